@@ -1,0 +1,3 @@
+#include "setup_driver.h"
+
+int main() { return RunSetup(); }

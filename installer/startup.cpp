@@ -1,0 +1,21 @@
+#include "startup.h"
+
+#include "../platform/engine.h"
+#include "../platform/files.h"
+#include "../platform/host_window.h"
+
+void InitializeUnits() {
+    // 1. The run-time: learn whether the processor has MMX.
+    InitRuntime();
+    // 2. Existing files are opened for reading only.
+    SetReadOnlyOpening();
+    // 3. Input polling's initial state.
+    // 4. The keyboard table.
+    // 5. The button registry.
+    // 6. The widget set's stock pictures.
+    // 7. The engine core: the processor check.
+    InitEngineCore();
+    // 8. The host window part clears its key table.
+    InitHostWindowUnit();
+    // 9. The built-in font.
+}

@@ -1,0 +1,16 @@
+// The three operations of the blit helper. Ours live inside the program:
+// GDI on Windows, the device on Linux.
+#pragma once
+
+#include "win32api.h"
+
+#include <cstdint>
+
+// Makes the window cover a width x height display area, with client
+// coordinates equal to frame coordinates, ready to show frames.
+void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t height);
+// Copies the whole RGB565 frame (rows top first, no gap) to the window;
+// the buffer is no longer read once it returns.
+void WINAPI DirectDrawBlit(const void* pixels);
+// Lets go of the window and the display.
+void WINAPI CloseDirectDraw();

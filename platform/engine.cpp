@@ -1,0 +1,155 @@
+#include "engine.h"
+
+#include "host_window.h"
+#include "presentation.h"
+#include "rounding.h"
+#include "surface.h"
+#include "win32api.h"
+
+#include <cstdlib>
+#include <new>
+
+#if defined(_WIN32)
+#include <cpuid.h>
+#endif
+
+const char* const FrameTitle = "MAVO version Demo";
+
+std::int32_t TrackedBytes = 0;
+bool SystemCursorVisible = true;
+bool CpuHasMmx = false;
+
+namespace {
+
+constexpr UINT FatalStyle = MB_OK | MB_ICONHAND | MB_SETFOREGROUND | MB_TOPMOST;      // 0x50010
+constexpr UINT NoticeStyle = MB_OK | MB_ICONASTERISK | MB_SETFOREGROUND | MB_TOPMOST;  // 0x50040
+
+bool RunCpuid(unsigned leaf, unsigned regs[4]) {
+#if defined(_WIN32)
+    return __get_cpuid(leaf, &regs[0], &regs[1], &regs[2], &regs[3]) != 0;
+#else
+    return StandInCpuid(leaf, regs);
+#endif
+}
+
+}  // namespace
+
+bool ProbeMmx() {
+    unsigned regs[4] = {0, 0, 0, 0};
+    if (!RunCpuid(0, regs) || regs[0] < 1) return false;
+    if (!RunCpuid(1, regs)) return false;
+    return (regs[3] >> 23) & 1u;  // EDX bit 23
+}
+
+void InitRuntime() { CpuHasMmx = ProbeMmx(); }
+
+void InitEngineCore() {
+    if (!CpuHasMmx) FatalError("HARDWARE ERROR !", "Your CPU does not support the MMX technology !");
+    // Allocation failures come back as a null block (malloc), so that
+    // AllocTracked can show its own box.
+}
+
+std::string ApiFailureText(const std::string& firstLine, const std::string& function) {
+    return firstLine + "\rAn unknown error occured when calling API-Function \"" + function + "\" !";
+}
+
+void FatalError(const std::string& title, const std::string& text) {
+    SetSystemCursorVisible(true);
+    if (DisplayTaken) {
+        ShowHostWindow(false);
+        PumpMessages();
+    }
+    MessageBoxA(HostWindow, text.c_str(), title.c_str(), FatalStyle);
+    if (DisplayTaken) {
+        ShowHostWindow(true);
+        PumpMessages();
+    }
+    ReleaseDisplay();
+    std::exit(0);
+}
+
+void ErrorNotice(const std::string& title, const std::string& text) {
+    bool wasVisible = SystemCursorVisible;
+    SetSystemCursorVisible(true);
+    if (DisplayTaken) {
+        ShowHostWindow(false);
+        PumpMessages();
+    }
+    MessageBoxA(HostWindow, text.c_str(), title.c_str(), NoticeStyle);
+    if (DisplayTaken) {
+        ShowHostWindow(true);
+        PumpMessages();
+    }
+    SetSystemCursorVisible(wasVisible);
+}
+
+// The counted size of a block is the size asked for; it is kept in a small
+// header in front of the block so that the same amount leaves the counter.
+namespace {
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t size;
+};
+}  // namespace
+
+void AllocTracked(void*& p, std::size_t size) {
+    void* raw = nullptr;
+    if (size <= SIZE_MAX - sizeof(BlockHeader)) raw = std::malloc(sizeof(BlockHeader) + size);
+    if (raw == nullptr) FatalError("MEMORY ERROR !", "Not enough memory to run this application !");
+    auto* header = static_cast<BlockHeader*>(raw);
+    header->size = size;
+    p = header + 1;
+    TrackedBytes += static_cast<std::int32_t>(size);
+}
+
+void FreeTracked(void*& p) {
+    if (p == nullptr) return;
+    auto* header = static_cast<BlockHeader*>(p) - 1;
+    TrackedBytes -= static_cast<std::int32_t>(header->size);
+    std::free(header);
+    p = nullptr;
+}
+
+void ReportLeaks() {
+    if (TrackedBytes <= 0) return;
+    double bytes = TrackedBytes;
+    std::string text = "There is still some allocated memory left !\r\r";
+    text += std::to_string(TrackedBytes) + " BYTES   or   ";
+    text += std::to_string(RoundHalfEven(bytes / 1024.0)) + " KB   or   ";
+    text += std::to_string(RoundHalfEven(bytes / 1024.0 / 1024.0)) + " MB";
+    ErrorNotice("MEMORY MANAGEMENT ERROR !", text);
+}
+
+void DelayMs(std::uint32_t ms) {
+    DWORD start = GetTickCount();
+    while (static_cast<DWORD>(GetTickCount() - start) < ms) {
+    }
+}
+
+void SetSystemCursorVisible(bool show) {
+    if (show) {
+        if (SystemCursorVisible) ShowCursor(FALSE);
+        ShowCursor(TRUE);
+    } else {
+        if (!SystemCursorVisible) ShowCursor(TRUE);
+        ShowCursor(FALSE);
+    }
+    SystemCursorVisible = show;
+}
+
+void EngineStart() {
+    RegisterHostClass();
+    HostWindow = CreateHostWindow(FrameTitle);
+    WaitForCreate();
+    TakeDisplay(FrameWidth, FrameHeight);
+    CreateSurface(WorkSurface, FrameWidth, FrameHeight, true);
+    SetSystemCursorVisible(false);
+    SetTimer(HostWindow, 1, 10, nullptr);
+}
+
+void EngineStop() {
+    FreeSurface(WorkSurface);
+    ReleaseDisplay();
+    ReportLeaks();
+    KillTimer(HostWindow, 1);
+    CloseHostWindow();
+}

@@ -1,0 +1,281 @@
+#include "files.h"
+
+#include "short_string.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include "standin/win32_standin.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char* IoErrorText(int code) {
+    switch (code) {
+    case IoFileNotFound: return "file not found";
+    case IoPathNotFound: return "path not found";
+    case IoTooManyOpenFiles: return "too many open files";
+    case IoAccessDenied: return "file access denied";
+    case IoReadError: return "disk read error";
+    case IoWriteError: return "disk write error";
+    case IoFileNotOpen: return "file not open";
+    default: return "I/O error";
+    }
+}
+
+int CodeFromErrno(int err, int fallback) {
+    switch (err) {
+    case ENOENT: return IoFileNotFound;
+    case ENOTDIR: return IoPathNotFound;
+    case EMFILE:
+    case ENFILE: return IoTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST: return IoAccessDenied;
+    default: return fallback;
+    }
+}
+
+#ifndef _WIN32
+bool Exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+    std::size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
+// Walks the path component by component, taking a differently cased
+// entry where the name as written is not there.
+std::string CaseFallback(const std::string& path) {
+    if (path.empty() || Exists(path)) return path;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    bool rooted = path[0] == '/';
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    std::string built = rooted ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string candidate = built + parts[i];
+        if (!Exists(candidate) && parts[i] != "." && parts[i] != "..") {
+            DIR* dir = ::opendir(built.empty() ? "." : built.c_str());
+            if (dir != nullptr) {
+                while (dirent* e = ::readdir(dir)) {
+                    if (SameIgnoringCase(parts[i], e->d_name)) {
+                        candidate = built + e->d_name;
+                        break;
+                    }
+                }
+                ::closedir(dir);
+            }
+        }
+        built = candidate;
+        if (i + 1 < parts.size()) built += "/";
+    }
+    return built;
+}
+#endif
+
+
+}  // namespace
+
+bool OpenReadOnly = true;
+
+void SetReadOnlyOpening() { OpenReadOnly = true; }
+
+std::string HostPath(const std::string& name) {
+#ifdef _WIN32
+    return name;
+#else
+    std::string p = name;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    bool hasDrive = p.size() >= 2 && p[1] == ':' &&
+                    ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+    if (hasDrive) {
+        const char* folder = StandInDriveFolder(p[0]);
+        // A drive the device knows nothing of: a name that cannot exist.
+        if (folder == nullptr) return std::string("/nonexistent-drive-") + p[0] + "/" + p.substr(2);
+        std::string rest = p.substr(2);
+        while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+        p = std::string(folder) + "/" + rest;
+    } else if (!p.empty() && p[0] == '/') {
+        const char* folder = StandInDriveFolder('C');
+        if (folder != nullptr) p = std::string(folder) + p;
+    }
+    return CaseFallback(p);
+#endif
+}
+
+void RunTimeIOError(int code, const std::string& operation, const std::string& name) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Runtime error %d: %s '%s': %s\n", code, operation.c_str(), name.c_str(),
+                 IoErrorText(code));
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+bool TryOpenForRead(FileHandle& f, const std::string& name) {
+    f.name = name;
+    f.fp = std::fopen(HostPath(name).c_str(), OpenReadOnly ? "rb" : "r+b");
+    if (f.fp == nullptr) return false;
+#ifndef _WIN32
+    struct stat st;
+    if (::fstat(::fileno(f.fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f.fp);
+        f.fp = nullptr;
+        errno = EISDIR;
+        return false;
+    }
+#endif
+    return true;
+}
+
+bool TryCreateForWrite(FileHandle& f, const std::string& name) {
+    f.name = name;
+    f.fp = std::fopen(HostPath(name).c_str(), "wb");
+    return f.fp != nullptr;
+}
+
+void OpenForRead(FileHandle& f, const std::string& name) {
+    if (!TryOpenForRead(f, name)) RunTimeIOError(CodeFromErrno(errno, IoFileNotFound), "open", name);
+}
+
+void CreateForWrite(FileHandle& f, const std::string& name) {
+    if (!TryCreateForWrite(f, name)) RunTimeIOError(CodeFromErrno(errno, IoAccessDenied), "create", name);
+}
+
+void ReadBlock(FileHandle& f, void* data, std::size_t size) {
+    if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "read", f.name);
+    if (std::fread(data, 1, size, f.fp) != size) RunTimeIOError(IoReadError, "read", f.name);
+}
+
+std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size) {
+    if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "read", f.name);
+    std::size_t got = std::fread(data, 1, size, f.fp);
+    if (got < size && std::ferror(f.fp)) RunTimeIOError(IoReadError, "read", f.name);
+    return got;
+}
+
+void WriteBlock(FileHandle& f, const void* data, std::size_t size) {
+    if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "write", f.name);
+    if (size != 0 && std::fwrite(data, 1, size, f.fp) != size) RunTimeIOError(IoWriteError, "write", f.name);
+}
+
+void CloseFile(FileHandle& f) {
+    if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "close", f.name);
+    // A buffered write that fails shows itself here.
+    int flushed = std::fflush(f.fp);
+    int closed = std::fclose(f.fp);
+    f.fp = nullptr;
+    if (flushed != 0 || closed != 0) RunTimeIOError(IoWriteError, "close", f.name);
+}
+
+void DiscardFile(FileHandle& f) {
+    if (f.fp != nullptr) std::fclose(f.fp);
+    f.fp = nullptr;
+}
+
+std::int64_t FileLength(FileHandle& f) {
+    if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "size", f.name);
+    long here = std::ftell(f.fp);
+    if (here < 0 || std::fseek(f.fp, 0, SEEK_END) != 0) RunTimeIOError(IoReadError, "size", f.name);
+    long end = std::ftell(f.fp);
+    if (end < 0 || std::fseek(f.fp, here, SEEK_SET) != 0) RunTimeIOError(IoReadError, "size", f.name);
+    return end;
+}
+
+bool ReadTextLine(FileHandle& f, std::string& line) {
+    if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "read", f.name);
+    line.clear();
+    int c = std::fgetc(f.fp);
+    if (c == EOF) {
+        if (std::ferror(f.fp)) RunTimeIOError(IoReadError, "read", f.name);
+        return false;
+    }
+    while (c != EOF && c != '\n') {
+        if (c == '\r') {
+            int next = std::fgetc(f.fp);
+            if (next != '\n' && next != EOF) std::ungetc(next, f.fp);
+            break;
+        }
+        if (line.size() < MaxShortString) line.push_back(static_cast<char>(c));
+        c = std::fgetc(f.fp);
+    }
+    if (std::ferror(f.fp)) RunTimeIOError(IoReadError, "read", f.name);
+    return true;
+}
+
+void WriteTextLine(FileHandle& f, const std::string& line) {
+    WriteBlock(f, line.data(), line.size());
+    WriteBlock(f, "\r\n", 2);
+}
+
+bool TryCreateFolder(const std::string& name) {
+#ifdef _WIN32
+    return CreateDirectoryA(name.c_str(), nullptr) != 0;
+#else
+    return ::mkdir(HostPath(name).c_str(), 0777) == 0;
+#endif
+}
+
+bool FileExists(const std::string& name) {
+#ifdef _WIN32
+    DWORD a = GetFileAttributesA(name.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+#else
+    struct stat st;
+    return ::stat(HostPath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+#endif
+}
+
+bool FolderExists(const std::string& name) {
+#ifdef _WIN32
+    DWORD a = GetFileAttributesA(name.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+    struct stat st;
+    return ::stat(HostPath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+bool TryReplaceFile(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
+#endif
+}
+
+bool TryRemoveFile(const std::string& name) {
+#ifdef _WIN32
+    return DeleteFileA(name.c_str()) != 0;
+#else
+    return ::unlink(HostPath(name).c_str()) == 0;
+#endif
+}

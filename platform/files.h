@@ -1,0 +1,69 @@
+// The program's file operations. Strict ones end the program at once with
+// a run-time I/O error when they fail: one line on standard error naming
+// the operation and the file, and the error's number as the exit code; no
+// box, nothing cleaned up. Handled ones return false and the caller shows
+// its box. Files that are read are always opened for reading only.
+//
+// Names are Windows paths. On Windows they go to the system unchanged; on
+// Linux a drive letter goes to the folder the device gives for it, a
+// rooted name to the root of the current drive (when that drive has a
+// folder), backslashes become slashes, and a name that does not exist as
+// written is looked up again without regard to case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Run-time I/O error numbers, also the exit codes.
+enum IoErrorCode : int {
+    IoFileNotFound = 2,
+    IoPathNotFound = 3,
+    IoTooManyOpenFiles = 4,
+    IoAccessDenied = 5,
+    IoReadError = 100,   // includes reading past the end of a file
+    IoWriteError = 101,  // includes a full disk
+    IoFileNotOpen = 103,
+};
+
+struct FileHandle {
+    std::FILE* fp = nullptr;
+    std::string name;  // as the program gave it, for the error report
+};
+
+// The mode in which existing files are opened for reading: read-only. Set
+// at start-up (twice, as the start-up order asks); tools rely on the same
+// default.
+extern bool OpenReadOnly;
+void SetReadOnlyOpening();
+
+[[noreturn]] void RunTimeIOError(int code, const std::string& operation, const std::string& name);
+
+// Strict operations.
+void OpenForRead(FileHandle& f, const std::string& name);
+void CreateForWrite(FileHandle& f, const std::string& name);
+void ReadBlock(FileHandle& f, void* data, std::size_t size);      // all of it, or error 100
+std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size);  // fewer only at the end
+void WriteBlock(FileHandle& f, const void* data, std::size_t size);
+void CloseFile(FileHandle& f);
+std::int64_t FileLength(FileHandle& f);
+// One line of at most 255 bytes (longer ones are cut); CR LF or LF ends it.
+// False at the end of the file.
+bool ReadTextLine(FileHandle& f, std::string& line);
+void WriteTextLine(FileHandle& f, const std::string& line);  // ends it with CR LF
+
+// Handled operations.
+bool TryOpenForRead(FileHandle& f, const std::string& name);
+bool TryCreateForWrite(FileHandle& f, const std::string& name);
+bool TryCreateFolder(const std::string& name);
+bool FileExists(const std::string& name);
+bool FolderExists(const std::string& name);
+// Moves a finished file over its target in one step, replacing it.
+bool TryReplaceFile(const std::string& from, const std::string& to);
+bool TryRemoveFile(const std::string& name);
+// Closes without the strict check, for giving up on a file.
+void DiscardFile(FileHandle& f);
+
+// The name as the host system takes it.
+std::string HostPath(const std::string& name);

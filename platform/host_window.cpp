@@ -1,0 +1,205 @@
+#include "host_window.h"
+
+#include "../gui/desktop_shell.h"
+#include "engine.h"
+#include "presentation.h"
+
+HWND HostWindow = nullptr;
+HDC HostDC = nullptr;
+bool WindowAlive = false;
+bool AppActive = true;
+bool KeyTable[257] = {};
+std::uint16_t LastKeyCode = 0;
+std::uint32_t LastCharCode = 0;
+std::uint16_t MouseX = 0;
+std::uint16_t MouseY = 0;
+bool LeftButtonDown = false;
+bool RightButtonDown = false;
+std::uint32_t TickCount = 0;
+
+const char* const HostClassName = "ZORP window";
+
+namespace {
+HICON ClassIcon = nullptr;
+constexpr DWORD HostStyle = WS_POPUP | WS_VISIBLE | WS_SYSMENU;  // 0x90080000
+}  // namespace
+
+void InitHostWindowUnit() {
+    ClearKeyTable();
+    HostWindow = nullptr;
+    HostDC = nullptr;
+    WindowAlive = false;
+    AppActive = true;
+    LastKeyCode = 0;
+    LastCharCode = 0;
+    MouseX = MouseY = 0;
+    ClearMouseButtons();
+    TickCount = 0;
+}
+
+void RegisterHostClass() {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.style = CS_BYTEALIGNWINDOW;
+    wc.lpfnWndProc = HostWindowProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    ClassIcon = LoadIconA(instance, "AppIcon");
+    if (ClassIcon == nullptr) {
+        ErrorNotice("INTERNAL ERROR",
+                    "Loading application icon failed !\r\rNOTE : Nevertheless you can continue with "
+                    "this application");
+    }
+    wc.hIcon = ClassIcon;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = HostClassName;
+    if (RegisterClassA(&wc) == 0)
+        FatalError("WINDOWS ERROR", ApiFailureText("Register window class failed !", "RegisterClass"));
+}
+
+HWND CreateHostWindow(const char* title) {
+    HWND wnd = CreateWindowExA(0, HostClassName, title, HostStyle, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (wnd == nullptr)
+        FatalError("WINDOWS ERROR", ApiFailureText("Creating new window failed !", "CreateWindowEx"));
+    ShowWindow(wnd, SW_SHOWNORMAL);
+    if (UpdateWindow(wnd) == 0)
+        FatalError("WINDOWS ERROR", ApiFailureText("Updating window failed !", "UpdateWindow"));
+    HostDC = GetDC(wnd);
+    if (HostDC == nullptr)
+        FatalError("WINDOWS ERROR",
+                   ApiFailureText("Retrieve display device context failed !", "GetDC"));
+    DrawIcon(HostDC, 0, 0, ClassIcon);
+    return wnd;
+}
+
+void WaitForCreate() {
+    for (int pass = 0; pass < 255 && !WindowAlive; ++pass) PumpMessages();
+    if (!WindowAlive)
+        FatalError("WINDOWS ERROR",
+                   "Creating new window failed !\rThe \"WM_Create\" message was not received after "
+                   "creating a new window !");
+    DelayMs(500);
+}
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    KeyTable[KeyEventFlag] = false;
+    switch (message) {
+    case WM_CREATE:
+        WindowAlive = true;
+        TickCount = 0;
+        return 0;
+    case WM_DESTROY:
+        if (DesktopState == 10) {
+            WindowAlive = false;
+            if (ReleaseDC(HostWindow, HostDC) == 0)
+                FatalError("WINDOWS ERROR",
+                           ApiFailureText("Releasing device context failed !", "ReleaseDC"));
+            HostDC = nullptr;
+            PostQuitMessage(0);
+        }
+        return 0;
+    case WM_ACTIVATE:
+        AppActive = HIWORD(wParam) == 0;
+        return 0;
+    case WM_CLOSE:
+        // No page can go on without its window, and none offers a way to
+        // react to a close request, so the request is ignored.
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam <= 255) KeyTable[wParam] = true;
+        KeyTable[KeyEventFlag] = true;
+        LastKeyCode = static_cast<std::uint16_t>(wParam & 0xFFFF);
+        return 0;
+    case WM_KEYUP:
+        if (wParam <= 255) KeyTable[wParam] = false;
+        return 0;
+    case WM_CHAR:
+        LastCharCode = static_cast<std::uint32_t>(wParam);
+        return 0;
+    case WM_SYSKEYDOWN:
+        KeyTable[KeyEventFlag] = true;
+        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_TIMER:
+        ++TickCount;
+        return 0;
+    case WM_MOUSEMOVE:
+        MouseX = LOWORD(static_cast<std::uintptr_t>(lParam));
+        MouseY = HIWORD(static_cast<std::uintptr_t>(lParam));
+        if (wParam == MK_LBUTTON) LeftButtonDown = true;
+        if (wParam == MK_RBUTTON) RightButtonDown = true;
+        return 0;
+    case WM_LBUTTONDOWN:
+        LeftButtonDown = true;
+        return 0;
+    case WM_LBUTTONUP:
+        LeftButtonDown = false;
+        return 0;
+    case WM_RBUTTONDOWN:
+        RightButtonDown = true;
+        return 0;
+    case WM_RBUTTONUP:
+        RightButtonDown = false;
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) return;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void WaitWhileInactive() {
+    if (AppActive) return;
+    while (!AppActive && WindowAlive) PumpMessages();
+    ClearKeyTable();
+    ClearMouseButtons();
+}
+
+void PumpAndWait() {
+    PumpMessages();
+    WaitWhileInactive();
+}
+
+bool AnyKeyDown() {
+    if (KeyTable[KeyEventFlag]) return true;
+    for (int i = 0; i < 256; ++i)
+        if (KeyTable[i]) return true;
+    return false;
+}
+
+void ClearKeyTable() {
+    for (bool& k : KeyTable) k = false;
+}
+
+void ClearMouseButtons() {
+    LeftButtonDown = false;
+    RightButtonDown = false;
+}
+
+void ShowHostWindow(bool restore) {
+    WINDOWPLACEMENT wp{};
+    wp.length = 44;
+    wp.flags = 0;
+    wp.showCmd = restore ? SW_RESTORE : SW_MINIMIZE;
+    wp.ptMinPosition = {0, 0};
+    wp.ptMaxPosition = {0, 0};
+    wp.rcNormalPosition = {0, 0, DisplayMaxX, DisplayMaxY};
+    SetWindowPlacement(HostWindow, &wp);
+    AppActive = restore;
+}
+
+void CloseHostWindow() {
+    if (!WindowAlive) return;
+    DestroyWindow(HostWindow);
+    PumpMessages();
+}

@@ -1,0 +1,66 @@
+#include "presentation.h"
+
+#include "drawhost.h"
+#include "engine.h"
+#include "host_window.h"
+#include "surface.h"
+
+#include <cstring>
+
+bool DisplayTaken = false;
+bool ModeChanged = false;
+DEVMODEA DisplayModeRecord{};
+LONG DisplayMaxX = 0;
+LONG DisplayMaxY = 0;
+
+void PresentFrame() {
+    DirectDrawBlit(WorkSurface.pixels);
+    PumpAndWait();
+}
+
+void TakeDisplay(std::int32_t width, std::int32_t height) {
+    if (DisplayTaken) return;
+    SetSystemCursorVisible(false);
+    DelayMs(100);
+    SetDisplayMode(width, height, 16);
+    DelayMs(200);
+    DisplayMaxX = width - 1;
+    DisplayMaxY = height - 1;
+    GetDefaultDirectDraw(HostWindow, width, height);
+    DelayMs(200);
+    SetSystemCursorVisible(false);
+    DisplayTaken = true;
+}
+
+void ReleaseDisplay() {
+    if (!DisplayTaken) return;
+    DelayMs(100);
+    CloseDirectDraw();
+    DelayMs(200);
+    RestoreDisplayMode();
+    DelayMs(200);
+    DisplayTaken = false;
+    SetSystemCursorVisible(true);
+}
+
+void SetDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bits) {
+    bool found = false;
+    for (DWORD mode = 0; mode < 65535; ++mode) {
+        std::memset(&DisplayModeRecord, 0, sizeof DisplayModeRecord);
+        DisplayModeRecord.dmSize = sizeof DisplayModeRecord;
+        if (!EnumDisplaySettingsA(nullptr, mode, &DisplayModeRecord)) break;
+        if (DisplayModeRecord.dmPelsWidth == static_cast<DWORD>(width) &&
+            DisplayModeRecord.dmPelsHeight == static_cast<DWORD>(height) &&
+            DisplayModeRecord.dmBitsPerPel == static_cast<DWORD>(bits)) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return;
+    ModeChanged = true;
+    ChangeDisplaySettingsA(&DisplayModeRecord, 0);
+}
+
+void RestoreDisplayMode() {
+    if (ModeChanged) ChangeDisplaySettingsA(nullptr, 0);
+}

@@ -1,0 +1,50 @@
+// 16-bit RGB565 surfaces, the frame buffer among them, and the few pixel
+// operations the drawing layer builds on. Surface operations do not clip;
+// the frame operations keep every write inside the frame buffer.
+#pragma once
+
+#include <cstdint>
+
+using Color16 = std::uint16_t;
+
+struct Surface {
+    Color16* pixels = nullptr;
+    std::int32_t byteSize = 0;
+    std::int32_t width = 0;
+    std::int32_t maxX = 0;
+    std::int32_t halfWidth = 0;
+    std::int32_t oddWidth = 0;
+    std::int32_t pitch = 0;
+    std::int32_t height = 0;
+    std::int32_t halfHeight = 0;
+    std::int32_t maxY = 0;
+    bool owned = false;
+};
+
+extern Surface WorkSurface;
+
+constexpr Color16 RgbToColor16(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return static_cast<Color16>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+void CreateSurface(Surface& s, std::int32_t width, std::int32_t height, bool clear);
+void FreeSurface(Surface& s);
+void SurfacePutPixel(Surface& s, std::int32_t x, std::int32_t y, Color16 c);
+Color16 SurfaceGetPixel(const Surface& s, std::int32_t x, std::int32_t y);
+void SurfaceHLine(Surface& s, std::int32_t x1, std::int32_t x2, std::int32_t y, Color16 c);
+void SurfaceVLine(Surface& s, std::int32_t x, std::int32_t y1, std::int32_t y2, Color16 c);
+void SurfaceLine(Surface& s, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                 Color16 c);
+void SurfacePut(Surface& dest, const Surface& src, std::int32_t x, std::int32_t y);
+void SurfaceGet(const Surface& src, Surface& dest, std::int32_t x, std::int32_t y);
+
+constexpr std::int32_t FrameMaxX() { return 799; }
+constexpr std::int32_t FrameMaxY() { return 599; }
+
+void FramePutPixel(std::int32_t x, std::int32_t y, Color16 c);
+std::uint32_t FrameGetPixel(std::int32_t x, std::int32_t y);
+void FrameHLine(std::int16_t x1, std::int16_t y, std::int16_t x2, Color16 c);
+void FrameVLine(std::int16_t x, std::int16_t y1, std::int16_t y2, Color16 c);
+void FrameLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Color16 c);
+void FrameSaveRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Surface& region);
+void FrameRestoreRect(std::int32_t x, std::int32_t y, Surface& region);

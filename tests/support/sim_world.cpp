@@ -1,0 +1,47 @@
+#include "sim_world.h"
+
+#include "gui/desktop_shell.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+void ResetWorld() {
+    sim::Reset();
+    if (WorkSurface.owned) FreeSurface(WorkSurface);
+    WorkSurface = Surface{};
+    TrackedBytes = 0;
+    SystemCursorVisible = true;
+    DisplayTaken = false;
+    ModeChanged = false;
+    DisplayMaxX = DisplayMaxY = 0;
+    DesktopState = 0;
+    DrawingState = DrawingStateRecord{};
+    InitHostWindowUnit();
+}
+
+void StartEngineForTest() {
+    ResetWorld();
+    InitRuntime();
+    InitEngineCore();
+    StartGraphics();
+}
+
+std::string FreshFolder(const std::string& name) {
+    std::filesystem::path p = std::filesystem::path(MAVO_BINARY_DIR) / "test-work" / name;
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p.string();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}

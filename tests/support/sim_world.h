@@ -1,0 +1,24 @@
+// Test helpers: a fresh sim device and engine state in the running test
+// process, and the engine started on it.
+#pragma once
+
+#include "graphics/drawing.h"
+#include "platform/engine.h"
+#include "platform/host_window.h"
+#include "platform/presentation.h"
+#include "platform/standin/sim_device.h"
+#include "platform/surface.h"
+
+#include <string>
+
+// Forgets any earlier window, display and frame buffer, and resets the
+// device; TrackedBytes starts again at 0.
+void ResetWorld();
+// ResetWorld, then the start-up steps the engine needs and StartGraphics.
+void StartEngineForTest();
+// A folder of its own for one test, made empty; removed by the next call
+// with the same name.
+std::string FreshFolder(const std::string& name);
+// The bytes of a file, or "" when there is none.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);

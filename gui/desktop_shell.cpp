@@ -1,8 +1,60 @@
 #include "desktop_shell.h"
 
 #include "../graphics/drawing.h"
+#include "../platform/files.h"
 
 std::int32_t DesktopState = 0;
+IconBar SideBar;
+
+namespace {
+
+// A 32 x 32 icon picture: 1,024 pixels of two bytes, low byte first.
+void ReadIconPicture(const std::string& name, Color16* pixels) {
+    unsigned char bytes[32 * 32 * 2];
+    FileHandle f;
+    OpenForRead(f, name);
+    ReadBlock(f, bytes, sizeof bytes);
+    CloseFile(f);
+    for (int i = 0; i < 32 * 32; ++i)
+        pixels[i] = static_cast<Color16>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+}  // namespace
+
+void InitIconBar(IconBar& bar) {
+    for (IconButton& b : bar.buttons) b.state = 0;
+    bar.count = 0;
+}
+
+void AddIcon(IconBar& bar, std::int16_t x, std::int16_t y, const std::string& normalFile,
+             const std::string& secondFile, std::int16_t id, const std::string& caption) {
+    // The bar has seven places and the desktop uses three; a call beyond
+    // the seventh is refused rather than written past the bar.
+    if (bar.count >= 7) return;
+    bar.count = static_cast<std::int16_t>(bar.count + 1);
+    IconButton& b = bar.buttons[bar.count - 1];
+    b.id = id;
+    b.state = 1;
+    b.caption = caption.substr(0, 8);
+    b.bottom = static_cast<std::int16_t>(y + (caption.empty() ? 32 : 46));
+    b.x = x;
+    b.y = y;
+    ReadIconPicture(normalFile, b.normal);
+    ReadIconPicture(secondFile, b.second);
+}
+
+void InitDesktop() {
+    StartGraphics();
+    // The pointer is reset here once the pointer part exists.
+    DesktopState = 0;
+    SetFillColor(ColorDesktop);
+    FillBox(0, 0, ScreenMaxX(), ScreenMaxY());
+    // The Vietnamese font is loaded here once the font part exists.
+    InitIconBar(SideBar);
+    AddIcon(SideBar, 740, 20, "exit32.img", "Exit32a.img", 100, "Exit");
+    AddIcon(SideBar, 740, 70, "win32.img", "Win32a.img", 102, "WindoWs");
+    AddIcon(SideBar, 740, 120, "help32.img", "help32a.img", 101, "Help");
+}
 
 void ShutdownDesktop() {
     DesktopState = 10;

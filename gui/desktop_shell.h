@@ -1,10 +1,36 @@
-// The desktop shell around the setup pages.
+// The desktop shell around the setup pages: it starts the graphics, paints
+// the desktop, and closes the engine at the end of the run.
 #pragma once
 
+#include "../platform/surface.h"
+
 #include <cstdint>
+#include <string>
 
 // 0 while the shell runs; 10 once it has begun to close, which tells the
 // window procedure that the window's destruction is the final one.
 extern std::int32_t DesktopState;
 
+struct IconButton {
+    Color16 normal[32 * 32];
+    Color16 second[32 * 32];
+    std::int16_t state = 0;  // 1 = in use
+    std::int16_t id = 0;
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t bottom = 0;
+    std::string caption;  // at most 8 bytes
+};
+
+struct IconBar {
+    IconButton buttons[7];
+    std::int16_t count = 0;
+};
+
+extern IconBar SideBar;
+
+void InitDesktop();
 void ShutdownDesktop();
+void InitIconBar(IconBar& bar);
+void AddIcon(IconBar& bar, std::int16_t x, std::int16_t y, const std::string& normalFile,
+             const std::string& secondFile, std::int16_t id, const std::string& caption);

@@ -1,6 +1,5 @@
 #include "setup_driver.h"
 
-#include "../graphics/drawing.h"
 #include "../gui/desktop_shell.h"
 #include "../platform/files.h"
 #include "../platform/win32api.h"
@@ -21,11 +20,7 @@ int RunSetup() {
     MessageBoxA(nullptr, StartNotice, "Setup", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
     SetReadOnlyOpening();
 
-    // The desktop: graphics on and the screen in the desktop colour.
-    StartGraphics();
-    DesktopState = 0;
-    SetFillColor(ColorDesktop);
-    FillBox(0, 0, ScreenMaxX(), ScreenMaxY());
+    InitDesktop();
 
     // The pages run here, in their order.
 

@@ -2,6 +2,8 @@
 
 #include "gui/desktop_shell.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,4 +46,31 @@ std::string ReadWholeFile(const std::string& path) {
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+std::string Escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+}  // namespace
+
+std::string SimDump() {
+    std::string out = "log:";
+    for (const std::string& e : sim::Log()) out += " " + e + " |";
+    out += " boxes:";
+    for (const sim::BoxRecord& b : sim::Boxes()) out += " [" + Escaped(b.caption) + "|" + Escaped(b.text) + "]";
+    return out;
+}
+
+void DumpSimAtExit() {
+    std::atexit([] {
+        std::string d = SimDump();
+        std::fprintf(stderr, "%s\n", d.c_str());
+        std::fflush(stderr);
+    });
 }

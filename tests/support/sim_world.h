@@ -22,3 +22,10 @@ std::string FreshFolder(const std::string& name);
 // The bytes of a file, or "" when there is none.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// The sim device's call log and message boxes, one line, '\r' shown as \r:
+// "log: A | B | C boxes: [caption|text] ...". For death tests, which can
+// only match what the child wrote.
+std::string SimDump();
+// Writes SimDump to standard error when the process ends through exit().
+void DumpSimAtExit();

@@ -1,0 +1,157 @@
+// The files module: Windows names mapped to host folders, strict failures
+// as run-time I/O errors, handled ones as results, text lines.
+#include "support/sim_world.h"
+
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ExitedWithCode;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        root = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        StandInSetDriveFolder('C', root.c_str());
+    }
+    void TearDown() override { StandInSetDriveFolder('C', nullptr); }
+    std::string root;
+};
+
+TEST_F(FilesTest, WindowsNamesMapToTheDriveFolder) {
+    fs::create_directories(root + "/mavo/Data");
+    WriteWholeFile(root + "/mavo/Data/Setup.INF", "x");
+    struct Case {
+        const char* name;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"C:\\mavo\\Data\\Setup.INF", root + "/mavo/Data/Setup.INF"},
+        {"c:\\MAVO\\data\\setup.inf", root + "/mavo/Data/Setup.INF"},  // case-insensitive fallback
+        {"\\mavo\\data\\SETUP.inf", root + "/mavo/Data/Setup.INF"},    // rooted: the current drive
+        {"C:mavo\\new.txt", root + "/mavo/new.txt"},                   // missing file keeps its name
+        {"C:\\MAVO\\Data\\new.txt", root + "/mavo/Data/new.txt"},      // but finds its folder
+    };
+    for (const Case& c : cases) EXPECT_EQ(HostPath(c.name), c.host) << c.name;
+    EXPECT_TRUE(FileExists("C:\\MAVO\\DATA\\SETUP.INF"));
+    EXPECT_TRUE(FolderExists("c:\\mavo\\data"));
+    EXPECT_FALSE(FolderExists("C:\\mavo\\data\\setup.inf"));
+    // A drive the device gives no folder for cannot hold files.
+    FileHandle f;
+    EXPECT_FALSE(TryOpenForRead(f, "Q:\\setup.inf"));
+    EXPECT_FALSE(TryCreateForWrite(f, "Q:\\out.txt"));
+}
+
+TEST_F(FilesTest, StrictReadAndWriteRoundTrip) {
+    FileHandle out;
+    CreateForWrite(out, "C:\\data.bin");
+    WriteBlock(out, "hello world", 11);
+    CloseFile(out);
+    FileHandle in;
+    OpenForRead(in, "C:\\DATA.BIN");
+    EXPECT_EQ(FileLength(in), 11);
+    char buf[16] = {};
+    ReadBlock(in, buf, 5);
+    EXPECT_EQ(std::string(buf, 5), "hello");
+    EXPECT_EQ(ReadUpTo(in, buf, 16), 6u);  // fewer only at the end
+    EXPECT_EQ(std::string(buf, 6), " world");
+    EXPECT_EQ(ReadUpTo(in, buf, 16), 0u);
+    CloseFile(in);
+}
+
+TEST_F(FilesTest, TextLinesEndAtCrLfOrLfAndAreCutAt255) {
+    std::string longLine(300, 'x');
+    WriteWholeFile(root + "/list.txt", "first\r\nsecond\nthird\r\n" + longLine + "\r\n\r\nlast");
+    FileHandle f;
+    OpenForRead(f, "C:\\list.txt");
+    std::vector<std::string> lines;
+    std::string line;
+    while (ReadTextLine(f, line)) lines.push_back(line);
+    CloseFile(f);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "first");
+    EXPECT_EQ(lines[1], "second");
+    EXPECT_EQ(lines[2], "third");
+    EXPECT_EQ(lines[3], std::string(255, 'x'));
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "last");
+
+    FileHandle w;
+    CreateForWrite(w, "C:\\out.txt");
+    WriteTextLine(w, "a");
+    WriteTextLine(w, "");
+    CloseFile(w);
+    EXPECT_EQ(ReadWholeFile(root + "/out.txt"), "a\r\n\r\n");
+}
+
+TEST_F(FilesTest, HandledOperationsReportFailure) {
+    FileHandle f;
+    EXPECT_FALSE(TryOpenForRead(f, "C:\\missing.bin"));
+    EXPECT_FALSE(TryCreateForWrite(f, "C:\\no\\such\\folder\\x.bin"));
+    EXPECT_TRUE(TryCreateFolder("C:\\mavo"));
+    EXPECT_FALSE(TryCreateFolder("C:\\mavo"));  // already there
+    EXPECT_FALSE(TryCreateFolder("C:\\a\\b"));   // parent missing
+    EXPECT_FALSE(TryOpenForRead(f, "C:\\mavo"));  // a folder is not a file
+    WriteWholeFile(root + "/mavo/new.tmp", "new");
+    WriteWholeFile(root + "/mavo/old.txt", "old");
+    EXPECT_TRUE(TryReplaceFile("C:\\mavo\\new.tmp", "C:\\mavo\\old.txt"));
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/old.txt"), "new");
+    EXPECT_FALSE(fs::exists(root + "/mavo/new.tmp"));
+    EXPECT_TRUE(TryRemoveFile("C:\\mavo\\old.txt"));
+    EXPECT_FALSE(TryRemoveFile("C:\\mavo\\old.txt"));
+}
+
+TEST_F(FilesTest, StrictFailuresEndWithRunTimeErrorAndNoBox) {
+    WriteWholeFile(root + "/short.bin", "abc");
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"open missing", [] { FileHandle f; OpenForRead(f, "C:\\vn.bin"); }, IoFileNotFound,
+         "Runtime error 2: open 'C:\\\\vn.bin': file not found"},
+        {"read past the end", [] { FileHandle f; OpenForRead(f, "C:\\short.bin"); char b[8]; ReadBlock(f, b, 8); },
+         IoReadError, "Runtime error 100: read 'C:\\\\short.bin': disk read error"},
+        {"create in a missing folder", [] { FileHandle f; CreateForWrite(f, "C:\\none\\x.bin"); }, IoFileNotFound,
+         "Runtime error 2: create 'C:\\\\none\\\\x.bin'"},
+        {"write to a full disk",
+         [] {
+             StandInSetDriveFolder('C', nullptr);  // a native name this time
+             FileHandle f;
+             CreateForWrite(f, "/dev/full");
+             std::vector<char> big(1 << 16, 'x');
+             WriteBlock(f, big.data(), big.size());
+             CloseFile(f);
+         },
+         IoWriteError, "Runtime error 101: (write|close) '/dev/full': disk write error"},
+        {"read a closed file", [] { FileHandle f; f.name = "x"; char b; ReadBlock(f, &b, 1); }, IoFileNotOpen,
+         "Runtime error 103: read 'x'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                DumpSimAtExit();  // must not run: nothing is cleaned up
+                c.run();
+                std::exit(99);
+            },
+            ExitedWithCode(c.code), c.message);
+    }
+    EXPECT_TRUE(sim::Boxes().empty());
+}
+
+TEST(FileNames, NativeNamesPassThroughWithoutADriveFolder) {
+    StandInSetDriveFolder('C', nullptr);
+    EXPECT_EQ(HostPath("/tmp"), "/tmp");
+    EXPECT_EQ(HostPath("relative\\name.txt"), "relative/name.txt");
+}
+
+}  // namespace

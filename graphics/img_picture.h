@@ -1,0 +1,21 @@
+// Raw .img pictures: width x height RGB565 pixels, row by row from the top,
+// two bytes each, low byte first, no header. The size is known to the code
+// that draws a picture; bytes past width x height x 2 are never read.
+#pragma once
+
+#include "../platform/surface.h"
+
+#include <cstdint>
+#include <string>
+
+// Pixels read from the file at a time, one row of any picture the program
+// draws. Wider pictures are read a piece of a row at a time.
+constexpr int ImgRowBufferPixels = 1026;
+
+// Draws the picture through PutPixel. A negative key draws every pixel,
+// the top-left one at (x + 1, y + 1); a key of 0 or more skips the stored
+// values equal to it and puts the top-left pixel at (x + 1, y + 5). The
+// offset is added to every drawn pixel (modulo 65536). A missing file or
+// one shorter than the picture ends the program with a run-time I/O error.
+void DrawImgFile(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
+                 const std::string& fileName, std::uint16_t colorOffset, std::int32_t transparentKey);

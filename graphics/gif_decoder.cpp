@@ -1,0 +1,299 @@
+#include "gif_decoder.h"
+
+#include "../platform/engine.h"
+#include "../platform/files.h"
+#include "../platform/surface.h"
+#include "drawing.h"
+
+#include <algorithm>
+
+std::int32_t GifPictureWidth = 0;
+std::int32_t GifPictureHeight = 0;
+
+namespace {
+
+constexpr int DictionarySize = 4096;
+constexpr int MaxCodeWidth = 12;
+
+// Decoder settings, set by each call.
+std::int16_t TargetX = 0;
+std::int16_t TargetY = 0;
+std::int16_t TransparentIndex = -1;
+
+// Palette index to pixel. Kept between pictures: a file without any colour
+// table is drawn in the colours the previous one left.
+Color16 ColorTable[256];
+
+FileHandle File;
+
+// The current data sub-block and the bits not yet taken from it.
+std::uint8_t Block[255];
+int BlockLength = 0;
+int BlockPos = 0;
+std::uint32_t BitBuffer = 0;
+int BitCount = 0;
+
+// Work areas of one decode.
+std::uint16_t* Prefix = nullptr;
+std::uint8_t* Suffix = nullptr;
+std::uint8_t* Stack = nullptr;
+std::uint8_t* RowBuffer = nullptr;
+
+// Where the next palette index goes.
+std::int32_t Width = 0;
+std::int32_t Height = 0;
+bool Interlaced = false;
+std::int32_t Column = 0;
+std::int32_t Row = 0;
+int Pass = 0;
+bool PictureFull = false;  // every row has been drawn; later indexes are dropped
+
+constexpr int PassStart[4] = {0, 4, 2, 1};
+constexpr int PassStep[4] = {8, 8, 4, 2};
+
+// Strict: the end of the file here ends the program.
+std::uint8_t ReadByte() {
+    std::uint8_t b;
+    ReadBlock(File, &b, 1);
+    return b;
+}
+
+void SkipBytes(int count) {
+    for (int i = 0; i < count; ++i) ReadByte();
+}
+
+void SkipSubBlocks() {
+    for (std::uint8_t size = ReadByte(); size != 0; size = ReadByte()) SkipBytes(size);
+}
+
+void SkipExtension() {
+    switch (ReadByte()) {
+    case 0xF9: SkipBytes(6); break;  // graphic control: size 4, four bytes, terminator
+    case 0xFE: SkipSubBlocks(); break;
+    case 0xFF: SkipBytes(12); SkipSubBlocks(); break;
+    case 0x01: SkipBytes(13); SkipSubBlocks(); break;
+    // Unknown labels: all their sub-blocks, as a well-formed file lays them out.
+    default: SkipSubBlocks(); break;
+    }
+}
+
+bool ReadColorTable(std::uint8_t packed) {
+    int entries = 2 << (packed & 7);
+    std::uint8_t rgb[256 * 3];
+    std::size_t want = static_cast<std::size_t>(entries) * 3;
+    if (ReadUpTo(File, rgb, want) != want) return false;
+    for (int i = 0; i < entries; ++i) ColorTable[i] = RgbToColor16(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    return true;
+}
+
+void DrawRow() {
+    std::int32_t y = TargetY + Row;
+    if (y < 0 || y > DrawingState.clipMaxY) return;
+    // Columns off the screen are skipped here, which also keeps x + c from
+    // wrapping round in 16 bits for very wide pictures.
+    std::int32_t from = std::max<std::int32_t>(0, -TargetX);
+    std::int32_t to = std::min<std::int32_t>(Width, DrawingState.clipMaxX + 1 - TargetX);
+    for (std::int32_t c = from; c < to; ++c) {
+        std::uint8_t v = RowBuffer[c];
+        if (v == TransparentIndex) continue;
+        PutPixel(static_cast<std::int16_t>(TargetX + c), static_cast<std::int16_t>(y), ColorTable[v]);
+    }
+}
+
+void NextRow() {
+    if (!Interlaced) {
+        if (++Row >= Height) PictureFull = true;
+        return;
+    }
+    Row += PassStep[Pass];
+    while (Row >= Height) {
+        if (++Pass == 4) {
+            PictureFull = true;
+            return;
+        }
+        Row = PassStart[Pass];
+    }
+}
+
+inline void Emit(std::uint8_t index) {
+    if (PictureFull) return;
+    RowBuffer[Column] = index;
+    if (++Column == Width) {
+        DrawRow();
+        Column = 0;
+        NextRow();
+    }
+}
+
+// The next code of the given width, least significant bit first across
+// bytes and sub-blocks.
+GifStatus ReadCode(int width, int& code) {
+    while (BitCount < width) {
+        if (BlockPos == BlockLength) {
+            std::uint8_t size = ReadByte();
+            if (size == 0) return GifUnexpectedEnd;
+            if (ReadUpTo(File, Block, size) != size) return GifUnexpectedEnd;
+            BlockLength = size;
+            BlockPos = 0;
+        }
+        BitBuffer |= static_cast<std::uint32_t>(Block[BlockPos++]) << BitCount;
+        BitCount += 8;
+    }
+    code = static_cast<int>(BitBuffer & ((1u << width) - 1));
+    BitBuffer >>= width;
+    BitCount -= width;
+    return GifOk;
+}
+
+GifStatus DecodeLzw(int minCodeSize) {
+    const int clear = 1 << minCodeSize;
+    const int end = clear + 1;
+    int nextFree = clear + 2;
+    int width = minCodeSize + 1;
+    int limit = 1 << width;
+    int previous = -1;
+    int first = -1;
+    for (;;) {
+        int code;
+        if (GifStatus s = ReadCode(width, code); s != GifOk) return s;
+        if (code == end) return GifOk;
+        if (code > nextFree) return GifBadLzwCode;
+        if (code == clear) {
+            nextFree = clear + 2;
+            width = minCodeSize + 1;
+            limit = 1 << width;
+            previous = first = -1;
+            continue;
+        }
+        const int incoming = code;
+        int depth = 0;
+        if (code == nextFree) {
+            if (previous < 0) return GifBadFirstCode;
+            Stack[depth++] = static_cast<std::uint8_t>(first);
+            code = previous;
+        }
+        while (code >= clear) {
+            // Chains only ever point at older entries, so they are shorter
+            // than the stack; the check is for safety's sake alone.
+            if (depth == DictionarySize) return GifBadLzwCode;
+            Stack[depth++] = Suffix[code];
+            code = Prefix[code];
+        }
+        first = code;
+        Emit(static_cast<std::uint8_t>(first));
+        while (depth > 0) Emit(Stack[--depth]);
+        if (nextFree < DictionarySize && previous >= 0) {
+            Prefix[nextFree] = static_cast<std::uint16_t>(previous);
+            Suffix[nextFree] = static_cast<std::uint8_t>(first);
+            ++nextFree;
+            if (nextFree >= limit && width < MaxCodeWidth) limit = 1 << ++width;
+        }
+        previous = incoming;
+    }
+}
+
+void* Allocate(std::size_t size) {
+    void* p = nullptr;
+    AllocTracked(p, size);
+    return p;
+}
+
+void Release(void* p) { FreeTracked(p); }
+
+GifStatus DecodePicture(std::uint8_t minCodeSize, std::uint8_t packed) {
+    if (minCodeSize < 2 || minCodeSize > 8) return GifBadSymbolSize;
+    Prefix = static_cast<std::uint16_t*>(Allocate(DictionarySize * sizeof(std::uint16_t)));
+    Suffix = static_cast<std::uint8_t*>(Allocate(DictionarySize));
+    Stack = static_cast<std::uint8_t*>(Allocate(DictionarySize));
+    // Any width the descriptor can hold; an empty picture still gets a block.
+    RowBuffer = static_cast<std::uint8_t*>(Allocate(static_cast<std::size_t>(std::max(Width, 1))));
+    Interlaced = (packed & 0x40) != 0;
+    Column = Row = Pass = 0;
+    PictureFull = Width == 0 || Height == 0;
+    BlockLength = BlockPos = 0;
+    BitBuffer = 0;
+    BitCount = 0;
+    GifStatus status = DecodeLzw(minCodeSize);
+    Release(RowBuffer);
+    Release(Stack);
+    Release(Suffix);
+    Release(Prefix);
+    RowBuffer = Stack = Suffix = nullptr;
+    Prefix = nullptr;
+    return status;
+}
+
+GifStatus ReadFile() {
+    std::uint8_t header[13];
+    if (ReadUpTo(File, header, 13) != 13 || header[0] != 'G' || header[1] != 'I' || header[2] != 'F')
+        return GifBadFile;
+    if ((header[10] & 0x80) && !ReadColorTable(header[10])) return GifBadRead;
+    std::uint8_t introducer = ReadByte();
+    for (;;) {
+        if (introducer == 0x21) {
+            SkipExtension();
+            introducer = ReadByte();
+        } else if (introducer == 0x00) {
+            introducer = ReadByte();
+        } else if (introducer == 0x2C) {
+            std::uint8_t d[9];
+            if (ReadUpTo(File, d, 9) != 9) return GifBadRead;
+            Width = d[4] | (d[5] << 8);
+            Height = d[6] | (d[7] << 8);
+            GifPictureWidth = Width;
+            GifPictureHeight = Height;
+            if ((d[8] & 0x80) && !ReadColorTable(d[8])) return GifBadRead;
+            std::uint8_t minCodeSize;
+            if (ReadUpTo(File, &minCodeSize, 1) != 1) return GifBadFile;
+            return DecodePicture(minCodeSize, d[8]);
+        } else {
+            // The trailer or anything else: the file holds no picture.
+            return GifBadFile;
+        }
+    }
+}
+
+}  // namespace
+
+const char* GifStatusName(GifStatus status) {
+    switch (status) {
+    case GifOk: return "Ok";
+    case GifBadFile: return "Bad File";
+    case GifBadRead: return "Bad Read";
+    case GifUnexpectedEnd: return "Unexpected End";
+    case GifBadLzwCode: return "Bad LZW Code";
+    case GifBadFirstCode: return "Bad First Code";
+    case GifFileNotFound: return "File Not Found";
+    case GifBadSymbolSize: return "Bad Symbol Size";
+    }
+    return "Unknown";
+}
+
+std::string GifFileName(const std::string& name) {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    std::size_t baseStart = path.find_last_of("\\:");
+    baseStart = baseStart == std::string::npos ? 0 : baseStart + 1;
+    if (path.find('.', baseStart) == std::string::npos) path += ".GIF";
+    return path;
+}
+
+GifStatus DecodeGif(std::int16_t x, std::int16_t y, std::int16_t transparentIndex,
+                    const std::string& fileName) {
+    TargetX = x;
+    TargetY = y;
+    TransparentIndex = transparentIndex;
+    GifPictureWidth = GifPictureHeight = 0;
+    if (!TryOpenForRead(File, GifFileName(fileName))) return GifFileNotFound;
+    GifStatus status = ReadFile();
+    CloseFile(File);
+    return status;
+}
+
+void DrawGif(std::int16_t x, std::int16_t y, const std::string& fileName) {
+    DecodeGif(x, y, -1, fileName);
+}
+
+void DrawGifKeyed(std::int16_t x, std::int16_t y, const std::string& fileName) {
+    DecodeGif(x, y, GifKeyIndex, fileName);
+}

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "../graphics/fonts.h"
 #include "../platform/engine.h"
 #include "../platform/files.h"
 #include "../platform/host_window.h"
@@ -18,4 +19,5 @@ void InitializeUnits() {
     // 8. The host window part clears its key table.
     InitHostWindowUnit();
     // 9. The built-in font.
+    InitFontUnit();
 }

@@ -316,7 +316,7 @@ bool LoadScript(const std::string& text, std::string& error) {
     std::string line;
     int lineNo = 0;
     DWORD delay = 0;
-    WPARAM held = 0;
+    WPARAM& held = D.buttons;  // buttons held carry on from earlier input
     std::deque<ScriptItem> items;
     auto post = [&](UINT m, WPARAM w, LPARAM l, int ch = -1) {
         ScriptItem it;

@@ -1,0 +1,28 @@
+# mavo-sim on fresh media: the run ends with 0 and a final screenshot; a
+# bad script and missing media give clear errors and other exit codes.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/media)
+execute_process(COMMAND python3 ${SRC}/assets/make_pictures.py ${WORK}/media RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "making the pictures failed")
+endif()
+
+function(run expect_rc expect_out)
+  execute_process(COMMAND ${SIM} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc STREQUAL "${expect_rc}")
+    message(FATAL_ERROR "mavo-sim ${ARGN}: exit ${rc}, wanted ${expect_rc}\n${out}\n${err}")
+  endif()
+  if(NOT "${out}${err}" MATCHES "${expect_out}")
+    message(FATAL_ERROR "mavo-sim ${ARGN}: output does not match '${expect_out}':\n${out}\n${err}")
+  endif()
+endfunction()
+
+file(WRITE ${WORK}/ok.script "wait 10\nmove 5 5\n")
+run(0 "box 'Setup': Setup will diagnose your graphic card" --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/ok.script)
+if(NOT EXISTS ${WORK}/shots/final.png)
+  message(FATAL_ERROR "no final.png")
+endif()
+file(WRITE ${WORK}/bad.script "click 1\n")
+run(64 "script line 1: click needs x and y" --script ${WORK}/bad.script)
+run(2 "Runtime error 2: open 'exit32.img'" --cwd ${WORK} --shots ${WORK}/shots2)
+run(0 "HARDWARE ERROR" --no-mmx --shots ${WORK}/shots3)

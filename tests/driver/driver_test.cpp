@@ -57,12 +57,7 @@ TEST_F(DriverTest, RunsFromNoticeToShutdown) {
     const std::vector<std::string> order = {"MessageBoxA 'Setup'", "RegisterClassA", "CreateWindowExA",
                                             "GetDefaultDirectDraw", "SetTimer 1 10", "CloseDirectDraw",
                                             "KillTimer 1", "DestroyWindow", "ReleaseDC", "PostQuitMessage 0"};
-    int at = 0;
-    for (const std::string& e : order) {
-        int found = sim::LogFind(e, at);
-        ASSERT_GE(found, 0) << "missing or out of order: " << e << "\n" << SimDump();
-        at = found + 1;
-    }
+    EXPECT_TRUE(LogInOrder(order));
     EXPECT_EQ(TrackedBytes, 0);
     EXPECT_EQ(DesktopState, 10);
     EXPECT_FALSE(DisplayTaken);

@@ -60,12 +60,7 @@ TEST_F(EngineTest, EngineStartBuildsWindowDisplayFrameAndTimerInOrder) {
         "GetDefaultDirectDraw 0x1000 800x600",
         "SetTimer 1 10",
     };
-    int at = 0;
-    for (const std::string& e : expected) {
-        int found = sim::LogFind(e, at);
-        ASSERT_GE(found, 0) << "missing or out of order: " << e << "\n" << SimDump();
-        at = found + 1;
-    }
+    EXPECT_TRUE(LogInOrder(expected));
     EXPECT_TRUE(WindowAlive);
     EXPECT_TRUE(DisplayTaken);
     EXPECT_TRUE(sim::TimerRunning());
@@ -84,12 +79,7 @@ TEST_F(EngineTest, FinalStopReleasesEverythingInOrder) {
     EngineStop();
     const std::vector<std::string> expected = {"CloseDirectDraw", "ChangeDisplaySettingsA null", "KillTimer 1",
                                                "DestroyWindow", "ReleaseDC", "PostQuitMessage 0"};
-    int at = 0;
-    for (const std::string& e : expected) {
-        int found = sim::LogFind(e, at);
-        ASSERT_GE(found, 0) << "missing or out of order: " << e << "\n" << SimDump();
-        at = found + 1;
-    }
+    EXPECT_TRUE(LogInOrder(expected));
     EXPECT_EQ(TrackedBytes, 0);
     EXPECT_TRUE(sim::Boxes().empty());
     EXPECT_FALSE(WindowAlive);

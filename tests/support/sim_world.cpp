@@ -74,3 +74,13 @@ void DumpSimAtExit() {
         std::fflush(stderr);
     });
 }
+
+::testing::AssertionResult LogInOrder(const std::vector<std::string>& prefixes) {
+    int at = 0;
+    for (const std::string& p : prefixes) {
+        int found = sim::LogFind(p, at);
+        if (found < 0) return ::testing::AssertionFailure() << "missing or out of order: " << p << "\n" << SimDump();
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}

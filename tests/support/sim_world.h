@@ -9,7 +9,10 @@
 #include "platform/standin/sim_device.h"
 #include "platform/surface.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 // Forgets any earlier window, display and frame buffer, and resets the
 // device; TrackedBytes starts again at 0.
@@ -29,3 +32,7 @@ void WriteWholeFile(const std::string& path, const std::string& bytes);
 std::string SimDump();
 // Writes SimDump to standard error when the process ends through exit().
 void DumpSimAtExit();
+
+// Checks that the call log holds entries starting with these prefixes, in
+// this order (others may stand between them).
+::testing::AssertionResult LogInOrder(const std::vector<std::string>& prefixes);

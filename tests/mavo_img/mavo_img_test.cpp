@@ -1,0 +1,216 @@
+// The mavo-img tool, run as a separate program.
+#include "gif_support.h"
+#include "tests/support/sim_world.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+Result Tool(const std::string& args, const std::string& dir) {
+    std::string errFile = dir + "/stderr.txt";
+    std::string cmd = std::string("'") + MAVO_IMG_TOOL + "' " + args + " 2>'" + errFile + "'";
+    Result r;
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, got);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadWholeFile(errFile);
+    return r;
+}
+
+std::vector<Color16> ImgPixels(const std::string& bytes) {
+    std::vector<Color16> p(bytes.size() / 2);
+    for (std::size_t i = 0; i < p.size(); ++i)
+        p[i] = static_cast<Color16>(static_cast<std::uint8_t>(bytes[2 * i]) | (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
+    return p;
+}
+
+class MavoImg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = FreshFolder(std::string("mavo-img-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    Result Run(const std::string& args) { return Tool(args, dir); }
+    std::string dir;
+};
+
+TEST_F(MavoImg, HelpAndBadArguments) {
+    Result help = Run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("gif2img"), std::string::npos);
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"", "usage: mavo-img"},
+        {"frobnicate", "unknown command 'frobnicate'"},
+        {"png2img only-one.png", "png2img needs IN.png OUT.img"},
+        {"png2img missing.png out.img", "cannot open 'missing.png'"},
+        {"img2png x.img 0 5 out.png", "WIDTH must be a number"},
+        {"img2png x.img 5 many out.png", "HEIGHT must be a number"},
+        {"gif2img --fill 0x10000 a.gif b.img", "--fill needs a pixel value"},
+        {"gif2img --sideways a.gif b.img", "unknown option '--sideways'"},
+        {"font2png --scale 9 --builtin out.png", "--scale needs a number"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
+    WriteWholeFile(Path("not.png"), "this is text");
+    Result notPng = Run("png2img '" + Path("not.png") + "' '" + Path("o.img") + "'");
+    EXPECT_EQ(notPng.exitCode, 1);
+    EXPECT_NE(notPng.err.find("is not a PNG file"), std::string::npos);
+    WriteWholeFile(Path("small.img"), std::string(11, '\0'));
+    Result small = Run("img2png '" + Path("small.img") + "' 2 3 '" + Path("o.png") + "'");
+    EXPECT_EQ(small.exitCode, 1);
+    EXPECT_NE(small.err.find("holds 11 bytes; a 2 x 3 picture needs 12"), std::string::npos) << small.err;
+}
+
+TEST_F(MavoImg, Png2ImgTruncatesEachChannelAndImg2PngRoundTrips) {
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    // Pixels given exactly in a plain PPM, turned into PNGs of several kinds.
+    const int rgb[6][3] = {{255, 255, 255}, {58, 110, 165}, {7, 3, 7}, {8, 4, 8}, {192, 192, 192}, {1, 254, 131}};
+    std::string ppm = "P3 3 2 255\n";
+    for (auto& p : rgb) ppm += std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+    WriteWholeFile(Path("in.ppm"), ppm);
+    for (const char* kind : {"PNG24:", "PNG48:", "PNG32:", "PNG8:"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(RunCommand("convert '" + Path("in.ppm") + "' " + kind + "'" + Path("in.png") + "'"));
+        Result r = Run("png2img '" + Path("in.png") + "' '" + Path("out.img") + "'");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "3 2\n");
+        std::vector<Color16> got = ImgPixels(ReadWholeFile(Path("out.img")));
+        ASSERT_EQ(got.size(), 6u);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(got[i], RgbToColor16(static_cast<std::uint8_t>(rgb[i][0]), static_cast<std::uint8_t>(rgb[i][1]),
+                                           static_cast<std::uint8_t>(rgb[i][2])))
+                << i;
+    }
+    // Back to PNG and in again: the same bytes.
+    Result back = Run("img2png '" + Path("out.img") + "' 3 2 '" + Path("back.png") + "'");
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    ASSERT_EQ(Run("png2img '" + Path("back.png") + "' '" + Path("again.img") + "'").exitCode, 0);
+    EXPECT_EQ(ReadWholeFile(Path("again.img")), ReadWholeFile(Path("out.img")));
+}
+
+TEST_F(MavoImg, Gif2ImgDrawsWithTheDecoderAndReportsItsStatus) {
+    GiflibFile f;
+    f.global = MakePalette(5, 1);
+    GiflibImage im;
+    im.width = 200;
+    im.height = 60;
+    im.pixels = MakeIndexes(200, 60, 32, 2);
+    for (std::size_t i = 0; i < im.pixels.size(); i += 5) im.pixels[i] = 23;
+    f.images.push_back(im);
+    std::string gif = Path("logo.gif");
+    WriteWithGiflib(gif, f);
+    for (bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed);
+        Canvas want;
+        ASSERT_TRUE(GiflibFirstImage(gif, keyed ? 23 : -1, 0xBEEF, want));
+        Result r = Run(std::string(keyed ? "gif2img --keyed --fill 0xBEEF '" : "gif2img --fill 0xBEEF '") + gif + "' '" +
+                       Path("logo.img") + "'");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "200 60 Ok\n");
+        EXPECT_EQ(ImgPixels(ReadWholeFile(Path("logo.img"))), want.pixels);
+    }
+
+    // The canvas stops at the screen's size.
+    GiflibFile big;
+    big.global = MakePalette(2, 3);
+    big.images.push_back({0, 0, 900, 610, false, {}, MakeIndexes(900, 610, 4, 4), {}});
+    WriteWithGiflib(Path("big.gif"), big);
+    Result r = Run("gif2img '" + Path("big.gif") + "' '" + Path("big.img") + "'");
+    EXPECT_EQ(r.out, "900 610 Ok\n");
+    EXPECT_EQ(ReadWholeFile(Path("big.img")).size(), 800u * 600 * 2);
+}
+
+TEST_F(MavoImg, Gif2ImgOnBrokenFiles) {
+    const Palette four = MakePalette(2, 5);
+    const Bytes head = GifHeader(4, 3, 2) + ColorTableBytes(four);
+    const Bytes desc = ImageDescriptor(0, 0, 4, 3, -1, false);
+    auto codes = [](std::initializer_list<std::pair<int, int>> list) {
+        CodeWriter w;
+        for (auto [c, width] : list) w.Put(c, width);
+        return w.Finish();
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* line;
+    } cases[] = {
+        {"sig", "GIX89a" + head.substr(6) + desc, "0 0 Bad File\n"},
+        {"short-table", head.substr(0, 20), "0 0 Bad Read\n"},
+        {"short-descriptor", head + desc.substr(0, 5), "0 0 Bad Read\n"},
+        {"no-data", head + desc, "4 3 Bad File\n"},
+        {"empty-block", head + desc + "\x02" + SubBlocks(codes({{4, 3}, {1, 3}})), "4 3 Unexpected End\n"},
+        {"bad-code", head + desc + "\x02" + SubBlocks(codes({{4, 3}, {1, 3}, {7, 3}})), "4 3 Bad LZW Code\n"},
+        {"bad-first", head + desc + "\x02" + SubBlocks(codes({{4, 3}, {6, 3}})), "4 3 Bad First Code\n"},
+        {"symbol-size", head + desc + "\x09" + SubBlocks(codes({{512, 10}})), "4 3 Bad Symbol Size\n"},
+    };
+    for (const Case& c : cases) {
+        std::string path = Path(std::string(c.name) + ".gif");
+        WriteWholeFile(path, c.file);
+        Result r = Run("gif2img '" + path + "' '" + Path("out.img") + "'");
+        EXPECT_EQ(r.out, c.line) << c.name;
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+    }
+    Result missing = Run("gif2img '" + Path("absent") + "' '" + Path("out.img") + "'");
+    EXPECT_EQ(missing.out, "0 0 File Not Found\n");
+    EXPECT_EQ(missing.exitCode, 2);
+    // A file that ends where the installer reads strictly stops the tool
+    // with the installer's run-time error.
+    WriteWholeFile(Path("cut.gif"), head + "\x21\xFE\x09" "abc");
+    Result cut = Run("gif2img '" + Path("cut.gif") + "' '" + Path("out.img") + "'");
+    EXPECT_EQ(cut.exitCode, 100);
+    EXPECT_NE(cut.err.find("Runtime error 100"), std::string::npos) << cut.err;
+}
+
+TEST_F(MavoImg, Font2PngShowsEveryGlyphOnAGrid) {
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    // A font whose glyph b is a single dot at column b % 8, row b / 16.
+    std::string font(4096, '\0');
+    for (int b = 0; b < 256; ++b) font[b * 16 + b / 16] = static_cast<char>(0x80 >> (b % 8));
+    WriteWholeFile(Path("dots.bin"), font + "extra");
+    Result r = Run("font2png --scale 1 '" + Path("dots.bin") + "' '" + Path("dots.png") + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Canvas sheet;
+    ASSERT_TRUE(RunCommand("convert '" + Path("dots.png") + "' -depth 8 rgb:'" + Path("dots.rgb") + "'"));
+    std::string rgb = ReadWholeFile(Path("dots.rgb"));
+    const int w = 16 * 9 + 1, h = 16 * 17 + 1;
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(w) * h * 3);
+    int inkPixels = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (rgb[(static_cast<std::size_t>(y) * w + x) * 3] != 0) continue;  // ink is black
+            ++inkPixels;
+            int b = (y - 1) / 17 * 16 + (x - 1) / 9;
+            EXPECT_EQ((x - 1) % 9, b % 8) << x << "," << y;
+            EXPECT_EQ((y - 1) % 17, b / 16) << x << "," << y;
+        }
+    EXPECT_EQ(inkPixels, 256);
+
+    Result builtin = Run("font2png --builtin '" + Path("vga.png") + "'");
+    EXPECT_EQ(builtin.exitCode, 0) << builtin.err;
+    WriteWholeFile(Path("short.bin"), std::string(4095, '\0'));
+    Result shortFont = Run("font2png '" + Path("short.bin") + "' '" + Path("x.png") + "'");
+    EXPECT_EQ(shortFont.exitCode, 1);
+    EXPECT_NE(shortFont.err.find("holds 4095 bytes; a font needs 4096"), std::string::npos) << shortFont.err;
+}
+
+}  // namespace

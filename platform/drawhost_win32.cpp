@@ -1,5 +1,7 @@
 // The blit helper on Windows, inside the program: GDI draws the RGB565
-// frame as a 16-bit BI_BITFIELDS DIB into the host window.
+// frame as a 16-bit BI_BITFIELDS DIB straight from the frame buffer into
+// the host window. No copy of the frame is kept and nothing is allocated
+// per frame; SetDIBitsToDevice converts to the display's format itself.
 #include "drawhost.h"
 
 #include <cstring>
@@ -17,15 +19,31 @@ struct Rgb565Info {
 };
 Rgb565Info Info;
 
+// Puts the window on the display area, client coordinates equal to frame
+// coordinates. The window has no border, so its rectangle is its client area.
+void CoverDisplayArea() {
+    SetWindowPos(BlitWindow, HWND_TOP, 0, 0, BlitWidth, BlitHeight, SWP_SHOWWINDOW);
+}
+
+// A restore through the window placement leaves the window one pixel short
+// each way (its normal rectangle is given by the largest coordinates), and
+// the system may move it; the frame must still land on all of it.
+bool WindowCoversDisplayArea() {
+    RECT r;
+    if (!GetWindowRect(BlitWindow, &r)) return true;
+    return r.left == 0 && r.top == 0 && r.right == BlitWidth && r.bottom == BlitHeight;
+}
+
 }  // namespace
 
 void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t height) {
+    if (window == nullptr || width <= 0 || height <= 0) return;
     BlitWindow = window;
     BlitWidth = width;
     BlitHeight = height;
-    // Cover the display area with the client area: the window has no
-    // border, so its client coordinates are the frame's.
-    SetWindowPos(window, HWND_TOP, 0, 0, width, height, SWP_SHOWWINDOW);
+    CoverDisplayArea();
+    // Keys must reach this window: it becomes the foreground window and
+    // takes the keyboard focus.
     SetForegroundWindow(window);
     SetFocus(window);
     BlitDC = GetDC(window);
@@ -37,6 +55,7 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
     Info.header.biPlanes = 1;
     Info.header.biBitCount = 16;
     Info.header.biCompression = BI_BITFIELDS;
+    Info.header.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 2;
     Info.masks[0] = 0xF800;
     Info.masks[1] = 0x07E0;
     Info.masks[2] = 0x001F;
@@ -44,9 +63,11 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
 
 void WINAPI DirectDrawBlit(const void* pixels) {
     if (BlitDC == nullptr || pixels == nullptr) return;
+    if (!IsIconic(BlitWindow) && !WindowCoversDisplayArea()) CoverDisplayArea();
     SetDIBitsToDevice(BlitDC, 0, 0, static_cast<DWORD>(BlitWidth), static_cast<DWORD>(BlitHeight), 0, 0, 0,
                       static_cast<UINT>(BlitHeight), pixels, reinterpret_cast<const BITMAPINFO*>(&Info),
                       DIB_RGB_COLORS);
+    // Drawing may be batched; the caller goes on writing into the buffer.
     GdiFlush();
 }
 

@@ -22,6 +22,10 @@ const char* const HostClassName = "ZORP window";
 namespace {
 HICON ClassIcon = nullptr;
 constexpr DWORD HostStyle = WS_POPUP | WS_VISIBLE | WS_SYSMENU;  // 0x90080000
+// The kinds of WM_SIZE.
+constexpr WPARAM SizeRestored = 0;
+constexpr WPARAM SizeMinimized = 1;
+constexpr WPARAM SizeMaximized = 2;
 }  // namespace
 
 void InitHostWindowUnit() {
@@ -104,7 +108,20 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_ACTIVATE:
         AppActive = HIWORD(wParam) == 0;
+#ifdef _WIN32
+        // Default processing would give an activated window the keyboard
+        // focus; without it, keys would come as WM_SYSKEYDOWN to a window
+        // that has none.
+        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) SetFocus(window);
+#endif
         return 0;
+    case WM_SIZE:
+        // Windows may activate a minimised window before it restores it,
+        // and may minimise it without a deactivation; the size change
+        // tells what the window has become.
+        if (wParam == SizeMinimized) AppActive = false;
+        if (wParam == SizeRestored || wParam == SizeMaximized) AppActive = true;
+        return DefWindowProcA(window, message, wParam, lParam);
     case WM_CLOSE:
         // No page can go on without its window, and none offers a way to
         // react to a close request, so the request is ignored.

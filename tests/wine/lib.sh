@@ -1,0 +1,197 @@
+# Shell library for driving real windows: a private Xvfb, a private Wine
+# prefix, programs run under Wine or natively, input through xdotool and
+# screenshots through ImageMagick's import. Source it from bash:
+#
+#   . tests/wine/lib.sh
+#   mavo_init                      # temp folder, cleanup on exit
+#   mavo_start_xvfb 1024x768x24    # or: mavo_use_display (visible $DISPLAY first)
+#   mavo_start_wine                # only for Windows programs
+#   mavo_run_wine DIR prog.exe ARGS...   /   mavo_run_native DIR prog ARGS...
+#   mavo_wait_log FILE REGEX SECONDS
+#   mavo_click X Y; mavo_key a Left Return; mavo_type text
+#   mavo_shot NAME                 # $MAVO_SHOTS/NAME.png
+#
+# Every wait has a time-out; a missing tool, display or Wine ends the script
+# with a message that says what is missing and a non-zero exit code.
+
+MAVO_TMP=""
+MAVO_XVFB_PID=""
+MAVO_PIDS=()
+MAVO_WINE_STARTED=0
+MAVO_SHOTS=${MAVO_SHOTS:-$PWD/screenshots}
+MAVO_NAME=${MAVO_NAME:-$(basename "$0" .sh)}
+
+mavo_log() { echo "[$MAVO_NAME] $*" >&2; }
+
+mavo_die() {
+    echo "[$MAVO_NAME] FAIL: $*" >&2
+    exit 1
+}
+
+# mavo_need COMMAND PACKAGE: fails unless COMMAND is on the path.
+mavo_need() {
+    command -v "$1" >/dev/null 2>&1 ||
+        mavo_die "'$1' is missing: install the Debian package '$2' (see docs/windows.md)"
+}
+
+mavo_cleanup() {
+    local rc=$?
+    set +e
+    local pid
+    for pid in "${MAVO_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    if [ "$MAVO_WINE_STARTED" = 1 ]; then
+        timeout 20 wineserver -k >/dev/null 2>&1
+        timeout 20 wineserver -w >/dev/null 2>&1
+    fi
+    for pid in "${MAVO_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    if [ -n "$MAVO_XVFB_PID" ]; then
+        kill "$MAVO_XVFB_PID" 2>/dev/null
+        wait "$MAVO_XVFB_PID" 2>/dev/null
+    fi
+    if [ -n "$MAVO_TMP" ] && [ -z "${MAVO_KEEP_TMP:-}" ]; then
+        rm -rf "$MAVO_TMP"
+    fi
+    exit "$rc"
+}
+
+mavo_init() {
+    MAVO_TMP=$(mktemp -d "${TMPDIR:-/tmp}/mavo-window.XXXXXX") || mavo_die "cannot make a temporary folder"
+    trap mavo_cleanup EXIT
+    trap 'exit 130' INT TERM
+    mkdir -p "$MAVO_SHOTS" || mavo_die "cannot make the screenshot folder $MAVO_SHOTS"
+}
+
+# A virtual X display of our own, on a display number the server picks
+# itself (-displayfd), so that parallel runs never collide.
+mavo_start_xvfb() {
+    local screen=${1:-1024x768x24}
+    mavo_need Xvfb xvfb
+    mavo_need xdotool xdotool
+    mavo_need import imagemagick
+    local fdfile=$MAVO_TMP/xvfb-display
+    : >"$fdfile"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdfile" >"$MAVO_TMP/xvfb.log" 2>&1 &
+    MAVO_XVFB_PID=$!
+    local i
+    for i in $(seq 1 100); do
+        if [ -s "$fdfile" ]; then break; fi
+        kill -0 "$MAVO_XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -s "$fdfile" ] || mavo_die "Xvfb did not start: $(tail -3 "$MAVO_TMP/xvfb.log" 2>/dev/null)"
+    export DISPLAY=:$(tr -d '[:space:]' <"$fdfile")
+    timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1 || mavo_die "the Xvfb display $DISPLAY does not answer"
+    mavo_log "Xvfb $screen on $DISPLAY"
+}
+
+# The visible display when there is one that answers, else our own Xvfb.
+mavo_use_display() {
+    mavo_need xdotool xdotool
+    if [ -n "${DISPLAY:-}" ] && timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; then
+        mavo_log "using the display $DISPLAY"
+        return 0
+    fi
+    mavo_log "no display answers${DISPLAY:+ at $DISPLAY}; starting a virtual one"
+    mavo_start_xvfb "${1:-1024x768x24}"
+}
+
+# A fresh Wine prefix in the temporary folder. Debian's wine runs 32-bit
+# programs through wine32 in the default prefix.
+mavo_start_wine() {
+    mavo_need wine wine
+    mavo_need wineboot wine
+    mavo_need wineserver wine
+    if [ -d /usr/lib/wine ] && [ ! -x /usr/lib/wine/wine ]; then
+        mavo_die "wine32 is missing: dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386"
+    fi
+    export WINEPREFIX=$MAVO_TMP/prefix
+    export WINEDEBUG=-all
+    # No Mono or Gecko installers asking questions on the virtual screen.
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    MAVO_WINE_STARTED=1
+    timeout 180 wineboot --init >"$MAVO_TMP/wineboot.log" 2>&1 ||
+        mavo_die "wineboot --init failed or took longer than 3 minutes: $(tail -3 "$MAVO_TMP/wineboot.log")"
+    timeout 60 wineserver -w || mavo_die "the Wine server did not settle after wineboot"
+    mavo_log "Wine prefix ready ($(wine --version 2>/dev/null))"
+}
+
+# mavo_run_wine DIR EXE ARGS...: starts EXE under Wine in DIR; its output
+# goes to DIR/wine.out. The last started program's pid is MAVO_LAST_PID.
+mavo_run_wine() {
+    local dir=$1
+    shift
+    [ -f "$1" ] || mavo_die "the Windows program $1 does not exist (build the win32 preset first)"
+    (cd "$dir" && exec wine "$@") >"$dir/wine.out" 2>&1 &
+    MAVO_LAST_PID=$!
+    MAVO_PIDS+=("$MAVO_LAST_PID")
+}
+
+# mavo_run_native DIR PROGRAM ARGS...
+mavo_run_native() {
+    local dir=$1
+    shift
+    [ -x "$1" ] || mavo_die "the program $1 does not exist"
+    (cd "$dir" && exec "$@") >"$dir/native.out" 2>&1 &
+    MAVO_LAST_PID=$!
+    MAVO_PIDS+=("$MAVO_LAST_PID")
+}
+
+# mavo_wait_exit PID SECONDS: its exit code, or a failure after the time-out.
+mavo_wait_exit() {
+    local pid=$1 secs=$2 i
+    for i in $(seq 1 $((secs * 10))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && mavo_die "the program (pid $pid) did not end within $secs s"
+    wait "$pid"
+}
+
+# mavo_wait_log FILE REGEX SECONDS [PID]: waits for a line matching REGEX;
+# fails early when PID has ended without writing it.
+mavo_wait_log() {
+    local file=$1 regex=$2 secs=$3 pid=${4:-} i
+    for i in $(seq 1 $((secs * 10))); do
+        if [ -f "$file" ] && grep -Eq -- "$regex" "$file"; then return 0; fi
+        if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+            sleep 0.2
+            grep -Eq -- "$regex" "$file" 2>/dev/null && return 0
+            mavo_die "the program ended before '$regex' appeared in $(basename "$file"); its output: $(tail -5 "$(dirname "$file")"/*.out 2>/dev/null)"
+        fi
+        sleep 0.1
+    done
+    mavo_die "no line matching '$regex' in $(basename "$file") within $secs s; last lines: $(tail -3 "$file" 2>/dev/null)"
+}
+
+# mavo_wait_window TITLE SECONDS: the id of the visible window so named.
+mavo_wait_window() {
+    local id
+    id=$(timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] || mavo_die "no visible window named '$1' within $2 s"
+    echo "$id"
+}
+
+mavo_xdo() {
+    timeout 10 xdotool "$@" || mavo_die "xdotool $* failed"
+}
+
+mavo_move() { mavo_xdo mousemove --sync "$1" "$2"; }
+mavo_click() {
+    mavo_xdo mousemove --sync "$1" "$2"
+    mavo_xdo click 1
+}
+mavo_key() { mavo_xdo key --delay 30 "$@"; }
+mavo_type() { mavo_xdo type --delay 30 "$1"; }
+mavo_focus() { mavo_xdo windowfocus --sync "$1"; }
+
+# mavo_shot NAME: the whole screen as $MAVO_SHOTS/NAME.png.
+mavo_shot() {
+    local out=$MAVO_SHOTS/$1.png
+    timeout 20 import -window root "$out" 2>"$MAVO_TMP/import.err" ||
+        mavo_die "screenshot $1 failed: $(cat "$MAVO_TMP/import.err")"
+    mavo_log "screenshot $out"
+}

@@ -26,12 +26,10 @@ Color16 ColorTable[256];
 
 FileHandle File;
 
-// The current data sub-block and the bits not yet taken from it.
+// The current data sub-block.
 std::uint8_t Block[255];
 int BlockLength = 0;
 int BlockPos = 0;
-std::uint32_t BitBuffer = 0;
-int BitCount = 0;
 
 // Work areas of one decode.
 std::uint16_t* Prefix = nullptr;
@@ -43,7 +41,6 @@ std::uint8_t* RowBuffer = nullptr;
 std::int32_t Width = 0;
 std::int32_t Height = 0;
 bool Interlaced = false;
-std::int32_t Column = 0;
 std::int32_t Row = 0;
 int Pass = 0;
 bool PictureFull = false;  // every row has been drawn; later indexes are dropped
@@ -115,36 +112,25 @@ void NextRow() {
     }
 }
 
-inline void Emit(std::uint8_t index) {
-    if (PictureFull) return;
-    RowBuffer[Column] = index;
-    if (++Column == Width) {
-        DrawRow();
-        Column = 0;
-        NextRow();
-    }
+// Draws the finished row and moves on to the next one.
+void RowDone() {
+    DrawRow();
+    NextRow();
 }
 
-// The next code of the given width, least significant bit first across
-// bytes and sub-blocks.
-GifStatus ReadCode(int width, int& code) {
-    while (BitCount < width) {
-        if (BlockPos == BlockLength) {
-            std::uint8_t size = ReadByte();
-            if (size == 0) return GifUnexpectedEnd;
-            if (ReadUpTo(File, Block, size) != size) return GifUnexpectedEnd;
-            BlockLength = size;
-            BlockPos = 0;
-        }
-        BitBuffer |= static_cast<std::uint32_t>(Block[BlockPos++]) << BitCount;
-        BitCount += 8;
-    }
-    code = static_cast<int>(BitBuffer & ((1u << width) - 1));
-    BitBuffer >>= width;
-    BitCount -= width;
+// Reads the next data sub-block; a size of 0 or a short block while codes
+// are still expected ends the picture.
+GifStatus NextBlock() {
+    std::uint8_t size = ReadByte();
+    if (size == 0) return GifUnexpectedEnd;
+    if (ReadUpTo(File, Block, size) != size) return GifUnexpectedEnd;
+    BlockLength = size;
+    BlockPos = 0;
     return GifOk;
 }
 
+// The hot state lives in locals: the byte stores into the row buffer could
+// otherwise alias every module variable and force them through memory.
 GifStatus DecodeLzw(int minCodeSize) {
     const int clear = 1 << minCodeSize;
     const int end = clear + 1;
@@ -153,9 +139,28 @@ GifStatus DecodeLzw(int minCodeSize) {
     int limit = 1 << width;
     int previous = -1;
     int first = -1;
+    std::uint32_t bitBuffer = 0;
+    int bitCount = 0;
+    std::uint16_t* const prefix = Prefix;
+    std::uint8_t* const suffix = Suffix;
+    std::uint8_t* const stack = Stack;
+    std::uint8_t* const row = RowBuffer;
+    const std::int32_t rowWidth = Width;
+    std::int32_t column = 0;
     for (;;) {
-        int code;
-        if (GifStatus s = ReadCode(width, code); s != GifOk) return s;
+        // The next code, least significant bit first across bytes and
+        // sub-blocks.
+        while (bitCount < width) {
+            if (BlockPos == BlockLength) {
+                if (GifStatus s = NextBlock(); s != GifOk) return s;
+            }
+            bitBuffer |= static_cast<std::uint32_t>(Block[BlockPos++]) << bitCount;
+            bitCount += 8;
+        }
+        int code = static_cast<int>(bitBuffer & ((1u << width) - 1));
+        bitBuffer >>= width;
+        bitCount -= width;
+
         if (code == end) return GifOk;
         if (code > nextFree) return GifBadLzwCode;
         if (code == clear) {
@@ -169,22 +174,32 @@ GifStatus DecodeLzw(int minCodeSize) {
         int depth = 0;
         if (code == nextFree) {
             if (previous < 0) return GifBadFirstCode;
-            Stack[depth++] = static_cast<std::uint8_t>(first);
+            stack[depth++] = static_cast<std::uint8_t>(first);
             code = previous;
         }
         while (code >= clear) {
             // Chains only ever point at older entries, so they are shorter
             // than the stack; the check is for safety's sake alone.
-            if (depth == DictionarySize) return GifBadLzwCode;
-            Stack[depth++] = Suffix[code];
-            code = Prefix[code];
+            if (depth == DictionarySize - 1) return GifBadLzwCode;
+            stack[depth++] = suffix[code];
+            code = prefix[code];
         }
         first = code;
-        Emit(static_cast<std::uint8_t>(first));
-        while (depth > 0) Emit(Stack[--depth]);
+        // Emit the string: its first index, then the stack from the top.
+        if (!PictureFull) {
+            stack[depth++] = static_cast<std::uint8_t>(first);
+            while (depth > 0) {
+                row[column] = stack[--depth];
+                if (++column == rowWidth) {
+                    RowDone();
+                    column = 0;
+                    if (PictureFull) break;
+                }
+            }
+        }
         if (nextFree < DictionarySize && previous >= 0) {
-            Prefix[nextFree] = static_cast<std::uint16_t>(previous);
-            Suffix[nextFree] = static_cast<std::uint8_t>(first);
+            prefix[nextFree] = static_cast<std::uint16_t>(previous);
+            suffix[nextFree] = static_cast<std::uint8_t>(first);
             ++nextFree;
             if (nextFree >= limit && width < MaxCodeWidth) limit = 1 << ++width;
         }
@@ -208,11 +223,9 @@ GifStatus DecodePicture(std::uint8_t minCodeSize, std::uint8_t packed) {
     // Any width the descriptor can hold; an empty picture still gets a block.
     RowBuffer = static_cast<std::uint8_t*>(Allocate(static_cast<std::size_t>(std::max(Width, 1))));
     Interlaced = (packed & 0x40) != 0;
-    Column = Row = Pass = 0;
+    Row = Pass = 0;
     PictureFull = Width == 0 || Height == 0;
     BlockLength = BlockPos = 0;
-    BitBuffer = 0;
-    BitCount = 0;
     GifStatus status = DecodeLzw(minCodeSize);
     Release(RowBuffer);
     Release(Stack);

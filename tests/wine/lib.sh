@@ -72,6 +72,7 @@ mavo_start_xvfb() {
     mavo_need Xvfb xvfb
     mavo_need xdotool xdotool
     mavo_need import imagemagick
+    mavo_need xwininfo x11-utils
     local fdfile=$MAVO_TMP/xvfb-display
     : >"$fdfile"
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdfile" >"$MAVO_TMP/xvfb.log" 2>&1 &
@@ -124,7 +125,10 @@ mavo_start_wine() {
 mavo_run_wine() {
     local dir=$1
     shift
-    [ -f "$1" ] || mavo_die "the Windows program $1 does not exist (build the win32 preset first)"
+    case $1 in
+    /*) [ -f "$1" ] ;;
+    *) [ -f "$dir/$1" ] ;;
+    esac || mavo_die "the Windows program $1 does not exist (build the win32 preset first)"
     (cd "$dir" && exec wine "$@") >"$dir/wine.out" 2>&1 &
     MAVO_LAST_PID=$!
     MAVO_PIDS+=("$MAVO_LAST_PID")
@@ -167,21 +171,35 @@ mavo_wait_log() {
     mavo_die "no line matching '$regex' in $(basename "$file") within $secs s; last lines: $(tail -3 "$file" 2>/dev/null)"
 }
 
-# mavo_wait_window TITLE SECONDS: the id of the visible window so named.
+# mavo_wait_window TITLE SECONDS: the id of the mapped top-level window so
+# named. Read from xwininfo: xdotool's search misses windows whose WM_NAME
+# is stored as UTF-8 (SDL's message boxes).
 mavo_wait_window() {
-    local id
-    id=$(timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$id" ] || mavo_die "no visible window named '$1' within $2 s"
-    echo "$id"
+    local title=$1 secs=$2 i id
+    mavo_need xwininfo x11-utils
+    for i in $(seq 1 $((secs * 5))); do
+        for id in $(timeout 10 xwininfo -root -children 2>/dev/null |
+            awk -v t="\"$title\"" 'index($0, t) { print $1 }'); do
+            if timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.2
+    done
+    mavo_die "no visible window named '$title' within $secs s"
 }
 
 mavo_xdo() {
     timeout 10 xdotool "$@" || mavo_die "xdotool $* failed"
 }
 
-mavo_move() { mavo_xdo mousemove --sync "$1" "$2"; }
+mavo_move() {
+    mavo_xdo mousemove "$1" "$2"
+    sleep 0.1
+}
 mavo_click() {
-    mavo_xdo mousemove --sync "$1" "$2"
+    mavo_move "$1" "$2"
     mavo_xdo click 1
 }
 mavo_key() { mavo_xdo key --delay 30 "$@"; }

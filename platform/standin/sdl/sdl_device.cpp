@@ -201,6 +201,18 @@ bool ToFrame(int wx, int wy, int& fx, int& fy) {
     return inside;
 }
 
+// The window for a frame of width x height: scaled up by the largest whole
+// factor that fits the screen's usable area (or by MAVO_SCALE), centred.
+SDL_Rect WindowPlace(int width, int height, int display) {
+    SDL_Rect usable{0, 0, width, height};
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) usable = {0, 0, width, height};
+    int s = 0;
+    if (const char* forced = std::getenv("MAVO_SCALE")) s = std::atoi(forced);
+    if (s < 1 || s > 8) s = std::max(1, std::min(usable.w / width, usable.h / height));
+    return {usable.x + std::max(0, (usable.w - width * s) / 2), usable.y + std::max(0, (usable.h - height * s) / 2),
+            width * s, height * s};
+}
+
 // ---- window state changes, sent as Windows sends them ----
 
 void BecomeMinimised() {
@@ -526,13 +538,14 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int, in
     SetUpDevice();
     if (D.proc == nullptr || className == nullptr || D.className != className || D.windowExists) return nullptr;
     if (!VideoUp()) return nullptr;
-    int w = width == CW_USEDEFAULT || width <= 0 ? D.frameW : width;
-    int h = height == CW_USEDEFAULT || height <= 0 ? D.frameH : height;
+    // A popup of default size becomes the frame's window at once, so that
+    // showing the frame later needs no move.
+    SDL_Rect place = WindowPlace(width == CW_USEDEFAULT || width <= 0 ? D.frameW : width,
+                                 height == CW_USEDEFAULT || height <= 0 ? D.frameH : height, 0);
     Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
-    D.window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                flags);
+    D.window = SDL_CreateWindow(title != nullptr ? title : "", place.x, place.y, place.w, place.h, flags);
     if (D.window == nullptr) {
         std::fprintf(stderr, "mavo: cannot open a window: %s\n", SDL_GetError());
         return nullptr;
@@ -829,17 +842,12 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
     if (window != TheWindow || !D.windowExists || width <= 0 || height <= 0 || width > 8192 || height > 8192) return;
     D.frameW = width;
     D.frameH = height;
-    int s = 0;
-    if (const char* forced = std::getenv("MAVO_SCALE")) s = std::atoi(forced);
-    if (s < 1 || s > 8) {
-        // The largest whole factor that fits the screen's usable area.
-        SDL_Rect usable{0, 0, width, height};
-        int display = SDL_GetWindowDisplayIndex(D.window);
-        if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) usable = {0, 0, width, height};
-        s = std::max(1, std::min(usable.w / width, usable.h / height));
-    }
-    SDL_SetWindowSize(D.window, width * s, height * s);
-    SDL_SetWindowPosition(D.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_Rect place = WindowPlace(width, height, SDL_GetWindowDisplayIndex(D.window));
+    int x, y, w, h;
+    SDL_GetWindowPosition(D.window, &x, &y);
+    SDL_GetWindowSize(D.window, &w, &h);
+    if (w != place.w || h != place.h) SDL_SetWindowSize(D.window, place.w, place.h);
+    if (x != place.x || y != place.y) SDL_SetWindowPosition(D.window, place.x, place.y);
     if (D.renderer == nullptr) {
         D.renderer = SDL_CreateRenderer(D.window, -1, 0);
         if (D.renderer == nullptr) D.renderer = SDL_CreateRenderer(D.window, -1, SDL_RENDERER_SOFTWARE);

@@ -1,0 +1,213 @@
+#include "lzh_codec.h"
+
+#include <bit>
+#include <cstring>
+
+namespace lzh {
+
+State state;
+
+void StartHuff() {
+    Tables& t = *state.tables;
+    for (int c = 0; c < N_CHAR; ++c) {
+        t.freq[c] = 1;
+        t.son[c] = static_cast<std::int16_t>(c + T);
+        t.prnt[c + T] = static_cast<std::int16_t>(c);
+    }
+    int i = 0;
+    for (int j = N_CHAR; j <= R; ++j) {
+        t.freq[j] = static_cast<std::uint16_t>(t.freq[i] + t.freq[i + 1]);
+        t.son[j] = static_cast<std::int16_t>(i);
+        t.prnt[i] = t.prnt[i + 1] = static_cast<std::int16_t>(j);
+        i += 2;
+    }
+    t.freq[T] = 0xFFFF;
+    t.prnt[R] = 0;
+}
+
+void Reconst() {
+    Tables& t = *state.tables;
+    // Leaves to the front, their counts halved.
+    int j = 0;
+    for (int i = 0; i < T; ++i) {
+        if (t.son[i] >= T) {
+            t.freq[j] = static_cast<std::uint16_t>((t.freq[i] + 1) / 2);
+            t.son[j] = t.son[i];
+            ++j;
+        }
+    }
+    // Inner nodes, each placed after all nodes of equal frequency.
+    int i = 0;
+    for (j = N_CHAR; j < T; ++j) {
+        std::uint16_t f = static_cast<std::uint16_t>(t.freq[i] + t.freq[i + 1]);
+        t.freq[j] = f;
+        int k = j - 1;
+        while (f < t.freq[k]) --k;
+        ++k;
+        std::memmove(&t.freq[k + 1], &t.freq[k], static_cast<std::size_t>(j - k) * sizeof t.freq[0]);
+        t.freq[k] = f;
+        std::memmove(&t.son[k + 1], &t.son[k], static_cast<std::size_t>(j - k) * sizeof t.son[0]);
+        t.son[k] = static_cast<std::int16_t>(i);
+        i += 2;
+    }
+    for (i = 0; i < T; ++i) {
+        int k = t.son[i];
+        if (k >= T) {
+            t.prnt[k] = static_cast<std::int16_t>(i);
+        } else {
+            t.prnt[k] = t.prnt[k + 1] = static_cast<std::int16_t>(i);
+        }
+    }
+}
+
+void InitTree() {
+    Tables& t = *state.tables;
+    for (int i = N + 1; i <= N + 256; ++i) t.rson[i] = NUL;
+    for (int i = 0; i <= N; ++i) t.dad[i] = NUL;
+}
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the string compare reads words low byte first");
+
+// Length of the common prefix of the strings at key and q, from byte 1 on
+// (byte 0 chose the tree), F when they are equal; cmp gets the difference
+// of the first bytes that differ. Eight bytes at a time: the window has
+// slack behind it, and differences at or past F are not counted.
+inline int CommonPrefix(const std::uint8_t* key, const std::uint8_t* q, int& cmp) {
+    for (int i = 1; i < F; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, key + i, 8);
+        std::memcpy(&b, q + i, 8);
+        std::uint64_t x = a ^ b;
+        if (x != 0) {
+            int d = i + std::countr_zero(x) / 8;
+            if (d >= F) return F;
+            cmp = key[d] - q[d];
+            return d;
+        }
+    }
+    return F;
+}
+
+}  // namespace
+
+void InsertNode(int r) {
+    Tables& t = *state.tables;
+    std::uint8_t* const text_buf = t.text_buf;
+    std::int16_t* const lson = t.lson;
+    std::int16_t* const rson = t.rson;
+    std::int16_t* const dad = t.dad;
+    int cmp = 1;
+    const std::uint8_t* key = &text_buf[r];
+    int p = N + 1 + key[0];
+    rson[r] = lson[r] = NUL;
+    int match_length = 0;
+    int match_position = state.match_position;
+    for (;;) {
+        if (cmp >= 0) {
+            if (rson[p] != NUL) {
+                p = rson[p];
+            } else {
+                rson[p] = static_cast<std::int16_t>(r);
+                dad[r] = static_cast<std::int16_t>(p);
+                break;
+            }
+        } else {
+            if (lson[p] != NUL) {
+                p = lson[p];
+            } else {
+                lson[p] = static_cast<std::int16_t>(r);
+                dad[r] = static_cast<std::int16_t>(p);
+                break;
+            }
+        }
+        int i = CommonPrefix(key, &text_buf[p], cmp);
+        if (i > THRESHOLD) {
+            // Of equal matches on the search path the nearest one wins.
+            int position = ((r - p) & (N - 1)) - 1;
+            if (i > match_length) {
+                match_position = position;
+                match_length = i;
+                if (match_length >= F) {
+                    // The same string: r takes p's place in the tree.
+                    dad[r] = dad[p];
+                    lson[r] = lson[p];
+                    rson[r] = rson[p];
+                    dad[lson[p]] = static_cast<std::int16_t>(r);
+                    dad[rson[p]] = static_cast<std::int16_t>(r);
+                    if (rson[dad[p]] == p) rson[dad[p]] = static_cast<std::int16_t>(r);
+                    else lson[dad[p]] = static_cast<std::int16_t>(r);
+                    dad[p] = NUL;
+                    break;
+                }
+            } else if (i == match_length && position < match_position) {
+                match_position = position;
+            }
+        }
+    }
+    state.match_length = static_cast<std::int16_t>(match_length);
+    state.match_position = static_cast<std::int16_t>(match_position);
+}
+
+void DeleteNode(int p) {
+    Tables& t = *state.tables;
+    std::int16_t* const lson = t.lson;
+    std::int16_t* const rson = t.rson;
+    std::int16_t* const dad = t.dad;
+    if (dad[p] == NUL) return;
+    int q;
+    if (rson[p] == NUL) {
+        q = lson[p];
+    } else if (lson[p] == NUL) {
+        q = rson[p];
+    } else {
+        q = lson[p];
+        if (rson[q] != NUL) {
+            do q = rson[q];
+            while (rson[q] != NUL);
+            rson[dad[q]] = lson[q];
+            dad[lson[q]] = dad[q];
+            lson[q] = lson[p];
+            dad[lson[p]] = static_cast<std::int16_t>(q);
+        }
+        rson[q] = rson[p];
+        dad[rson[p]] = static_cast<std::int16_t>(q);
+    }
+    dad[q] = dad[p];
+    if (rson[dad[p]] == p) rson[dad[p]] = static_cast<std::int16_t>(q);
+    else lson[dad[p]] = static_cast<std::int16_t>(q);
+    dad[p] = NUL;
+}
+
+}  // namespace lzh
+
+void InitLZH() {
+    using lzh::state;
+    delete state.tables;
+    state.tables = new lzh::Tables();  // value-initialised: all zero
+    state.getbuf = 0;
+    state.getlen = 0;
+    state.putbuf = 0;
+    state.putlen = 0;
+    state.textsize = 0;
+    state.codesize = 0;
+    state.match_position = 0;
+    state.match_length = 0;
+    state.stop = false;
+}
+
+void EndLZH() {
+    delete lzh::state.tables;
+    lzh::state.tables = nullptr;
+}
+
+void LZHStop() { lzh::state.stop = true; }
+
+void LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes) {
+    LZHUnpackWith(textsize, getBytes, putBytes);
+}
+
+void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes) {
+    LZHPackWith(bytes_written, getBytes, putBytes);
+}

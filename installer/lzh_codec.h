@@ -1,0 +1,368 @@
+// The LZH codec of the payload files: LZSS over a 4096-byte window with
+// matches of 3 to 60 bytes, an adaptive Huffman code for literals and match
+// lengths and a fixed prefix code for match positions. The stream has no
+// header and no end symbol; the number of bytes to produce comes from
+// outside.
+//
+// The codec reads and writes bytes one at a time through two callbacks and
+// knows nothing of files. LZHUnpack and LZHPack take them as procedure
+// pointers; LZHUnpackWith and LZHPackWith take any callable of the same
+// shape, so that a caller's buffered reader and writer are inlined into the
+// loops. Both forms produce and read the same streams.
+//
+// There is one codec state, so one pack or unpack runs at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// size is always 1; got is the number of bytes delivered, 0 at the end.
+using GetBytesProc = void (*)(void* data, std::uint16_t size, std::uint16_t& got);
+// put is the number of bytes taken; the codec does not look at it.
+using PutBytesProc = void (*)(const void* data, std::uint16_t size, std::uint16_t& put);
+
+// Decodes until exactly textsize bytes have been produced, or until a
+// callback has called LZHStop. A textsize of 0 or less reads nothing.
+void LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes);
+// Encodes everything getBytes delivers until it reports the end;
+// bytes_written receives the number of input bytes.
+void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes);
+
+// Allocate (zero-filled, so that every stream decodes and encodes the same
+// way each time) and release the codec's arrays. Both entry points call them.
+void InitLZH();
+void EndLZH();
+
+// Called from a callback: the decoder ends once the symbol it is decoding
+// has been written out. Used for a cancel and for a stream that ends early.
+void LZHStop();
+
+namespace lzh {
+
+constexpr int N = 4096;          // ring buffer, the window
+constexpr int F = 60;            // look-ahead, longest match
+constexpr int THRESHOLD = 2;     // a match is coded only if longer
+constexpr int NUL = N;           // no node in the search trees
+constexpr int N_CHAR = 256 - THRESHOLD + F;  // bytes and lengths 3..60
+constexpr int T = 2 * N_CHAR - 1;            // nodes of the Huffman tree
+constexpr int R = T - 1;                     // root
+constexpr unsigned MAX_FREQ = 0x8000;        // root frequency that rebuilds the tree
+
+// Slack after the window so that the encoder can compare eight bytes at a
+// time without running off its end.
+constexpr int TextSlack = 16;
+
+struct Tables {
+    std::uint8_t text_buf[N + F - 1 + TextSlack];
+    std::int16_t lson[N + 1];
+    std::int16_t rson[N + 257];  // N+1+b: root of the tree of first byte b
+    std::int16_t dad[N + 1];
+    std::uint16_t freq[T + 1];    // freq[T] is a sentinel
+    std::int16_t prnt[T + N_CHAR];  // prnt[T+c]: node of symbol c's leaf
+    std::int16_t son[T];          // >= T marks the leaf of symbol son-T
+};
+
+struct State {
+    Tables* tables = nullptr;
+    std::uint16_t getbuf = 0;
+    std::uint8_t getlen = 0;
+    std::uint16_t putbuf = 0;
+    std::uint8_t putlen = 0;
+    std::int32_t textsize = 0;
+    std::int32_t codesize = 0;
+    std::int16_t match_position = 0;
+    std::int16_t match_length = 0;
+    std::uint32_t code = 0;  // last Huffman code written, left-aligned
+    std::uint16_t len = 0;   // and its length
+    bool stop = false;
+};
+extern State state;
+
+// Position code: upper six bits of a position by prefix code, lower six
+// as they are.
+struct PositionTables {
+    std::uint8_t p_len[64];
+    std::uint8_t p_code[64];
+    std::uint8_t d_code[256];
+    std::uint8_t d_len[256];
+};
+
+constexpr PositionTables MakePositionTables() {
+    PositionTables t{};
+    // Code lengths by v: 3 bits for 0, 4 for 1..3, 5 for 4..11, 6 for
+    // 12..23, 7 for 24..47, 8 for 48..63; canonical codes in order of v.
+    unsigned next = 0;
+    int lastLen = 3;
+    for (int v = 0; v < 64; ++v) {
+        int l = v < 1 ? 3 : v < 4 ? 4 : v < 12 ? 5 : v < 24 ? 6 : v < 48 ? 7 : 8;
+        next <<= (l - lastLen);
+        lastLen = l;
+        t.p_len[v] = static_cast<std::uint8_t>(l);
+        t.p_code[v] = static_cast<std::uint8_t>(next << (8 - l));
+        // Every byte that begins with this code decodes to v.
+        for (unsigned b = 0; b < (1u << (8 - l)); ++b) {
+            t.d_code[t.p_code[v] + b] = static_cast<std::uint8_t>(v);
+            t.d_len[t.p_code[v] + b] = static_cast<std::uint8_t>(l);
+        }
+        ++next;
+    }
+    return t;
+}
+inline constexpr PositionTables positions = MakePositionTables();
+
+void StartHuff();
+void Reconst();
+void InitTree();
+void InsertNode(int r);
+void DeleteNode(int p);
+
+// The end of the run of frequency k-1 that starts at l (freq[l] = k-1):
+// the first index above l with freq >= k, minus one. Frequencies are in
+// order, so long runs of equal counts (every leaf starts at 1) are crossed
+// by doubling steps and then halving ones instead of one by one.
+inline int EndOfRun(const std::uint16_t* freq, int l, unsigned k) {
+    if (freq[l + 1] >= k) return l;
+    if (freq[l + 2] >= k) return l + 1;
+    int lo = l + 2;  // freq[lo] < k
+    int step = 2;
+    int hi = lo + step;
+    while (hi < T && freq[hi] < k) {
+        lo = hi;
+        step *= 2;
+        hi = lo + step;
+    }
+    if (hi > T) hi = T;  // freq[T] is the sentinel, >= every k
+    // freq[lo] < k <= freq[hi]
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        if (freq[mid] < k) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+
+// Counts the coded symbol c and keeps the nodes in order of frequency.
+inline void Update(int c) {
+    Tables& t = *state.tables;
+    if (t.freq[R] == MAX_FREQ) Reconst();
+    c = t.prnt[c + T];
+    do {
+        unsigned k = ++t.freq[c];
+        if (k > t.freq[c + 1]) {
+            int l = EndOfRun(t.freq, c + 1, k);
+            t.freq[c] = t.freq[l];
+            t.freq[l] = static_cast<std::uint16_t>(k);
+            int i = t.son[c];
+            t.prnt[i] = static_cast<std::int16_t>(l);
+            if (i < T) t.prnt[i + 1] = static_cast<std::int16_t>(l);
+            int j = t.son[l];
+            t.son[l] = static_cast<std::int16_t>(i);
+            t.prnt[j] = static_cast<std::int16_t>(c);
+            if (j < T) t.prnt[j + 1] = static_cast<std::int16_t>(c);
+            t.son[c] = static_cast<std::int16_t>(j);
+            c = l;
+        }
+        c = t.prnt[c];
+    } while (c != 0);
+}
+
+}  // namespace lzh
+
+template <class Get, class Put>
+void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
+    using namespace lzh;
+    InitLZH();
+    StartHuff();
+    Tables& t = *state.tables;
+    std::uint8_t* const text_buf = t.text_buf;
+    const std::int16_t* const son = t.son;
+
+    // The bit buffer lives in registers here: the top 16 bits of getbuf are
+    // the classic 16-bit buffer, taken from the top bit.
+    std::uint32_t getbuf = 0;
+    unsigned getlen = 0;
+    auto refill = [&] {
+        while (getlen <= 8) {
+            std::uint8_t b = 0;
+            std::uint16_t got = 0;
+            getBytes(&b, 1, got);
+            if (got != 1) b = 0;  // past the end the stream reads as zero bits
+            getbuf |= static_cast<std::uint32_t>(b) << (24 - getlen);
+            getlen += 8;
+        }
+    };
+    auto GetBit = [&]() -> unsigned {
+        refill();
+        unsigned bit = getbuf >> 31;
+        getbuf <<= 1;
+        --getlen;
+        return bit;
+    };
+    auto GetByte = [&]() -> unsigned {
+        refill();
+        unsigned byte = getbuf >> 24;
+        getbuf <<= 8;
+        getlen -= 8;
+        return byte;
+    };
+    auto put = [&](std::uint8_t c) {
+        std::uint16_t taken = 0;
+        putBytes(&c, 1, taken);
+    };
+
+    int r = N - F;
+    std::memset(text_buf, ' ', N - F);
+    std::int32_t count = 0;
+    while (count < textsize) {
+        // DecodeChar: from the root, bit 0 takes the first child.
+        int c = son[R];
+        while (c < T) c = son[c + GetBit()];
+        c -= T;
+        Update(c);
+        if (c < 256) {
+            put(static_cast<std::uint8_t>(c));
+            text_buf[r] = static_cast<std::uint8_t>(c);
+            r = (r + 1) & (N - 1);
+            ++count;
+        } else {
+            // DecodePosition
+            unsigned i = GetByte();
+            unsigned pos = static_cast<unsigned>(positions.d_code[i]) << 6;
+            int j = positions.d_len[i] - 2;
+            while (j-- > 0) i = (i << 1) + GetBit();
+            pos |= i & 0x3F;
+            unsigned from = static_cast<unsigned>(r - static_cast<int>(pos) - 1) & (N - 1);
+            int length = c - 255 + THRESHOLD;
+            // One byte at a time: a match may overlap what it produces.
+            // It is copied whole, even past textsize.
+            for (int k = 0; k < length; ++k) {
+                std::uint8_t b = text_buf[(from + k) & (N - 1)];
+                put(b);
+                text_buf[r] = b;
+                r = (r + 1) & (N - 1);
+            }
+            count += length;
+        }
+        if (state.stop) break;
+    }
+    state.getbuf = static_cast<std::uint16_t>(getbuf >> 16);
+    state.getlen = static_cast<std::uint8_t>(getlen);
+    EndLZH();
+}
+
+template <class Get, class Put>
+void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
+    using namespace lzh;
+    InitLZH();
+    state.textsize = 0;
+    StartHuff();
+    InitTree();
+    Tables& t = *state.tables;
+    std::uint8_t* const text_buf = t.text_buf;
+    const std::int16_t* const prnt = t.prnt;
+
+    auto read = [&](std::uint8_t& c) -> bool {
+        std::uint16_t got = 0;
+        getBytes(&c, 1, got);
+        return got == 1;
+    };
+    auto put = [&](std::uint8_t c) {
+        std::uint16_t taken = 0;
+        putBytes(&c, 1, taken);
+    };
+    // PutCode: appends the l (1..16) leading bits of c.
+    auto PutCode = [&](int l, unsigned c) {
+        unsigned putlen = state.putlen;
+        unsigned putbuf = state.putbuf | ((c & 0xFFFF) >> putlen);
+        putlen += l;
+        if (putlen >= 8) {
+            put(static_cast<std::uint8_t>(putbuf >> 8));
+            putlen -= 8;
+            if (putlen >= 8) {
+                put(static_cast<std::uint8_t>(putbuf));
+                state.codesize += 2;
+                putlen -= 8;
+                putbuf = c << (l - putlen);
+            } else {
+                putbuf <<= 8;
+                state.codesize += 1;
+            }
+        }
+        state.putbuf = static_cast<std::uint16_t>(putbuf);
+        state.putlen = static_cast<std::uint8_t>(putlen);
+    };
+    auto EncodeChar = [&](int c) {
+        // The bit of each node is its index's parity; the bit nearest the
+        // root goes first. A tree whose frequencies stay below MAX_FREQ is
+        // at most about 22 deep, so 32 bits hold every code; a code longer
+        // than 16 bits goes out in two pieces.
+        std::uint32_t i = 0;
+        int j = 0;
+        int k = prnt[c + T];
+        do {
+            i = (i >> 1) | (static_cast<std::uint32_t>(k & 1) << 31);
+            ++j;
+            k = prnt[k];
+        } while (k != R);
+        if (j <= 16) {
+            PutCode(j, i >> 16);
+        } else {
+            PutCode(16, i >> 16);
+            PutCode(j - 16, i & 0xFFFF);
+        }
+        state.code = i;
+        state.len = static_cast<std::uint16_t>(j);
+        Update(c);
+    };
+    auto EncodePosition = [&](unsigned c) {
+        unsigned v = c >> 6;
+        PutCode(positions.p_len[v], static_cast<unsigned>(positions.p_code[v]) << 8);
+        PutCode(6, (c & 0x3F) << 10);
+    };
+
+    int s = 0;
+    int r = N - F;
+    std::memset(text_buf, ' ', r);
+    int lookahead = 0;
+    std::uint8_t c = 0;
+    while (lookahead < F && read(c)) text_buf[r + lookahead++] = c;
+    state.textsize = lookahead;
+    for (int i = 1; i <= F; ++i) InsertNode(r - i);
+    InsertNode(r);
+    do {
+        if (state.match_length > lookahead) state.match_length = static_cast<std::int16_t>(lookahead);
+        if (state.match_length <= THRESHOLD) {
+            state.match_length = 1;
+            EncodeChar(text_buf[r]);
+        } else {
+            EncodeChar(255 - THRESHOLD + state.match_length);
+            EncodePosition(static_cast<unsigned>(state.match_position));
+        }
+        int last = state.match_length;
+        int i = 0;
+        while (i < last && read(c)) {
+            DeleteNode(s);
+            text_buf[s] = c;
+            if (s < F - 1) text_buf[s + N] = c;  // the mirror past the end
+            s = (s + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            InsertNode(r);
+            ++i;
+        }
+        state.textsize += i;
+        while (i < last) {
+            ++i;
+            DeleteNode(s);
+            s = (s + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            if (--lookahead != 0) InsertNode(r);
+        }
+    } while (lookahead > 0);
+    // EncodeEnd: the last byte is padded with zero bits.
+    if (state.putlen != 0) {
+        put(static_cast<std::uint8_t>(state.putbuf >> 8));
+        state.codesize += 1;
+    }
+    bytes_written = state.textsize;
+    EndLZH();
+}

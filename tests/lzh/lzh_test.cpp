@@ -1,0 +1,331 @@
+// The LZH codec: round trips, streams identical to those of the plain
+// reference encoder, a decoder that agrees with the reference decoder on
+// arbitrary bits, and streams built by hand from the initial tree.
+#include "reference_lzh.h"
+
+#include "installer/lzh_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+// Memory callbacks for both codecs.
+const Bytes* inData = nullptr;
+std::size_t inPos = 0;
+std::size_t inCalls = 0;
+bool oddSize = false;  // a request of any size other than 1
+Bytes outData;
+
+void MemGet(void* data, std::uint16_t size, std::uint16_t& got) {
+    ++inCalls;
+    if (size != 1) oddSize = true;
+    if (inPos < inData->size()) {
+        *static_cast<char*>(data) = (*inData)[inPos++];
+        got = 1;
+    } else {
+        got = 0;
+    }
+}
+
+void MemPut(const void* data, std::uint16_t size, std::uint16_t& put) {
+    if (size != 1) oddSize = true;
+    outData.push_back(*static_cast<const char*>(data));
+    put = 1;
+}
+
+void Reset(const Bytes& in) {
+    inData = &in;
+    inPos = 0;
+    inCalls = 0;
+    oddSize = false;
+    outData.clear();
+}
+
+Bytes Pack(const Bytes& in, std::int32_t* written = nullptr) {
+    Reset(in);
+    std::int32_t n = -1;
+    LZHPack(n, MemGet, MemPut);
+    if (written) *written = n;
+    return outData;
+}
+
+// The inlined form, with callables of its own.
+Bytes PackInlined(const Bytes& in) {
+    Bytes out;
+    std::size_t pos = 0;
+    std::int32_t n = 0;
+    LZHPackWith(
+        n,
+        [&](void* d, std::uint16_t, std::uint16_t& got) {
+            got = 0;
+            if (pos < in.size()) {
+                *static_cast<char*>(d) = in[pos++];
+                got = 1;
+            }
+        },
+        [&](const void* d, std::uint16_t, std::uint16_t& put) {
+            out.push_back(*static_cast<const char*>(d));
+            put = 1;
+        });
+    return out;
+}
+
+Bytes Unpack(const Bytes& stream, std::int32_t size) {
+    Reset(stream);
+    LZHUnpack(size, MemGet, MemPut);
+    return outData;
+}
+
+Bytes RefPack(const Bytes& in) {
+    Reset(in);
+    std::int32_t n = 0;
+    ref::Pack(n, MemGet, MemPut);
+    return outData;
+}
+
+Bytes RefUnpack(const Bytes& stream, std::int32_t size) {
+    Reset(stream);
+    ref::Unpack(size, MemGet, MemPut);
+    return outData;
+}
+
+Bytes RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    Bytes b(n, '\0');
+    for (char& c : b) c = static_cast<char>(gen() & 0xFF);
+    return b;
+}
+
+// Words, spaces, line ends and indentation, like source text.
+Bytes TextLike(std::size_t n, unsigned seed) {
+    static const char* const words[] = {"int", "return", "const", "std::uint16_t", "if", "else", "for",
+                                        "while", "freq", "son", "prnt", "text_buf", "(", ")", "{", "}",
+                                        ";", "=", "+=", "0x8000", "static_cast<int>", "//", "the", "node"};
+    std::mt19937 gen(seed);
+    Bytes b;
+    while (b.size() < n) {
+        if (gen() % 9 == 0) b += "\r\n" + std::string(4 * (gen() % 4), ' ');
+        b += words[gen() % (sizeof words / sizeof words[0])];
+        b += ' ';
+    }
+    b.resize(n);
+    return b;
+}
+
+// Literals whose counts grow like the Fibonacci numbers: a lopsided,
+// deep Huffman tree.
+Bytes Lopsided() {
+    std::vector<int> counts = {1, 1};
+    while (counts.size() < 22) counts.push_back(counts[counts.size() - 1] + counts[counts.size() - 2]);
+    Bytes b;
+    std::mt19937 gen(7);
+    std::vector<unsigned char> pool;
+    for (std::size_t s = 0; s < counts.size(); ++s)
+        for (int k = 0; k < counts[s]; ++k) pool.push_back(static_cast<unsigned char>(s * 11 + 1));
+    std::shuffle(pool.begin(), pool.end(), gen);
+    for (unsigned char c : pool) b.push_back(static_cast<char>(c));
+    return b;
+}
+
+struct Input {
+    const char* name;
+    Bytes data;
+};
+
+std::vector<Input> Inputs() {
+    std::vector<Input> v;
+    v.push_back({"empty", ""});
+    v.push_back({"one byte", "x"});
+    v.push_back({"two bytes", "ab"});
+    v.push_back({"60 spaces", Bytes(60, ' ')});
+    v.push_back({"61 spaces", Bytes(61, ' ')});
+    v.push_back({"run of zeros", Bytes(20000, '\0')});
+    v.push_back({"run of 0xFF", Bytes(5000, '\xFF')});
+    v.push_back({"abab", [] {
+                     Bytes b;
+                     for (int i = 0; i < 3000; ++i) b += "ab";
+                     return b;
+                 }()});
+    v.push_back({"random 1000", RandomBytes(1000, 1)});
+    v.push_back({"random 4095", RandomBytes(4095, 2)});
+    v.push_back({"random 4096", RandomBytes(4096, 3)});
+    v.push_back({"random 4097", RandomBytes(4097, 4)});
+    v.push_back({"text 4096", TextLike(4096, 5)});
+    v.push_back({"text 100k", TextLike(100000, 6)});
+    // One literal a byte: the 32455th symbol rebuilds the tree, and 150000
+    // symbols rebuild it several times.
+    v.push_back({"random 150k", RandomBytes(150000, 8)});
+    v.push_back({"text then random", TextLike(30000, 9) + RandomBytes(30000, 10) + TextLike(30000, 11)});
+    v.push_back({"lopsided counts", Lopsided()});
+    return v;
+}
+
+TEST(LzhCodec, RoundTripsEveryInput) {
+    for (const Input& in : Inputs()) {
+        std::int32_t written = -1;
+        Bytes packed = Pack(in.data, &written);
+        EXPECT_FALSE(oddSize) << in.name;
+        EXPECT_EQ(written, static_cast<std::int32_t>(in.data.size())) << in.name;
+        Bytes back = Unpack(packed, static_cast<std::int32_t>(in.data.size()));
+        EXPECT_FALSE(oddSize) << in.name;
+        EXPECT_TRUE(back == in.data) << in.name;
+    }
+}
+
+TEST(LzhCodec, StreamsAreThoseOfThePlainReferenceEncoder) {
+    bool rebuilt = false;
+    for (const Input& in : Inputs()) {
+        Bytes expected = RefPack(in.data);
+        if (ref::Rebuilds() >= 3) rebuilt = true;
+        EXPECT_TRUE(Pack(in.data) == expected) << in.name;
+        EXPECT_TRUE(PackInlined(in.data) == expected) << in.name;
+    }
+    // The table reaches what it is meant to.
+    EXPECT_TRUE(rebuilt);
+}
+
+TEST(LzhCodec, DecoderAgreesWithReferenceOnArbitraryBits) {
+    std::mt19937 gen(99);
+    for (int round = 0; round < 40; ++round) {
+        Bytes stream = RandomBytes(gen() % 3000, gen());
+        std::int32_t size = static_cast<std::int32_t>(gen() % 20000);
+        Bytes expected = RefUnpack(stream, size);
+        Bytes got = Unpack(stream, size);
+        ASSERT_TRUE(got == expected) << "round " << round;
+        // A match is copied whole, so the output may run a little past size.
+        EXPECT_GE(got.size(), static_cast<std::size_t>(size));
+        EXPECT_LT(got.size(), static_cast<std::size_t>(size) + 60);
+    }
+}
+
+// Bits by hand. In the initial tree leaf c is node c; inner node 314+k has
+// the children 2k and 2k+1, and the root is node 626. The code of a leaf is
+// the parities of the nodes on its path, the root's child first.
+Bytes Code(int symbol) {
+    Bytes bits;
+    int node = symbol;
+    while (node != 626) {
+        bits.insert(bits.begin(), static_cast<char>('0' + (node & 1)));
+        node = 314 + node / 2;
+    }
+    return bits;
+}
+
+// The position code: the upper six bits by their prefix code, then the
+// lower six as they are.
+Bytes PositionCode(int position) {
+    struct Range {
+        int first, last, length;
+        unsigned firstCode;
+    };
+    const Range ranges[] = {{0, 0, 3, 0x00}, {1, 3, 4, 0x20}, {4, 11, 5, 0x50},
+                            {12, 23, 6, 0x90}, {24, 47, 7, 0xC0}, {48, 63, 8, 0xF0}};
+    int v = position >> 6;
+    Bytes bits;
+    for (const Range& r : ranges) {
+        if (v < r.first || v > r.last) continue;
+        unsigned step = 1u << (8 - r.length);
+        unsigned code = r.firstCode + static_cast<unsigned>(v - r.first) * step;
+        for (int b = 0; b < r.length; ++b) bits += ((code >> (7 - b)) & 1) ? '1' : '0';
+    }
+    for (int b = 5; b >= 0; --b) bits += ((position >> b) & 1) ? '1' : '0';
+    return bits;
+}
+
+Bytes FromBits(const Bytes& bits) {
+    Bytes out((bits.size() + 7) / 8, '\0');
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1') out[i / 8] = static_cast<char>(out[i / 8] | (0x80 >> (i % 8)));
+    return out;
+}
+
+TEST(LzhCodec, DecodesStreamsBuiltByHand) {
+    EXPECT_EQ(Code(313), "11000101");  // a length-60 match: one of the 8-bit leaves
+    EXPECT_EQ(Code(0).size(), 9u);     // the first 116 leaves are 9 bits deep
+    EXPECT_EQ(PositionCode(0), "000000000");
+    EXPECT_EQ(PositionCode(4095), "11111111" "111111");
+
+    struct Case {
+        const char* name;
+        Bytes bits;
+        std::int32_t size;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        // Copies from the space-filled window, overlapping its own output.
+        {"match of 60 at 0", Code(313) + PositionCode(0), 60, Bytes(60, ' ')},
+        {"match of 3 at 100", Code(256) + PositionCode(100), 3, Bytes(3, ' ')},
+        {"literal A", Code('A'), 1, "A"},
+        {"literal 0", Code(0), 1, Bytes(1, '\0')},
+        // The window past its spaces starts out as zero bytes here.
+        {"match of 4 at 4095", Code(257) + PositionCode(4095), 4, Bytes(4, '\0')},
+        // A match is copied whole, even past the size.
+        {"match past the size", Code(313) + PositionCode(0), 10, Bytes(60, ' ')},
+    };
+    for (const Case& c : cases) {
+        Bytes got = Unpack(FromBits(c.bits), c.size);
+        EXPECT_TRUE(got == c.expected) << c.name;
+    }
+}
+
+TEST(LzhCodec, PacksLikeTheHandBuiltStreams) {
+    // Sixty spaces are one match of length 60. Every string before them in
+    // the window is the same, and each one inserted took the place of the
+    // one before, so the match is with the last inserted: 60 back.
+    EXPECT_TRUE(Pack(Bytes(60, ' ')) == FromBits(Code(313) + PositionCode(59)));
+    // An empty input still sends one literal, of the window's byte past
+    // the spaces; nothing reads it.
+    EXPECT_TRUE(Pack("") == FromBits(Code(0)));
+    EXPECT_TRUE(Pack("A") == FromBits(Code('A')));
+}
+
+TEST(LzhCodec, SizeZeroReadsAndWritesNothing) {
+    Bytes stream = RandomBytes(100, 5);
+    for (std::int32_t size : {0, -1, -100000}) {
+        EXPECT_EQ(Unpack(stream, size), "");
+        EXPECT_EQ(inCalls, 0u);
+    }
+}
+
+TEST(LzhCodec, PastTheEndTheStreamReadsAsZeroBits) {
+    Bytes data = TextLike(5000, 12);
+    Bytes packed = Pack(data);
+    Bytes cut = packed.substr(0, packed.size() / 2);
+    Bytes padded = cut + Bytes(packed.size(), '\0');
+    EXPECT_TRUE(Unpack(cut, 5000) == Unpack(padded, 5000));
+    // A whole stream is read at most one byte past its end.
+    Unpack(packed, 5000);
+    EXPECT_LE(inCalls, packed.size() + 1);
+}
+
+TEST(LzhCodec, StopEndsTheDecoderAfterTheCurrentSymbol) {
+    Bytes data = RandomBytes(50000, 13);
+    Bytes packed = Pack(data);
+    Bytes out;
+    std::size_t pos = 0;
+    LZHUnpackWith(
+        50000,
+        [&](void* d, std::uint16_t, std::uint16_t& got) {
+            if (pos == 100) LZHStop();
+            *static_cast<char*>(d) = packed[pos++];
+            got = 1;
+        },
+        [&](const void* d, std::uint16_t, std::uint16_t& put) {
+            out.push_back(*static_cast<const char*>(d));
+            put = 1;
+        });
+    EXPECT_LT(out.size(), 200u);
+    EXPECT_TRUE(out == data.substr(0, out.size()));
+    // The next run starts afresh.
+    EXPECT_TRUE(Unpack(packed, 50000) == data);
+}
+
+}  // namespace

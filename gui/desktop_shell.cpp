@@ -1,6 +1,7 @@
 #include "desktop_shell.h"
 
 #include "../graphics/drawing.h"
+#include "../graphics/fonts.h"
 #include "../platform/files.h"
 
 std::int32_t DesktopState = 0;
@@ -49,7 +50,7 @@ void InitDesktop() {
     DesktopState = 0;
     SetFillColor(ColorDesktop);
     FillBox(0, 0, ScreenMaxX(), ScreenMaxY());
-    // The Vietnamese font is loaded here once the font part exists.
+    LoadFont("vn.bin");
     InitIconBar(SideBar);
     AddIcon(SideBar, 740, 20, "exit32.img", "Exit32a.img", 100, "Exit");
     AddIcon(SideBar, 740, 70, "win32.img", "Win32a.img", 102, "WindoWs");

@@ -1,6 +1,7 @@
 // The setup driver from start to end on the sim device.
 #include "support/sim_world.h"
 
+#include "graphics/fonts.h"
 #include "gui/desktop_shell.h"
 #include "installer/installer_state.h"
 #include "installer/setup_driver.h"
@@ -35,6 +36,7 @@ protected:
             WriteWholeFile(name, bytes);
             ++n;
         }
+        WriteWholeFile("vn.bin", std::string(4096, '\x5A'));
     }
     void TearDown() override { ASSERT_EQ(chdir(old.c_str()), 0); }
     std::string folder;
@@ -74,6 +76,7 @@ TEST_F(DriverTest, RunsFromNoticeToShutdown) {
     EXPECT_EQ(SideBar.buttons[2].bottom, 166);
     EXPECT_EQ(SideBar.buttons[1].second[0], 0x8303);  // Win32a.img, the fourth file
     EXPECT_EQ(sim::PresentCount(), 0);
+    EXPECT_EQ(LoadedFont[0], 0x5A);  // the desktop loaded vn.bin
 }
 
 TEST_F(DriverTest, DesktopIsPaintedButNotPresented) {
@@ -90,6 +93,13 @@ TEST_F(DriverTest, DesktopIsPaintedButNotPresented) {
 TEST_F(DriverTest, MissingDesktopPictureEndsWithRunTimeErrorAndNoBox) {
     ASSERT_EQ(unlink("Win32a.img"), 0);
     EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoFileNotFound), "Runtime error 2: open 'Win32a.img'");
+}
+
+TEST_F(DriverTest, MissingOrShortFontEndsTheRunAtTheDesktop) {
+    WriteWholeFile("vn.bin", std::string(4095, '\0'));
+    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoReadError), "Runtime error 100: read 'vn.bin'");
+    ASSERT_EQ(unlink("vn.bin"), 0);
+    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoFileNotFound), "Runtime error 2: open 'vn.bin'");
 }
 
 TEST_F(DriverTest, ShortDesktopPictureIsARunTimeReadError) {

@@ -18,7 +18,8 @@
 // as SDL's message box with the buttons of its type; the pointer's display
 // count; the display mode list (the 800 x 600 x 16 mode and the desktop's
 // own), where a change of mode does nothing; the blit helper as a
-// streaming RGB565 texture, re-shown when the window is exposed; drive
+// window surface, converted from RGB565 by a plain loop (SDL converts for
+// an unusual screen), re-shown when the window is exposed; drive
 // letters mapped to folders from MAVO_DRIVE_<letter> (C: the current
 // folder by default).
 //
@@ -99,8 +100,10 @@ struct Device {
     WPARAM buttons = 0;  // MK_ flags of the mouse buttons held
     bool altCombined = false;  // another key went down while Alt was held
 
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    bool presenting = false;          // between GetDefaultDirectDraw and CloseDirectDraw
+    SDL_Surface* source = nullptr;    // the frame buffer seen as an RGB565 surface, for odd screens
+    const void* sourcePixels = nullptr;
+    SDL_Surface* cleared = nullptr;   // the window surface last cleared around the frame
     int frameW = 800;
     int frameH = 600;
     int scale = 1;
@@ -163,10 +166,18 @@ void ApplyCursor() {
 
 // ---- presentation geometry ----
 
-// Output pixels per window coordinate (1 except on high-density screens).
+// The window's pixels: its surface, which may be larger than its
+// coordinates on a high-density screen.
+SDL_Surface* WindowSurface() { return D.window != nullptr ? SDL_GetWindowSurface(D.window) : nullptr; }
+
 void OutputSize(int& w, int& h) {
-    if (D.renderer == nullptr || SDL_GetRendererOutputSize(D.renderer, &w, &h) != 0)
+    SDL_Surface* surface = D.presenting ? WindowSurface() : nullptr;
+    if (surface != nullptr) {
+        w = surface->w;
+        h = surface->h;
+    } else {
         SDL_GetWindowSize(D.window, &w, &h);
+    }
 }
 
 void PlaceFrame() {
@@ -177,12 +188,76 @@ void PlaceFrame() {
     D.scale = s;
 }
 
-void ShowTexture() {
-    if (D.renderer == nullptr || D.texture == nullptr) return;
-    SDL_SetRenderDrawColor(D.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(D.renderer);
-    SDL_RenderCopy(D.renderer, D.texture, nullptr, &D.dest);
-    SDL_RenderPresent(D.renderer);
+// RGB565 to the 8-bit channels of the usual X11 surface, low bits filled
+// from the high ones, each frame pixel a scale x scale block.
+void ConvertFrame(const std::uint16_t* src, SDL_Surface* surface) {
+    const int s = D.scale;
+    auto* base = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < D.frameH; ++y) {
+        const std::uint16_t* row = src + static_cast<std::size_t>(y) * D.frameW;
+        auto* out = reinterpret_cast<std::uint32_t*>(base + static_cast<std::size_t>(D.dest.y + y * s) * surface->pitch) +
+                    D.dest.x;
+        if (s == 1) {
+            for (int x = 0; x < D.frameW; ++x) {
+                std::uint32_t p = row[x];
+                std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+                out[x] = ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+            }
+            continue;
+        }
+        for (int x = 0; x < D.frameW; ++x) {
+            std::uint32_t p = row[x];
+            std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+            std::uint32_t v = ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+            for (int k = 0; k < s; ++k) out[x * s + k] = v;
+        }
+        for (int k = 1; k < s; ++k)
+            std::memcpy(base + static_cast<std::size_t>(D.dest.y + y * s + k) * surface->pitch + D.dest.x * 4,
+                        out, static_cast<std::size_t>(D.dest.w) * 4);
+    }
+}
+
+bool PlainXrgb(const SDL_PixelFormat* f) {
+    return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+}
+
+// Copies the frame onto the window's surface and shows it; with no frame,
+// shows the surface as it is (after an expose).
+void ShowFrame(const void* pixels) {
+    if (!D.presenting) return;
+    SDL_Surface* surface = WindowSurface();
+    if (surface == nullptr) return;
+    if (surface != D.cleared) {
+        PlaceFrame();
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        D.cleared = surface;
+    }
+    if (pixels != nullptr) {
+        if (PlainXrgb(surface->format)) {
+            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+            ConvertFrame(static_cast<const std::uint16_t*>(pixels), surface);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        } else {
+            // Any other screen: SDL converts, from a surface made once over
+            // the frame buffer.
+            if (D.source == nullptr || D.sourcePixels != pixels) {
+                if (D.source != nullptr) SDL_FreeSurface(D.source);
+                D.source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), D.frameW, D.frameH, 16,
+                                                              D.frameW * 2, SDL_PIXELFORMAT_RGB565);
+                D.sourcePixels = pixels;
+            }
+            if (D.source != nullptr) SDL_BlitScaled(D.source, nullptr, surface, &D.dest);
+        }
+    }
+    SDL_UpdateWindowSurface(D.window);
+}
+
+void StopPresenting() {
+    if (D.source != nullptr) SDL_FreeSurface(D.source);
+    D.source = nullptr;
+    D.sourcePixels = nullptr;
+    D.cleared = nullptr;
+    D.presenting = false;
 }
 
 // Window coordinates to frame coordinates; false outside the frame.
@@ -456,10 +531,10 @@ void WindowEvent(const SDL_WindowEvent& e) {
         Send(WmKillFocus, 0, 0);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        PlaceFrame();
-        ShowTexture();
+        // A new surface: cleared and placed at the next presentation.
+        D.cleared = nullptr;
         break;
-    case SDL_WINDOWEVENT_EXPOSED: ShowTexture(); break;
+    case SDL_WINDOWEVENT_EXPOSED: ShowFrame(nullptr); break;
     default: break;
     }
 }
@@ -598,10 +673,7 @@ BOOL DestroyWindow(HWND wnd) {
     Send(WM_DESTROY, 0, 0);
     D.windowExists = false;
     D.timers.clear();
-    if (D.texture != nullptr) SDL_DestroyTexture(D.texture);
-    if (D.renderer != nullptr) SDL_DestroyRenderer(D.renderer);
-    D.texture = nullptr;
-    D.renderer = nullptr;
+    StopPresenting();
     SDL_StopTextInput();
     SDL_DestroyWindow(D.window);
     D.window = nullptr;
@@ -848,31 +920,14 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
     SDL_GetWindowSize(D.window, &w, &h);
     if (w != place.w || h != place.h) SDL_SetWindowSize(D.window, place.w, place.h);
     if (x != place.x || y != place.y) SDL_SetWindowPosition(D.window, place.x, place.y);
-    if (D.renderer == nullptr) {
-        D.renderer = SDL_CreateRenderer(D.window, -1, 0);
-        if (D.renderer == nullptr) D.renderer = SDL_CreateRenderer(D.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (D.renderer == nullptr) {
-        std::fprintf(stderr, "mavo: no renderer for the window: %s\n", SDL_GetError());
-        return;
-    }
-    if (D.texture != nullptr) SDL_DestroyTexture(D.texture);
-    D.texture = SDL_CreateTexture(D.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (D.texture == nullptr) std::fprintf(stderr, "mavo: no texture for the frame: %s\n", SDL_GetError());
-    PlaceFrame();
+    D.presenting = true;
+    D.cleared = nullptr;
     SDL_ShowWindow(D.window);
     SDL_RaiseWindow(D.window);
 }
 
 void WINAPI DirectDrawBlit(const void* pixels) {
-    if (pixels == nullptr || D.texture == nullptr) return;
-    SDL_UpdateTexture(D.texture, nullptr, pixels, D.frameW * 2);
-    ShowTexture();
+    if (pixels != nullptr) ShowFrame(pixels);
 }
 
-void WINAPI CloseDirectDraw() {
-    if (D.texture != nullptr) SDL_DestroyTexture(D.texture);
-    if (D.renderer != nullptr) SDL_DestroyRenderer(D.renderer);
-    D.texture = nullptr;
-    D.renderer = nullptr;
-}
+void WINAPI CloseDirectDraw() { StopPresenting(); }

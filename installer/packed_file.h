@@ -1,0 +1,74 @@
+// Packed payload files: a 256-byte name field (a length byte and the name
+// under which the file is installed), the uncompressed size as 4 bytes,
+// signed, low byte first, and then the LZH stream to the end of the file.
+//
+// UnpackFile installs one packed file into a folder; PackFile writes the
+// packed file of a source file. Both read through FileGetBytes, which
+// polls the input once per 4096-byte refill so that the window stays
+// responsive and the Cancel button is seen. Outputs are written beside
+// their target under a temporary name and moved into place only when they
+// are complete, so a cancel, a failure or a crash never leaves a cut-off
+// file under the real name and never destroys an earlier copy.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr int PackedNameField = 256;
+constexpr int PackedHeaderSize = 260;
+constexpr int PackedBufferSize = 4096;
+// Added to the target's name while it is being written.
+extern const char* const PackedTempSuffix;
+
+// Hooks for the parts of the toolkit the packed files use; the GUI, a tool
+// or a test fills them in.
+//
+// The poll at each refill of the input buffer: PollEvent, then
+// TrackTextButtons; returns what PollEvent returned. Null: no poll, as if
+// nothing happened.
+using PackedPollProc = std::int16_t (*)();
+extern PackedPollProc PackedFilePoll;
+// The message box of a handled failure: MessageBox(x, y, text, title,
+// BoxOk). The default, PackedBoxOnStderr, writes "title: text" as one
+// line on standard error.
+using PackedBoxProc = void (*)(std::int16_t x, std::int16_t y, const std::string& text,
+                               const std::string& title);
+extern PackedBoxProc PackedFileBox;
+void PackedBoxOnStderr(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title);
+// A strict failure found by the packed files themselves: a header cut
+// short, a stream that ends before its size has been produced, a packed
+// file that would overwrite its source. The default is RunTimeIOError,
+// which ends the program. A hook that returns makes the operation give up
+// on the file instead: nothing under the real name, no temporary file
+// left, CancelRequested true.
+using PackedFatalProc = void (*)(int code, const std::string& operation, const std::string& name);
+extern PackedFatalProc PackedFileFatal;
+
+// Installs packedName into destFolder under the name stored in it.
+// A packed file that does not open: box "in", CancelRequested false. An
+// output that cannot be written (or a stored name that is not a plain
+// file name): box "out", CancelRequested true. A cancel at a refill stops
+// the decoding at once and keeps what was there before.
+void UnpackFile(const std::string& packedName, const std::string& destFolder);
+// Writes the packed file of sourceName into the folder destSub below the
+// source's folder (beside it when destSub is empty), under PackedName.
+// Writes "Compress: " lines on standard output. Failures are strict.
+void PackFile(const std::string& sourceName, const std::string& destSub);
+
+// The codec's callbacks over the open files, one byte at a time.
+void FileGetBytes(void* data, std::uint16_t size, std::uint16_t& got);
+void FilePutBytes(const void* data, std::uint16_t size, std::uint16_t& put);
+
+// The name PackFile writes: the source's folder, destSub (with a "\"
+// after it), the name, and the extension with its last character made
+// "Z" (main.exe -> main.exZ).
+std::string PackedName(const std::string& sourceName, const std::string& destSub);
+// A stored name that UnpackFile writes: a plain file name, not empty, not
+// "." or "..", without "\", "/", ":" or control bytes; nor the other
+// characters Windows refuses in names (* ? " < > |), a trailing dot or
+// space (which Windows drops) or a device name such as CON or LPT1.
+bool IsSafeStoredName(const std::string& name);
+
+enum PackedHeaderResult { PackedHeaderOk, PackedHeaderMissing, PackedHeaderShort };
+// Reads the stored name and size of a packed file, for tools.
+PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& storedName, std::int32_t& size);

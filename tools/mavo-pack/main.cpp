@@ -1,0 +1,302 @@
+// mavo-pack: makes, unpacks and lists the installer's packed payload files
+// with the installer's own code, so that what it makes is what Setup.exe
+// reads.
+//   pack    PackFile of each file
+//   unpack  UnpackFile of each packed file, under its stored name
+//   info    stored name and size of each packed file
+#include "installer/installer_state.h"
+#include "installer/packed_file.h"
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const Usage =
+    "usage: mavo-pack pack [--sub DIR] FILE...\n"
+    "       mavo-pack unpack [--into DIR] PACKED...\n"
+    "       mavo-pack info PACKED...\n"
+    "Makes and reads the installer's packed payload files: a 256-byte name\n"
+    "field (length byte and name), the size as 4 bytes low byte first, and\n"
+    "the LZH stream.\n"
+    "\n"
+    "  pack [--sub DIR] FILE...\n"
+    "      Packs each FILE under its plain name into the folder DIR below\n"
+    "      the file's own folder (beside it without --sub). The packed name\n"
+    "      ends in Z in place of the last letter of the extension:\n"
+    "      main.exe -> main.exZ. Prints the installer's 'Compress:' lines.\n"
+    "  unpack [--into DIR] PACKED...\n"
+    "      Unpacks each packed file into DIR (default: the current folder)\n"
+    "      under the name stored in it, replacing a file of that name only\n"
+    "      once the new one is complete.\n"
+    "  info PACKED...\n"
+    "      Prints 'PACKED: NAME, SIZE bytes' for each packed file.\n"
+    "\n"
+    "Paths are the host's own. On a terminal, long files show a progress\n"
+    "line on standard error.\n"
+    "Exit codes: 0 done; 1 a file was missing, damaged (a header shorter than\n"
+    "260 bytes, a stored name that is not a plain file name, a stream that\n"
+    "ends early) or could not be written; the other files are still done;\n"
+    "2 bad arguments.\n";
+
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+bool Failed = false;
+std::string Current;  // the file being worked on, for messages
+
+void Error(const std::string& file, const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "mavo-pack: %s: %s\n", file.c_str(), message.c_str());
+    Failed = true;
+}
+
+// A stored name as it may be shown: bytes outside printable ASCII as \xNN.
+std::string Shown(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 32 || c >= 127 || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// Progress: the reader polls once per 4096 bytes it reads.
+constexpr std::int64_t LongFile = 4 << 20;
+bool ShowProgress = false;
+std::int64_t ProgressTotal = 0;
+std::int64_t ProgressDone = 0;
+int ProgressShown = -1;
+
+std::int16_t ProgressPoll() {
+    ProgressDone += PackedBufferSize;
+    if (ProgressTotal > 0) {
+        std::int64_t done = ProgressDone < ProgressTotal ? ProgressDone : ProgressTotal;
+        int percent = static_cast<int>(done * 100 / ProgressTotal);
+        if (percent != ProgressShown) {
+            ProgressShown = percent;
+            std::fprintf(stderr, "\r%s: %3d%%", Current.c_str(), percent);
+            std::fflush(stderr);
+        }
+    }
+    return -1;  // nothing happened
+}
+
+void StartProgress(const std::string& file) {
+    Current = file;
+    ProgressDone = 0;
+    ProgressShown = -1;
+    struct stat st;
+    ProgressTotal = ::stat(file.c_str(), &st) == 0 ? st.st_size : 0;
+    PackedFilePoll = ShowProgress && ProgressTotal >= LongFile ? ProgressPoll : nullptr;
+}
+
+void EndProgress() {
+    if (PackedFilePoll != nullptr && ProgressShown >= 0) {
+        std::fprintf(stderr, "\r\x1b[K");
+        std::fflush(stderr);
+    }
+    PackedFilePoll = nullptr;
+}
+
+void BoxAsError(std::int16_t, std::int16_t, const std::string& text, const std::string& title) {
+    if (title == "out") Error(Current, "cannot write " + text.substr(std::strlen("file not found: ")));
+    else Error(Current, text);
+}
+
+void FatalAsError(int code, const std::string& operation, const std::string& name) {
+    if (operation == "read" && code == IoReadError)
+        Error(name, "damaged: the packed data ends before the size in its header");
+    else if (operation == "create")
+        Error(name, "cannot create this packed file");
+    else
+        Error(name, operation + " failed (I/O error " + std::to_string(code) + ")");
+}
+
+// Checks a packed file before it is read; prints why it is not usable.
+bool CheckPacked(const std::string& file, std::string& stored, std::int32_t& size) {
+    switch (ReadPackedHeader(file, stored, size)) {
+    case PackedHeaderMissing:
+        Error(file, "no such file");
+        return false;
+    case PackedHeaderShort:
+        Error(file, "not a packed file: shorter than its 260-byte header");
+        return false;
+    case PackedHeaderOk:
+        break;
+    }
+    if (!IsSafeStoredName(stored)) {
+        Error(file, "bad stored name \"" + Shown(stored) + "\": not a plain file name");
+        return false;
+    }
+    return true;
+}
+
+std::string Folder(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void PackOne(const std::string& file, const std::string& sub) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) {
+        Error(file, "no such file");
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Error(file, "not a regular file");
+        return;
+    }
+    if (st.st_size > INT32_MAX) {
+        Error(file, "too large: a packed file holds at most 2 GiB - 1");
+        return;
+    }
+    // The stored name is the plain name, packed from the file's own folder.
+    std::string base = BaseName(file);
+    if (!IsSafeStoredName(base)) {
+        Error(file, "the name \"" + Shown(base) + "\" cannot be installed (not a plain Windows file name)");
+        return;
+    }
+    std::string dir = Folder(file);
+    auto fromDir = [&](const std::string& name) {
+        std::string host = HostPath(name);
+        return !host.empty() && host[0] == '/' ? host : dir + "/" + host;
+    };
+    if (!sub.empty()) {
+        std::string subPath = fromDir(sub);
+        struct stat folder;
+        if (::stat(subPath.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+            Error(file, "no such folder: " + subPath);
+            return;
+        }
+    }
+    std::string packedPath = fromDir(PackedName(base, sub));
+    struct stat out;
+    if (::stat(packedPath.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
+        Error(file, "the packed name is the file itself (no extension, or one ending in Z); use --sub DIR");
+        return;
+    }
+    int back = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (back < 0 || ::chdir(dir.c_str()) != 0) {
+        Error(file, "cannot enter its folder");
+        if (back >= 0) ::close(back);
+        return;
+    }
+    StartProgress(base);
+    PackFile(base, sub);
+    EndProgress();
+    if (::fchdir(back) != 0) {
+        Error(".", "cannot return to the working folder");
+        ::close(back);
+        std::exit(ExitFailed);
+    }
+    ::close(back);
+}
+
+void UnpackOne(const std::string& file, const std::string& into) {
+    std::string stored;
+    std::int32_t size = 0;
+    if (!CheckPacked(file, stored, size)) return;
+    Current = file;
+    StartProgress(file);
+    UnpackFile(file, into);
+    EndProgress();
+    if (!CancelRequested) {
+        std::string target = into.empty() ? stored : into + "/" + stored;
+        std::printf("%s -> %s (%ld bytes)\n", file.c_str(), target.c_str(), static_cast<long>(size < 0 ? 0 : size));
+    }
+}
+
+void InfoOne(const std::string& file) {
+    std::string stored;
+    std::int32_t size = 0;
+    if (!CheckPacked(file, stored, size)) return;
+    std::printf("%s: %s, %ld bytes\n", file.c_str(), stored.c_str(), static_cast<long>(size));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(Usage, stderr);
+        return ExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        std::fputs(Usage, stdout);
+        return ExitDone;
+    }
+    std::string command = args[0];
+    std::string option;
+    if (command == "pack") option = "--sub";
+    else if (command == "unpack") option = "--into";
+    else if (command != "info") {
+        std::fprintf(stderr, "mavo-pack: unknown command '%s'\n%s", command.c_str(), Usage);
+        return ExitUsage;
+    }
+    std::string optionValue;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (!option.empty() && args[i] == option) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "mavo-pack: %s needs a folder\n", option.c_str());
+                return ExitUsage;
+            }
+            optionValue = args[++i];
+        } else if (args[i] == "--help") {
+            std::fputs(Usage, stdout);
+            return ExitDone;
+        } else if (args[i] == "--") {
+            files.insert(files.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            std::fprintf(stderr, "mavo-pack: unknown option '%s'\n%s", args[i].c_str(), Usage);
+            return ExitUsage;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "mavo-pack: %s needs at least one file\n%s", command.c_str(), Usage);
+        return ExitUsage;
+    }
+
+    SetReadOnlyOpening();
+    PackedFileBox = BoxAsError;
+    PackedFileFatal = FatalAsError;
+    CancelButtonId = 0;  // nothing cancels here
+    ShowProgress = ::isatty(2) != 0;
+
+    if (command == "unpack" && !optionValue.empty() && !FolderExists(optionValue)) {
+        Error(optionValue, "no such folder");
+        return ExitFailed;
+    }
+    for (const std::string& f : files) {
+        if (command == "pack") PackOne(f, optionValue);
+        else if (command == "unpack") UnpackOne(f, optionValue);
+        else InfoOne(f);
+    }
+    std::fflush(stdout);
+    return Failed ? ExitFailed : ExitDone;
+}

@@ -18,6 +18,8 @@ MAVO_TMP=""
 MAVO_XVFB_PID=""
 MAVO_PIDS=()
 MAVO_WINE_STARTED=0
+MAVO_LAST_PID=""
+MAVO_LAST_OUT=""
 MAVO_SHOTS=${MAVO_SHOTS:-$PWD/screenshots}
 MAVO_NAME=${MAVO_NAME:-$(basename "$0" .sh)}
 
@@ -120,8 +122,8 @@ mavo_start_wine() {
     mavo_log "Wine prefix ready ($(wine --version 2>/dev/null))"
 }
 
-# mavo_run_wine DIR EXE ARGS...: starts EXE under Wine in DIR; its output
-# goes to DIR/wine.out. The last started program's pid is MAVO_LAST_PID.
+# mavo_run_wine DIR EXE ARGS...: starts EXE under Wine in DIR. The last
+# started program's pid is MAVO_LAST_PID, its output in MAVO_LAST_OUT.
 mavo_run_wine() {
     local dir=$1
     shift
@@ -129,7 +131,8 @@ mavo_run_wine() {
     /*) [ -f "$1" ] ;;
     *) [ -f "$dir/$1" ] ;;
     esac || mavo_die "the Windows program $1 does not exist (build the win32 preset first)"
-    (cd "$dir" && exec wine "$@") >"$dir/wine.out" 2>&1 &
+    MAVO_LAST_OUT=$MAVO_TMP/run-${#MAVO_PIDS[@]}.out
+    (cd "$dir" && exec wine "$@") >"$MAVO_LAST_OUT" 2>&1 &
     MAVO_LAST_PID=$!
     MAVO_PIDS+=("$MAVO_LAST_PID")
 }
@@ -139,7 +142,8 @@ mavo_run_native() {
     local dir=$1
     shift
     [ -x "$1" ] || mavo_die "the program $1 does not exist"
-    (cd "$dir" && exec "$@") >"$dir/native.out" 2>&1 &
+    MAVO_LAST_OUT=$MAVO_TMP/run-${#MAVO_PIDS[@]}.out
+    (cd "$dir" && exec "$@") >"$MAVO_LAST_OUT" 2>&1 &
     MAVO_LAST_PID=$!
     MAVO_PIDS+=("$MAVO_LAST_PID")
 }
@@ -164,7 +168,7 @@ mavo_wait_log() {
         if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
             sleep 0.2
             grep -Eq -- "$regex" "$file" 2>/dev/null && return 0
-            mavo_die "the program ended before '$regex' appeared in $(basename "$file"); its output: $(tail -5 "$(dirname "$file")"/*.out 2>/dev/null)"
+            mavo_die "the program ended before '$regex' appeared in $(basename "$file"); its output: $(tail -5 "${MAVO_LAST_OUT:-/dev/null}" 2>/dev/null)"
         fi
         sleep 0.1
     done

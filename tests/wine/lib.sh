@@ -142,6 +142,10 @@ mavo_run_native() {
     local dir=$1
     shift
     [ -x "$1" ] || mavo_die "the program $1 does not exist"
+    local prog=$1
+    shift
+    case $prog in /*) ;; *) prog=$PWD/$prog ;; esac
+    set -- "$prog" "$@"
     MAVO_LAST_OUT=$MAVO_TMP/run-${#MAVO_PIDS[@]}.out
     (cd "$dir" && exec "$@") >"$MAVO_LAST_OUT" 2>&1 &
     MAVO_LAST_PID=$!

@@ -9,55 +9,49 @@ State state;
 
 void StartHuff() {
     Tables& t = *state.tables;
+    Node* const node = t.node;
     for (int c = 0; c < N_CHAR; ++c) {
-        t.freq[c] = 1;
-        t.son[c] = static_cast<std::int16_t>(c + T);
-        t.prnt[c + T] = static_cast<std::int16_t>(c);
+        node[c].freq = 1;
+        node[c].son = static_cast<std::int16_t>(c + T);
+        t.leaf[c] = static_cast<std::int16_t>(c);
     }
     int i = 0;
     for (int j = N_CHAR; j <= R; ++j) {
-        t.freq[j] = static_cast<std::uint16_t>(t.freq[i] + t.freq[i + 1]);
-        t.son[j] = static_cast<std::int16_t>(i);
-        t.prnt[i] = t.prnt[i + 1] = static_cast<std::int16_t>(j);
+        node[j].freq = static_cast<std::uint16_t>(node[i].freq + node[i + 1].freq);
+        node[j].son = static_cast<std::int16_t>(i);
+        node[i].prnt = node[i + 1].prnt = static_cast<std::int16_t>(j);
         i += 2;
     }
-    t.freq[T] = 0xFFFF;
-    t.prnt[R] = 0;
+    node[T].freq = 0xFFFF;
+    node[R].prnt = 0;
 }
 
 void Reconst() {
     Tables& t = *state.tables;
+    Node* const node = t.node;
     // Leaves to the front, their counts halved.
     int j = 0;
     for (int i = 0; i < T; ++i) {
-        if (t.son[i] >= T) {
-            t.freq[j] = static_cast<std::uint16_t>((t.freq[i] + 1) / 2);
-            t.son[j] = t.son[i];
+        if (node[i].son >= T) {
+            node[j].freq = static_cast<std::uint16_t>((node[i].freq + 1) / 2);
+            node[j].son = node[i].son;
             ++j;
         }
     }
     // Inner nodes, each placed after all nodes of equal frequency.
     int i = 0;
     for (j = N_CHAR; j < T; ++j) {
-        std::uint16_t f = static_cast<std::uint16_t>(t.freq[i] + t.freq[i + 1]);
-        t.freq[j] = f;
+        std::uint16_t f = static_cast<std::uint16_t>(node[i].freq + node[i + 1].freq);
+        node[j].freq = f;
         int k = j - 1;
-        while (f < t.freq[k]) --k;
+        while (f < node[k].freq) --k;
         ++k;
-        std::memmove(&t.freq[k + 1], &t.freq[k], static_cast<std::size_t>(j - k) * sizeof t.freq[0]);
-        t.freq[k] = f;
-        std::memmove(&t.son[k + 1], &t.son[k], static_cast<std::size_t>(j - k) * sizeof t.son[0]);
-        t.son[k] = static_cast<std::int16_t>(i);
+        std::memmove(&node[k + 1], &node[k], static_cast<std::size_t>(j - k) * sizeof node[0]);
+        node[k].freq = f;
+        node[k].son = static_cast<std::int16_t>(i);
         i += 2;
     }
-    for (i = 0; i < T; ++i) {
-        int k = t.son[i];
-        if (k >= T) {
-            t.prnt[k] = static_cast<std::int16_t>(i);
-        } else {
-            t.prnt[k] = t.prnt[k + 1] = static_cast<std::int16_t>(i);
-        }
-    }
+    for (i = 0; i < T; ++i) SetParent(t, node[i].son, i);
 }
 
 void InitTree() {

@@ -52,14 +52,24 @@ constexpr unsigned MAX_FREQ = 0x8000;        // root frequency that rebuilds the
 // time without running off its end.
 constexpr int TextSlack = 16;
 
+// A node of the Huffman tree: its frequency, its parent and its first
+// child (the second is son + 1; son >= T marks the leaf of symbol son - T).
+// The three sit together because Update walks from a node to its parent
+// and reads the frequency there, once a level for every symbol.
+struct Node {
+    std::uint16_t freq;
+    std::int16_t prnt;
+    std::int16_t son;
+    std::int16_t unused;
+};
+
 struct Tables {
     std::uint8_t text_buf[N + F - 1 + TextSlack];
     std::int16_t lson[N + 1];
     std::int16_t rson[N + 257];  // N+1+b: root of the tree of first byte b
     std::int16_t dad[N + 1];
-    std::uint16_t freq[T + 1];    // freq[T] is a sentinel
-    std::int16_t prnt[T + N_CHAR];  // prnt[T+c]: node of symbol c's leaf
-    std::int16_t son[T];          // >= T marks the leaf of symbol son-T
+    Node node[T + 1];            // node[T].freq is a sentinel
+    std::int16_t leaf[N_CHAR];   // the node of each symbol's leaf
 };
 
 struct State {
@@ -116,53 +126,63 @@ void InitTree();
 void InsertNode(int r);
 void DeleteNode(int p);
 
-// The end of the run of frequency k-1 that starts at l (freq[l] = k-1):
-// the first index above l with freq >= k, minus one. Frequencies are in
+// The end of the run of frequency k-1 that starts at l (freq = k-1 there):
+// the first node above l with freq >= k, minus one. Frequencies are in
 // order, so long runs of equal counts (every leaf starts at 1) are crossed
 // by doubling steps and then halving ones instead of one by one.
-inline int EndOfRun(const std::uint16_t* freq, int l, unsigned k) {
-    if (freq[l + 1] >= k) return l;
-    if (freq[l + 2] >= k) return l + 1;
-    int lo = l + 2;  // freq[lo] < k
+inline int EndOfRun(const Node* node, int l, unsigned k) {
+    if (node[l + 1].freq >= k) return l;
+    if (node[l + 2].freq >= k) return l + 1;
+    int lo = l + 2;  // node[lo].freq < k
     int step = 2;
     int hi = lo + step;
-    while (hi < T && freq[hi] < k) {
+    while (hi < T && node[hi].freq < k) {
         lo = hi;
         step *= 2;
         hi = lo + step;
     }
-    if (hi > T) hi = T;  // freq[T] is the sentinel, >= every k
-    // freq[lo] < k <= freq[hi]
+    if (hi > T) hi = T;  // the sentinel is >= every k
     while (hi - lo > 1) {
         int mid = (lo + hi) / 2;
-        if (freq[mid] < k) lo = mid;
+        if (node[mid].freq < k) lo = mid;
         else hi = mid;
     }
     return lo;
 }
 
-// Counts the coded symbol c and keeps the nodes in order of frequency.
+// Points the parent link of i (a node, with its sibling, or a leaf) at p.
+inline void SetParent(Tables& t, int i, int p) {
+    if (i >= T) {
+        t.leaf[i - T] = static_cast<std::int16_t>(p);
+    } else {
+        t.node[i].prnt = static_cast<std::int16_t>(p);
+        t.node[i + 1].prnt = static_cast<std::int16_t>(p);
+    }
+}
+
+// Counts the coded symbol c and keeps the nodes in order of frequency: a
+// node whose count passes its neighbour's trades places with the last
+// node of its old count, subtrees and all.
 inline void Update(int c) {
     Tables& t = *state.tables;
-    if (t.freq[R] == MAX_FREQ) Reconst();
-    c = t.prnt[c + T];
+    Node* const node = t.node;
+    if (node[R].freq == MAX_FREQ) Reconst();
+    c = t.leaf[c];
     do {
-        unsigned k = ++t.freq[c];
-        if (k > t.freq[c + 1]) {
-            int l = EndOfRun(t.freq, c + 1, k);
-            t.freq[c] = t.freq[l];
-            t.freq[l] = static_cast<std::uint16_t>(k);
-            int i = t.son[c];
-            t.prnt[i] = static_cast<std::int16_t>(l);
-            if (i < T) t.prnt[i + 1] = static_cast<std::int16_t>(l);
-            int j = t.son[l];
-            t.son[l] = static_cast<std::int16_t>(i);
-            t.prnt[j] = static_cast<std::int16_t>(c);
-            if (j < T) t.prnt[j + 1] = static_cast<std::int16_t>(c);
-            t.son[c] = static_cast<std::int16_t>(j);
+        unsigned k = ++node[c].freq;
+        if (k > node[c + 1].freq) {
+            int l = EndOfRun(node, c + 1, k);
+            node[c].freq = node[l].freq;
+            node[l].freq = static_cast<std::uint16_t>(k);
+            int i = node[c].son;
+            SetParent(t, i, l);
+            int j = node[l].son;
+            node[l].son = static_cast<std::int16_t>(i);
+            SetParent(t, j, c);
+            node[c].son = static_cast<std::int16_t>(j);
             c = l;
         }
-        c = t.prnt[c];
+        c = node[c].prnt;
     } while (c != 0);
 }
 
@@ -175,7 +195,7 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     StartHuff();
     Tables& t = *state.tables;
     std::uint8_t* const text_buf = t.text_buf;
-    const std::int16_t* const son = t.son;
+    const Node* const node = t.node;
 
     // The bit buffer lives in registers here: the top 16 bits of getbuf are
     // the classic 16-bit buffer, taken from the top bit.
@@ -215,8 +235,8 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     std::int32_t count = 0;
     while (count < textsize) {
         // DecodeChar: from the root, bit 0 takes the first child.
-        int c = son[R];
-        while (c < T) c = son[c + GetBit()];
+        int c = node[R].son;
+        while (c < T) c = node[c + GetBit()].son;
         c -= T;
         Update(c);
         if (c < 256) {
@@ -259,7 +279,7 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     InitTree();
     Tables& t = *state.tables;
     std::uint8_t* const text_buf = t.text_buf;
-    const std::int16_t* const prnt = t.prnt;
+    const Node* const node = t.node;
 
     auto read = [&](std::uint8_t& c) -> bool {
         std::uint16_t got = 0;
@@ -298,11 +318,11 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         // than 16 bits goes out in two pieces.
         std::uint32_t i = 0;
         int j = 0;
-        int k = prnt[c + T];
+        int k = t.leaf[c];
         do {
             i = (i >> 1) | (static_cast<std::uint32_t>(k & 1) << 31);
             ++j;
-            k = prnt[k];
+            k = node[k].prnt;
         } while (k != R);
         if (j <= 16) {
             PutCode(j, i >> 16);

@@ -108,12 +108,10 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_ACTIVATE:
         AppActive = HIWORD(wParam) == 0;
-#ifdef _WIN32
         // Default processing would give an activated window the keyboard
         // focus; without it, keys would come as WM_SYSKEYDOWN to a window
         // that has none.
         if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) SetFocus(window);
-#endif
         return 0;
     case WM_SIZE:
         // Windows may activate a minimised window before it restores it,

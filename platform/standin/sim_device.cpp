@@ -578,6 +578,9 @@ void PostQuitMessage(int code) {
     sim::Enqueue(WM_QUIT, static_cast<WPARAM>(code), 0);
 }
 
+// The one window always has the keyboard; nothing to record.
+HWND SetFocus(HWND) { return sim::TheWindow; }
+
 BOOL SetWindowPlacement(HWND, const WINDOWPLACEMENT* wp) {
     const char* cmd = wp->showCmd == SW_MINIMIZE ? "SW_MINIMIZE" : wp->showCmd == SW_RESTORE ? "SW_RESTORE" : "?";
     sim::Note(std::string("SetWindowPlacement ") + cmd + " length=" + std::to_string(wp->length) + " normal=" +

@@ -229,6 +229,7 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT DefWindowProcA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+HWND SetFocus(HWND wnd);
 BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* placement);
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND wnd, UINT_PTR id);

@@ -637,6 +637,9 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int, in
     return TheWindow;
 }
 
+// SDL gives its window the keyboard when the window is raised.
+HWND SetFocus(HWND wnd) { return wnd; }
+
 BOOL ShowWindow(HWND wnd, int cmd) {
     if (wnd != TheWindow || !D.windowExists) return FALSE;
     BOOL wasVisible = (SDL_GetWindowFlags(D.window) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;

@@ -1,0 +1,371 @@
+// Packed files: the naming rule, unpacking into folders, the handled
+// failures and their boxes, stored names that would write elsewhere,
+// cancel, damaged files, and outputs that appear only when complete.
+#include "support/sim_world.h"
+
+#include "installer/installer_state.h"
+#include "installer/lzh_codec.h"
+#include "installer/packed_file.h"
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ExitedWithCode;
+using Bytes = std::string;
+
+struct Box {
+    std::string title;
+    std::string text;
+};
+std::vector<Box> Boxes;
+void RecordBox(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title) {
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 100);
+    Boxes.push_back({title, text});
+}
+
+// Polls: their number, and the one at which the Cancel button is held.
+int Polls = 0;
+int CancelAtPoll = 0;
+std::int16_t CountingPoll() {
+    ++Polls;
+    return Polls == CancelAtPoll ? 2 : -1;
+}
+
+std::vector<std::string> Fatals;
+void RecordFatal(int code, const std::string& operation, const std::string& name) {
+    Fatals.push_back(std::to_string(code) + " " + operation + " " + name);
+}
+
+Bytes Stream(const Bytes& data) {
+    Bytes out;
+    std::size_t pos = 0;
+    std::int32_t n = 0;
+    LZHPackWith(
+        n,
+        [&](void* d, std::uint16_t, std::uint16_t& got) {
+            got = 0;
+            if (pos < data.size()) {
+                *static_cast<char*>(d) = data[pos++];
+                got = 1;
+            }
+        },
+        [&](const void* d, std::uint16_t, std::uint16_t& put) {
+            out.push_back(*static_cast<const char*>(d));
+            put = 1;
+        });
+    return out;
+}
+
+Bytes Header(const std::string& name, std::int32_t size) {
+    Bytes h(PackedHeaderSize, '\0');
+    h[0] = static_cast<char>(name.size());
+    h.replace(1, name.size(), name);
+    for (int i = 0; i < 4; ++i) h[PackedNameField + i] = static_cast<char>(static_cast<std::uint32_t>(size) >> (8 * i));
+    return h;
+}
+
+Bytes Packed(const std::string& name, const Bytes& data) {
+    return Header(name, static_cast<std::int32_t>(data.size())) + Stream(data);
+}
+
+Bytes RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    Bytes b(n, '\0');
+    for (char& c : b) c = static_cast<char>(gen() & 0xFF);
+    return b;
+}
+
+Bytes Text(std::size_t n) {
+    Bytes b;
+    for (int i = 0; b.size() < n; ++i) b += "line " + std::to_string(i * 7919 % 1000) + " of the payload\r\n";
+    b.resize(n);
+    return b;
+}
+
+// Every file under a folder, by its path below it.
+std::vector<std::string> Tree(const std::string& root) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        files.push_back(fs::relative(e.path(), root).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class PackedFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetWorld();
+        root = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        StandInSetDriveFolder('C', root.c_str());
+        fs::create_directories(root + "/media");
+        fs::create_directories(root + "/mavo");
+        Boxes.clear();
+        Fatals.clear();
+        Polls = 0;
+        CancelAtPoll = 0;
+        PackedFileBox = RecordBox;
+        PackedFilePoll = CountingPoll;
+        CancelButtonId = 2;
+        CancelRequested = false;
+    }
+    void TearDown() override {
+        PackedFileBox = PackedBoxOnStderr;
+        PackedFilePoll = nullptr;
+        PackedFileFatal = RunTimeIOError;
+        StandInSetDriveFolder('C', nullptr);
+    }
+    void WritePacked(const std::string& file, const Bytes& bytes) { WriteWholeFile(root + "/media/" + file, bytes); }
+    std::string root;
+};
+
+TEST(PackedName, ExtensionEndsInZInTheSubFolder) {
+    struct Case {
+        const char* source;
+        const char* sub;
+        const char* packed;
+    };
+    const Case cases[] = {
+        {"main.exe", "", "main.exZ"},
+        {"main.exe", "pk", "pk\\main.exZ"},
+        {"main.exe", "pk\\", "pk\\main.exZ"},
+        {"C:\\src\\main.exe", "", "C:\\src\\main.exZ"},
+        {"C:\\src\\main.exe", "out", "C:\\src\\out\\main.exZ"},
+        {"data/lesson.dat", "", "data/lesson.daZ"},
+        {"a.b.c", "", "a.b.Z"},
+        {"x.", "", "xZ"},
+        {"readme", "", "readme"},  // no extension: PackFile refuses it
+    };
+    for (const Case& c : cases) EXPECT_EQ(PackedName(c.source, c.sub), c.packed) << c.source;
+}
+
+TEST(StoredName, OnlyPlainFileNamesAreSafe) {
+    const char* const good[] = {"main.exe", "a", ".hidden", "...x", "Vi\xA1t Nam.txt", "console.txt", "COM0"};
+    for (const char* n : good) EXPECT_TRUE(IsSafeStoredName(n)) << n;
+    const std::string bad[] = {"",       ".",          "..",    "..\\evil.exe", "../evil.exe", "sub\\x",
+                               "sub/x",  "C:x",        "\\x",   "/etc/passwd",  "a:stream",    std::string("a\0b", 3),
+                               "a\x01z", "tab\there",  "x\x7f", "CON",          "nul.txt",     "Lpt1",
+                               "com9.x", "con.sole", "what?",      "a*b",   "a<b",          "a|b",         "say\"",
+                               "dot.",   "space ",     std::string(256, 'a')};
+    for (const std::string& n : bad) EXPECT_FALSE(IsSafeStoredName(n)) << n;
+}
+
+TEST_F(PackedFileTest, PackFileWritesHeaderAndStreamBesideTheSource) {
+    fs::create_directories(root + "/src/pk");
+    Bytes data = Text(10000);
+    WriteWholeFile(root + "/src/main.exe", data);
+    ::testing::internal::CaptureStdout();
+    PackFile("C:\\src\\main.exe", "");
+    PackFile("C:\\src\\main.exe", "pk");
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "Compress: C:\\src\\main.exeCompress: C:\\src\\main.exZ\n"
+              "Compress: C:\\src\\main.exeCompress: C:\\src\\pk\\main.exZ\n");
+    // The name field holds the source name exactly as passed.
+    Bytes expected = Packed("C:\\src\\main.exe", data);
+    EXPECT_TRUE(ReadWholeFile(root + "/src/main.exZ") == expected);
+    EXPECT_TRUE(ReadWholeFile(root + "/src/pk/main.exZ") == expected);
+    EXPECT_FALSE(CancelRequested);
+    EXPECT_EQ(Tree(root + "/src"), (std::vector<std::string>{"main.exZ", "main.exe", "pk", "pk/main.exZ"}));
+}
+
+TEST_F(PackedFileTest, RoundTripsThroughTheFilesIntoFoldersWithAndWithoutBackslash) {
+    const Bytes inputs[] = {"", "x", Bytes(4095, 'a'), Text(4096), RandomBytes(4097, 1), Text(70000) + RandomBytes(30000, 2)};
+    fs::path back = fs::current_path();
+    fs::create_directories(root + "/src");
+    fs::current_path(root + "/src");  // packed under their plain names
+    int n = 0;
+    for (const Bytes& data : inputs) {
+        std::string name = "file" + std::to_string(n++) + ".dat";
+        WriteWholeFile(root + "/src/" + name, data);
+        ::testing::internal::CaptureStdout();
+        PackFile(name, "");
+        ::testing::internal::GetCapturedStdout();
+        std::string packed = "C:\\src\\" + name.substr(0, name.size() - 1) + "Z";
+        for (const char* folder : {"C:\\mavo", "C:\\mavo\\"}) {
+            fs::remove(root + "/mavo/" + name);
+            UnpackFile(packed, folder);
+            EXPECT_FALSE(CancelRequested) << name;
+            EXPECT_TRUE(ReadWholeFile(root + "/mavo/" + name) == data) << name << " into " << folder;
+        }
+    }
+    fs::current_path(back);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Tree(root + "/mavo").size(), std::size(inputs));  // no temporary files
+}
+
+TEST_F(PackedFileTest, EmptyFolderMeansTheCurrentFolder) {
+    WritePacked("main.exZ", Packed("main.exe", "hello"));
+    fs::path back = fs::current_path();
+    fs::create_directories(root + "/cur");
+    fs::current_path(root + "/cur");
+    UnpackFile("C:\\media\\main.exZ", "");
+    fs::current_path(back);
+    EXPECT_EQ(ReadWholeFile(root + "/cur/main.exe"), "hello");
+}
+
+TEST_F(PackedFileTest, SizeZeroReadsNoStreamAndCreatesAnEmptyFile) {
+    WritePacked("empty.txZ", Header("empty.txt", 0));  // no stream at all
+    WritePacked("neg.txZ", Header("neg.txt", -5));
+    UnpackFile("C:\\media\\empty.txZ", "C:\\mavo");
+    UnpackFile("C:\\media\\neg.txZ", "C:\\mavo");
+    EXPECT_TRUE(fs::exists(root + "/mavo/empty.txt"));
+    EXPECT_EQ(fs::file_size(root + "/mavo/empty.txt"), 0u);
+    EXPECT_EQ(fs::file_size(root + "/mavo/neg.txt"), 0u);
+    EXPECT_FALSE(CancelRequested);
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(PackedFileTest, MissingPackedFileShowsTheInBoxAndDoesNotCancel) {
+    CancelRequested = true;  // cleared at the start of every file
+    UnpackFile("C:\\media\\nothere.exZ", "C:\\mavo");
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].title, "in");
+    EXPECT_EQ(Boxes[0].text, "file not found ");
+    EXPECT_FALSE(CancelRequested);
+    EXPECT_TRUE(Tree(root + "/mavo").empty());
+}
+
+TEST_F(PackedFileTest, OutputThatCannotBeCreatedShowsTheOutBoxAndCancels) {
+    WritePacked("main.exZ", Packed("main.exe", "data"));
+    fs::create_directories(root + "/mavo/main.exe");  // a folder of that name
+    struct Case {
+        const char* folder;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"C:\\nosuch", "file not found: C:\\nosuch\\main.exe"},
+        {"C:\\mavo", "file not found: C:\\mavo\\main.exe"},
+    };
+    for (const Case& c : cases) {
+        Boxes.clear();
+        UnpackFile("C:\\media\\main.exZ", c.folder);
+        ASSERT_EQ(Boxes.size(), 1u) << c.folder;
+        EXPECT_EQ(Boxes[0].title, "out");
+        EXPECT_EQ(Boxes[0].text, c.text);
+        EXPECT_TRUE(CancelRequested);
+    }
+    EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
+    EXPECT_FALSE(fs::exists(root + "/nosuch"));
+}
+
+TEST_F(PackedFileTest, StoredNamesThatLeaveTheFolderAreOutputsThatCannotBeCreated) {
+    fs::create_directories(root + "/mavo/sub");
+    const std::string names[] = {"..\\escape.txt", "../escape.txt", "sub\\x.txt", "sub/x.txt", "C:\\escape.txt",
+                                 "\\escape.txt",   "..",            ".",          "",          "a\nb",
+                                 "CON",            "x:y",           std::string(250, 'n')};  // too long with the folder
+    for (const std::string& name : names) {
+        Boxes.clear();
+        WritePacked("evil.exZ", Packed(name, "payload"));
+        UnpackFile("C:\\media\\evil.exZ", "C:\\mavo");
+        ASSERT_EQ(Boxes.size(), 1u) << name;
+        EXPECT_EQ(Boxes[0].title, "out") << name;
+        EXPECT_TRUE(CancelRequested) << name;
+    }
+    // Nothing was written anywhere.
+    EXPECT_EQ(Tree(root), (std::vector<std::string>{"mavo", "mavo/sub", "media", "media/evil.exZ"}));
+}
+
+TEST_F(PackedFileTest, PollsOncePerRefillAndCancelKeepsTheEarlierCopy) {
+    Bytes data = RandomBytes(40000, 3);  // about ten refills of packed data
+    Bytes packed = Packed("main.exe", data);
+    WritePacked("main.exZ", packed);
+    std::size_t refills = (packed.size() - PackedHeaderSize + PackedBufferSize - 1) / PackedBufferSize;
+
+    UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
+    EXPECT_TRUE(ReadWholeFile(root + "/mavo/main.exe") == data);
+    EXPECT_GE(Polls, static_cast<int>(refills));
+    EXPECT_LE(Polls, static_cast<int>(refills) + 1);  // one more to find the end
+
+    WriteWholeFile(root + "/mavo/main.exe", "earlier copy");
+    Polls = 0;
+    CancelAtPoll = 3;
+    UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
+    EXPECT_TRUE(CancelRequested);
+    EXPECT_EQ(Polls, 3);  // decoding stopped at the cancel
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
+    EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(PackedFileTest, CompleteOutputReplacesTheEarlierCopy) {
+    WriteWholeFile(root + "/mavo/main.exe", "old");
+    WritePacked("main.exZ", Packed("main.exe", "new contents"));
+    UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "new contents");
+    EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
+}
+
+// Damaged packed files are fatal: exit code 100, one line on stderr, and
+// nothing under the real name; an earlier copy survives.
+class DamagedPackedFileTest : public PackedFileTest {};
+
+TEST_F(DamagedPackedFileTest, StreamThatEndsBeforeItsSizeIsAReadError) {
+    Bytes data = Text(30000);
+    Bytes packed = Packed("main.exe", data);
+    WriteWholeFile(root + "/mavo/keep.txt", "earlier copy");
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"half the stream", Packed("main.exe", data).substr(0, PackedHeaderSize + (packed.size() - PackedHeaderSize) / 2)},
+        {"header only", Header("main.exe", 30000)},
+        {"cut by four bytes", packed.substr(0, packed.size() - 4)},
+        {"size beyond the stream", Header("main.exe", 1 << 30) + Stream("short")},
+        {"keeps the earlier copy", Header("keep.txt", 30000) + packed.substr(PackedHeaderSize, 100)},
+    };
+    for (const Case& c : cases) {
+        WritePacked("main.exZ", c.bytes);
+        EXPECT_EXIT(UnpackFile("C:\\media\\main.exZ", "C:\\mavo"), ExitedWithCode(100),
+                    "Runtime error 100: read 'C:.media.main.exZ'")
+            << c.name;
+        EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"keep.txt"}) << c.name;
+    }
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/keep.txt"), "earlier copy");
+}
+
+TEST_F(DamagedPackedFileTest, HeaderShorterThan260BytesIsFatal) {
+    for (std::size_t length : {0, 1, 100, 255, 256, 259}) {
+        WritePacked("main.exZ", Header("main.exe", 10).substr(0, length));
+        EXPECT_EXIT(UnpackFile("C:\\media\\main.exZ", "C:\\mavo"), ExitedWithCode(100), "Runtime error 100: read")
+            << length;
+        EXPECT_TRUE(Tree(root + "/mavo").empty()) << length;
+    }
+}
+
+TEST_F(DamagedPackedFileTest, AFatalHookThatReturnsMakesUnpackGiveUp) {
+    PackedFileFatal = RecordFatal;
+    Bytes packed = Packed("main.exe", Text(30000));
+    WritePacked("cut.exZ", packed.substr(0, packed.size() / 2));
+    WritePacked("short.exZ", packed.substr(0, 258));
+    UnpackFile("C:\\media\\cut.exZ", "C:\\mavo");
+    EXPECT_TRUE(CancelRequested);
+    UnpackFile("C:\\media\\short.exZ", "C:\\mavo");
+    EXPECT_TRUE(CancelRequested);
+    EXPECT_EQ(Fatals, (std::vector<std::string>{"100 read C:\\media\\cut.exZ", "100 read C:\\media\\short.exZ"}));
+    EXPECT_TRUE(Tree(root + "/mavo").empty());
+}
+
+TEST_F(DamagedPackedFileTest, PackFileRefusesToPackAFileOverItself) {
+    WriteWholeFile(root + "/readme", "text");
+    WriteWholeFile(root + "/done.exZ", "text");
+    for (const char* name : {"C:\\readme", "C:\\done.exZ"}) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EXIT(PackFile(name, ""), ExitedWithCode(IoAccessDenied), "Runtime error 5: create");
+        ::testing::internal::GetCapturedStdout();
+    }
+    EXPECT_EQ(ReadWholeFile(root + "/readme"), "text");
+    EXPECT_EQ(ReadWholeFile(root + "/done.exZ"), "text");
+}
+
+}  // namespace

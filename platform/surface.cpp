@@ -136,10 +136,6 @@ void SurfaceGet(const Surface& src, Surface& dest, std::int32_t x, std::int32_t 
 // of the shape that lies off the frame is dropped rather than written
 // outside the buffer.
 
-void FramePutPixel(std::int32_t x, std::int32_t y, Color16 c) {
-    if (OnFrame(x, y)) SurfacePutPixel(WorkSurface, x, y, c);
-}
-
 std::uint32_t FrameGetPixel(std::int32_t x, std::int32_t y) {
     if (!OnFrame(x, y)) return 0;
     return SurfaceGetPixel(WorkSurface, x, y);

@@ -41,7 +41,11 @@ void SurfaceGet(const Surface& src, Surface& dest, std::int32_t x, std::int32_t 
 constexpr std::int32_t FrameMaxX() { return 799; }
 constexpr std::int32_t FrameMaxY() { return 599; }
 
-void FramePutPixel(std::int32_t x, std::int32_t y, Color16 c);
+// Inline: text, pictures and GIF pictures all come through here.
+inline void FramePutPixel(std::int32_t x, std::int32_t y, Color16 c) {
+    if (WorkSurface.pixels != nullptr && x >= 0 && y >= 0 && x < WorkSurface.width && y < WorkSurface.height)
+        WorkSurface.pixels[y * WorkSurface.width + x] = c;
+}
 std::uint32_t FrameGetPixel(std::int32_t x, std::int32_t y);
 void FrameHLine(std::int16_t x1, std::int16_t y, std::int16_t x2, Color16 c);
 void FrameVLine(std::int16_t x, std::int16_t y1, std::int16_t y2, Color16 c);

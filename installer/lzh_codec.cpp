@@ -13,17 +13,17 @@ void StartHuff() {
     for (int c = 0; c < N_CHAR; ++c) {
         node[c].freq = 1;
         node[c].son = static_cast<std::int16_t>(c + T);
-        t.leaf[c] = static_cast<std::int16_t>(c);
+        t.prnt[c + T] = static_cast<std::int16_t>(c);
     }
     int i = 0;
     for (int j = N_CHAR; j <= R; ++j) {
         node[j].freq = static_cast<std::uint16_t>(node[i].freq + node[i + 1].freq);
         node[j].son = static_cast<std::int16_t>(i);
-        node[i].prnt = node[i + 1].prnt = static_cast<std::int16_t>(j);
+        t.prnt[i] = t.prnt[i + 1] = static_cast<std::int16_t>(j);
         i += 2;
     }
     node[T].freq = 0xFFFF;
-    node[R].prnt = 0;
+    t.prnt[R] = 0;
 }
 
 void Reconst() {
@@ -65,9 +65,10 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "the string compare reads words low byte first");
 
 // Length of the common prefix of the strings at key and q, from byte 1 on
-// (byte 0 chose the tree), F when they are equal; cmp gets the difference
-// of the first bytes that differ. Eight bytes at a time: the window has
-// slack behind it, and differences at or past F are not counted.
+// (byte 0 chose the tree), F when they are equal; cmp gets the sign of the
+// difference of the first bytes that differ. Eight bytes at a time: the
+// window has slack behind it, and differences at or past F are not
+// counted.
 inline int CommonPrefix(const std::uint8_t* key, const std::uint8_t* q, int& cmp) {
     for (int i = 1; i < F; i += 8) {
         std::uint64_t a, b;
@@ -77,7 +78,9 @@ inline int CommonPrefix(const std::uint8_t* key, const std::uint8_t* q, int& cmp
         if (x != 0) {
             int d = i + std::countr_zero(x) / 8;
             if (d >= F) return F;
-            cmp = key[d] - q[d];
+            // Read as big-endian numbers the words compare like their
+            // first differing bytes.
+            cmp = __builtin_bswap64(a) > __builtin_bswap64(b) ? 1 : -1;
             return d;
         }
     }
@@ -99,23 +102,15 @@ void InsertNode(int r) {
     int match_length = 0;
     int match_position = state.match_position;
     for (;;) {
-        if (cmp >= 0) {
-            if (rson[p] != NUL) {
-                p = rson[p];
-            } else {
-                rson[p] = static_cast<std::int16_t>(r);
-                dad[r] = static_cast<std::int16_t>(p);
-                break;
-            }
-        } else {
-            if (lson[p] != NUL) {
-                p = lson[p];
-            } else {
-                lson[p] = static_cast<std::int16_t>(r);
-                dad[r] = static_cast<std::int16_t>(p);
-                break;
-            }
+        // Right for cmp >= 0, left otherwise. Which way the search goes is
+        // as good as random, so it is chosen by a select, not a branch.
+        std::int16_t* const child = (cmp >= 0 ? rson : lson) + p;
+        if (*child == NUL) {
+            *child = static_cast<std::int16_t>(r);
+            dad[r] = static_cast<std::int16_t>(p);
+            break;
         }
+        p = *child;
         int i = CommonPrefix(key, &text_buf[p], cmp);
         if (i > THRESHOLD) {
             // Of equal matches on the search path the nearest one wins.

@@ -52,15 +52,13 @@ constexpr unsigned MAX_FREQ = 0x8000;        // root frequency that rebuilds the
 // time without running off its end.
 constexpr int TextSlack = 16;
 
-// A node of the Huffman tree: its frequency, its parent and its first
-// child (the second is son + 1; son >= T marks the leaf of symbol son - T).
-// The three sit together because Update walks from a node to its parent
-// and reads the frequency there, once a level for every symbol.
+// A node of the Huffman tree: its frequency and its first child (the
+// second is son + 1; son >= T marks the leaf of symbol son - T), side by
+// side because the decoder reads both on its way down and Update both on
+// its way up.
 struct Node {
     std::uint16_t freq;
-    std::int16_t prnt;
     std::int16_t son;
-    std::int16_t unused;
 };
 
 struct Tables {
@@ -68,8 +66,8 @@ struct Tables {
     std::int16_t lson[N + 1];
     std::int16_t rson[N + 257];  // N+1+b: root of the tree of first byte b
     std::int16_t dad[N + 1];
-    Node node[T + 1];            // node[T].freq is a sentinel
-    std::int16_t leaf[N_CHAR];   // the node of each symbol's leaf
+    Node node[T + 1];             // node[T].freq is a sentinel
+    std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
 };
 
 struct State {
@@ -150,40 +148,69 @@ inline int EndOfRun(const Node* node, int l, unsigned k) {
     return lo;
 }
 
-// Points the parent link of i (a node, with its sibling, or a leaf) at p.
+// Points the parent link of i at p: of a node and its sibling, or of a
+// leaf (written twice then, which saves a branch that is hard to guess).
 inline void SetParent(Tables& t, int i, int p) {
-    if (i >= T) {
-        t.leaf[i - T] = static_cast<std::int16_t>(p);
-    } else {
-        t.node[i].prnt = static_cast<std::int16_t>(p);
-        t.node[i + 1].prnt = static_cast<std::int16_t>(p);
-    }
+    t.prnt[i] = static_cast<std::int16_t>(p);
+    t.prnt[i + (i < T ? 1 : 0)] = static_cast<std::int16_t>(p);
 }
 
-// Counts the coded symbol c and keeps the nodes in order of frequency: a
-// node whose count passes its neighbour's trades places with the last
-// node of its old count, subtrees and all.
-inline void Update(int c) {
-    Tables& t = *state.tables;
+// Node c's count has passed its neighbour's: c trades places with the last
+// node of its old count, subtrees and all. Returns where the count now is.
+inline int Exchange(Tables& t, int c, unsigned k) {
     Node* const node = t.node;
-    if (node[R].freq == MAX_FREQ) Reconst();
-    c = t.leaf[c];
+    int l = EndOfRun(node, c + 1, k);
+    node[c].freq = node[l].freq;
+    node[l].freq = static_cast<std::uint16_t>(k);
+    int i = node[c].son;
+    SetParent(t, i, l);
+    int j = node[l].son;
+    node[l].son = static_cast<std::int16_t>(i);
+    SetParent(t, j, c);
+    node[c].son = static_cast<std::int16_t>(j);
+    return l;
+}
+
+// Counts node c and each of its ancestors up to the root.
+inline void CountUpFrom(Tables& t, int c) {
+    Node* const node = t.node;
     do {
         unsigned k = ++node[c].freq;
-        if (k > node[c + 1].freq) {
-            int l = EndOfRun(node, c + 1, k);
-            node[c].freq = node[l].freq;
-            node[l].freq = static_cast<std::uint16_t>(k);
-            int i = node[c].son;
-            SetParent(t, i, l);
-            int j = node[l].son;
-            node[l].son = static_cast<std::int16_t>(i);
-            SetParent(t, j, c);
-            node[c].son = static_cast<std::int16_t>(j);
-            c = l;
-        }
-        c = node[c].prnt;
+        if (k > node[c + 1].freq) c = Exchange(t, c, k);
+        c = t.prnt[c];
     } while (c != 0);
+}
+
+// Counts the coded symbol c and keeps the nodes in order of frequency.
+inline void Update(int c) {
+    Tables& t = *state.tables;
+    if (t.node[R].freq == MAX_FREQ) Reconst();
+    CountUpFrom(t, t.prnt[T + c]);
+}
+
+// The same for the decoder, which knows the path it has just walked from
+// the root (path[0]) down to the symbol's leaf (path[depth]). Until the
+// first exchange that path is the chain of parents, so the counts along it
+// need no walk from parent to parent; after one, the walk goes on from
+// where the count moved.
+inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
+    Tables& t = *state.tables;
+    Node* const node = t.node;
+    if (node[R].freq == MAX_FREQ) {
+        Reconst();
+        CountUpFrom(t, t.prnt[T + c]);
+        return;
+    }
+    for (int d = depth; d >= 0; --d) {
+        int n = path[d];
+        unsigned k = ++node[n].freq;
+        if (k > node[n + 1].freq) {
+            int l = Exchange(t, n, k);
+            int up = t.prnt[l];
+            if (up != 0) CountUpFrom(t, up);
+            return;
+        }
+    }
 }
 
 }  // namespace lzh
@@ -233,12 +260,19 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     int r = N - F;
     std::memset(text_buf, ' ', N - F);
     std::int32_t count = 0;
+    std::int16_t path[T];  // nodes of the last symbol's code, root first
     while (count < textsize) {
         // DecodeChar: from the root, bit 0 takes the first child.
+        path[0] = R;
+        int depth = 0;
         int c = node[R].son;
-        while (c < T) c = node[c + GetBit()].son;
+        while (c < T) {
+            c += static_cast<int>(GetBit());
+            path[++depth] = static_cast<std::int16_t>(c);
+            c = node[c].son;
+        }
         c -= T;
-        Update(c);
+        UpdateAlong(path, depth, c);
         if (c < 256) {
             put(static_cast<std::uint8_t>(c));
             text_buf[r] = static_cast<std::uint8_t>(c);
@@ -248,8 +282,17 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
             // DecodePosition
             unsigned i = GetByte();
             unsigned pos = static_cast<unsigned>(positions.d_code[i]) << 6;
+            // The rest bit by bit, refilling whenever 8 or fewer bits are
+            // left: taken here as runs between refills.
             int j = positions.d_len[i] - 2;
-            while (j-- > 0) i = (i << 1) + GetBit();
+            while (j > 0) {
+                refill();
+                int run = static_cast<int>(getlen) - 8 < j ? static_cast<int>(getlen) - 8 : j;
+                i = (i << run) | (getbuf >> (32 - run));
+                getbuf <<= run;
+                getlen -= static_cast<unsigned>(run);
+                j -= run;
+            }
             pos |= i & 0x3F;
             unsigned from = static_cast<unsigned>(r - static_cast<int>(pos) - 1) & (N - 1);
             int length = c - 255 + THRESHOLD;
@@ -279,7 +322,6 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     InitTree();
     Tables& t = *state.tables;
     std::uint8_t* const text_buf = t.text_buf;
-    const Node* const node = t.node;
 
     auto read = [&](std::uint8_t& c) -> bool {
         std::uint16_t got = 0;
@@ -318,11 +360,11 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         // than 16 bits goes out in two pieces.
         std::uint32_t i = 0;
         int j = 0;
-        int k = t.leaf[c];
+        int k = t.prnt[T + c];
         do {
             i = (i >> 1) | (static_cast<std::uint32_t>(k & 1) << 31);
             ++j;
-            k = node[k].prnt;
+            k = t.prnt[k];
         } while (k != R);
         if (j <= 16) {
             PutCode(j, i >> 16);

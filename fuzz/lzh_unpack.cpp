@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::int32_t MaxSize = 1 << 18;
+constexpr std::int32_t MaxSize = 1 << 16;
 
 constexpr std::size_t PastEndLimit = 64;
 

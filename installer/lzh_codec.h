@@ -127,12 +127,14 @@ void DeleteNode(int p);
 // The end of the run of frequency k-1 that starts at l (freq = k-1 there):
 // the first node above l with freq >= k, minus one. Frequencies are in
 // order, so long runs of equal counts (every leaf starts at 1) are crossed
-// by doubling steps and then halving ones instead of one by one.
+// by doubling steps and then halving ones instead of one by one; most runs
+// are short and end within the first few.
 inline int EndOfRun(const Node* node, int l, unsigned k) {
-    if (node[l + 1].freq >= k) return l;
-    if (node[l + 2].freq >= k) return l + 1;
-    int lo = l + 2;  // node[lo].freq < k
-    int step = 2;
+    // Short runs are the common case: look at the next few one by one.
+    for (int n = 0; n < 8; ++n, ++l)
+        if (node[l + 1].freq >= k) return l;
+    int lo = l;  // node[lo].freq < k
+    int step = 8;
     int hi = lo + step;
     while (hi < T && node[hi].freq < k) {
         lo = hi;

@@ -39,14 +39,10 @@ void RecordBox(std::int16_t, std::int16_t, const std::string&, const std::string
 }
 std::int16_t Poll() { return ++Polls == CancelAt ? 2 : -1; }
 
+// Made afresh for every input and removed after it, so that nothing is
+// left behind when the fuzzer ends.
 const fs::path& Work() {
-    static const fs::path work = [] {
-        fs::path p = fs::temp_directory_path() / ("mavo-fuzz-unpack-" + std::to_string(::getpid()));
-        fs::remove_all(p);
-        fs::create_directories(p / "media");
-        fs::create_directories(p / "out");
-        return p;
-    }();
+    static const fs::path work = fs::temp_directory_path() / ("mavo-fuzz-unpack-" + std::to_string(::getpid()));
     return work;
 }
 
@@ -60,6 +56,9 @@ std::vector<fs::path> Everything(const fs::path& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path& work = Work();
+    fs::remove_all(work);
+    fs::create_directories(work / "media");
+    fs::create_directories(work / "out");
     std::string bytes(reinterpret_cast<const char*>(data), size);
     std::int32_t textsize = 0;
     if (bytes.size() >= 260) {
@@ -107,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const fs::path& p : all) std::fprintf(stderr, "left: %s\n", p.c_str());
         std::abort();
     }
-    for (const auto& e : fs::directory_iterator(work / "out")) fs::remove_all(e.path());
+    fs::remove_all(work);
     return 0;
 }

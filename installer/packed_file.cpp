@@ -108,10 +108,33 @@ void OutBox(const std::string& outName) {
     CancelRequested = true;
 }
 
+// The temporary file being written, for a run-time error that ends the
+// program half way through it: the real name was never touched, and the
+// half-written file goes too.
+std::string PendingTemp;
+
+void RemovePendingTemp() {
+    DiscardFile(OutFile);
+    if (!PendingTemp.empty()) TryRemoveFile(PendingTemp);
+    PendingTemp.clear();
+}
+
+void BeginTemp(const std::string& tempName) {
+    PendingTemp = tempName;
+    RunTimeErrorCleanup = RemovePendingTemp;
+}
+
+// The temporary file is gone or renamed: nothing left to clean up.
+void EndTemp() {
+    PendingTemp.clear();
+    if (RunTimeErrorCleanup == RemovePendingTemp) RunTimeErrorCleanup = nullptr;
+}
+
 // Gives up on an output that is not complete: its temporary file goes.
 void DropOutput(const std::string& tempName) {
     DiscardFile(OutFile);
     TryRemoveFile(tempName);
+    EndTemp();
 }
 
 void Fatal(int code, const std::string& operation, const std::string& name) {
@@ -225,6 +248,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
         OutBox(outName);
         return;
     }
+    BeginTemp(tempName);
     std::uint8_t sizeField[4];
     if (ReadUpTo(InFile, sizeField, sizeof sizeField) < sizeof sizeField) {
         DropOutput(tempName);
@@ -256,6 +280,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     ReleaseBuffers();
     CloseFile(InFile);
     CloseFile(OutFile);
+    EndTemp();
     if (!TryReplaceFile(tempName, outName)) {
         TryRemoveFile(tempName);
         OutBox(outName);
@@ -279,6 +304,7 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     }
     std::string tempName = outName + PackedTempSuffix;
     CreateForWrite(OutFile, tempName);
+    BeginTemp(tempName);
 
     std::int64_t length = FileLength(InFile);
     if (length > INT32_MAX) {
@@ -307,6 +333,7 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     }
     CloseFile(InFile);
     CloseFile(OutFile);
+    EndTemp();
     // A source that changed size while it was read would get a wrong size
     // field.
     if (n != length) {

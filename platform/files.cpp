@@ -132,7 +132,13 @@ std::string HostPath(const std::string& name) {
 #endif
 }
 
+RunTimeCleanupProc RunTimeErrorCleanup = nullptr;
+
 void RunTimeIOError(int code, const std::string& operation, const std::string& name) {
+    if (RunTimeCleanupProc cleanup = RunTimeErrorCleanup) {
+        RunTimeErrorCleanup = nullptr;  // a failure inside the cleanup must not come back here
+        cleanup();
+    }
     std::fflush(stdout);
     std::fprintf(stderr, "Runtime error %d: %s '%s': %s\n", code, operation.c_str(), name.c_str(),
                  IoErrorText(code));

@@ -38,6 +38,11 @@ struct FileHandle {
 extern bool OpenReadOnly;
 void SetReadOnlyOpening();
 
+// Called once, just before a run-time I/O error ends the program, by
+// whoever has a half-written temporary file to remove; null when nobody.
+using RunTimeCleanupProc = void (*)();
+extern RunTimeCleanupProc RunTimeErrorCleanup;
+
 [[noreturn]] void RunTimeIOError(int code, const std::string& operation, const std::string& name);
 
 // Strict operations.

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -332,6 +335,25 @@ TEST_F(DamagedPackedFileTest, StreamThatEndsBeforeItsSizeIsAReadError) {
         EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"keep.txt"}) << c.name;
     }
     EXPECT_EQ(ReadWholeFile(root + "/mavo/keep.txt"), "earlier copy");
+}
+
+TEST_F(DamagedPackedFileTest, WriteErrorPartWayLeavesNeitherTheFileNorItsTemporary) {
+    // A disk that fills up part way: files may grow to 64 KiB only.
+    Bytes data = Text(200000);
+    WritePacked("main.exZ", Packed("main.exe", data));
+    WriteWholeFile(root + "/mavo/main.exe", "earlier copy");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 65536;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
+            std::exit(99);
+        },
+        ExitedWithCode(IoWriteError), "Runtime error 101: (write|close) 'C:.mavo.main.exe.mavo-tmp'");
+    EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
 }
 
 TEST_F(DamagedPackedFileTest, HeaderShorterThan260BytesIsFatal) {

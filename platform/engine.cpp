@@ -7,7 +7,6 @@
 #include "win32api.h"
 
 #include <cstdlib>
-#include <new>
 
 #if defined(_WIN32)
 #include <cpuid.h>

@@ -4,6 +4,8 @@
 
 #include <cpuid.h>
 
+#include <cctype>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -336,12 +338,9 @@ bool LoadScript(const std::string& text, std::string& error) {
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::size_t hash = line.find('#');
-        std::string body = line;
-        std::istringstream words(body);
+        std::istringstream words(line);
         std::string cmd;
         if (!(words >> cmd) || cmd[0] == '#') continue;
-        (void)hash;
         if (cmd == "wait") {
             long ms;
             if (!(words >> ms) || ms < 0) return fail("wait needs a number of milliseconds");

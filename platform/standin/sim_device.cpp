@@ -144,6 +144,26 @@ void RunScript() {
 
 LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
+constexpr LPARAM KeyUpFlags = static_cast<LPARAM>(0xC0000001u);
+
+// The messages that typing one character sends: Shift around a capital or
+// a shifted sign, the key down (TranslateMessage makes the WM_CHAR) and up;
+// a byte no key types comes as a WM_CHAR alone.
+template <class Send>
+void TypeChar(char c, Send send) {
+    WORD vk;
+    int ch;
+    bool shift;
+    if (!KeyByName(std::string(1, c), vk, ch, shift)) {
+        send(WM_CHAR, static_cast<unsigned char>(c), 1, -1);
+        return;
+    }
+    if (shift) send(WM_KEYDOWN, VK_SHIFT, 1, -1);
+    send(WM_KEYDOWN, vk, 1, ch);
+    send(WM_KEYUP, vk, KeyUpFlags, -1);
+    if (shift) send(WM_KEYUP, VK_SHIFT, KeyUpFlags, -1);
+}
+
 }  // namespace
 
 void Reset() {
@@ -183,24 +203,13 @@ void RightClick(int x, int y) {
     Enqueue(WM_RBUTTONUP, D.buttons, At(x, y));
 }
 void KeyDown(WORD vk, int ch) { Enqueue(WM_KEYDOWN, vk, 1, ch); }
-void KeyUp(WORD vk) { Enqueue(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u)); }
+void KeyUp(WORD vk) { Enqueue(WM_KEYUP, vk, KeyUpFlags); }
 void KeyPress(WORD vk, int ch) {
     KeyDown(vk, ch);
     KeyUp(vk);
 }
 void TypeText(const std::string& text) {
-    for (char c : text) {
-        WORD vk;
-        int ch;
-        bool shift;
-        if (!KeyByName(std::string(1, c), vk, ch, shift)) {
-            Enqueue(WM_CHAR, static_cast<unsigned char>(c), 1);
-            continue;
-        }
-        if (shift) KeyDown(VK_SHIFT);
-        KeyPress(vk, ch);
-        if (shift) KeyUp(VK_SHIFT);
-    }
+    for (char c : text) TypeChar(c, [](UINT m, WPARAM w, LPARAM l, int ch) { Enqueue(m, w, l, ch); });
 }
 void Minimise() { Enqueue(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0); }
 void Restore() { Enqueue(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0); }
@@ -378,25 +387,13 @@ bool LoadScript(const std::string& text, std::string& error) {
             if (!KeyByName(name, vk, ch, shift)) return fail("unknown key '" + name + "'");
             if (shift && cmd != "keyup") post(WM_KEYDOWN, VK_SHIFT, 1);
             if (cmd != "keyup") post(WM_KEYDOWN, vk, 1, ch);
-            if (cmd != "keydown") post(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
-            if (shift && cmd != "keydown") post(WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
+            if (cmd != "keydown") post(WM_KEYUP, vk, KeyUpFlags);
+            if (shift && cmd != "keydown") post(WM_KEYUP, VK_SHIFT, KeyUpFlags);
         } else if (cmd == "type") {
             std::string rest;
             std::getline(words, rest);
             if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-            for (char c : rest) {
-                WORD vk;
-                int ch;
-                bool shift;
-                if (!KeyByName(std::string(1, c), vk, ch, shift)) {
-                    post(WM_CHAR, static_cast<unsigned char>(c), 1);
-                    continue;
-                }
-                if (shift) post(WM_KEYDOWN, VK_SHIFT, 1);
-                post(WM_KEYDOWN, vk, 1, ch);
-                post(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
-                if (shift) post(WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC0000001u));
-            }
+            for (char c : rest) TypeChar(c, post);
         } else if (cmd == "char") {
             std::string v;
             if (!(words >> v)) return fail("char needs a byte value");

@@ -8,6 +8,7 @@
 // runs, an empty sub-block inside picture data) and the trailer. The tail
 // is longer than the most a colour table or an image descriptor with its
 // table and one sub-block can swallow, so the trailer is always reached.
+#include "fuzz/fuzz_support.h"
 #include "graphics/drawing.h"
 #include "graphics/gif_decoder.h"
 #include "platform/engine.h"
@@ -23,25 +24,11 @@ namespace {
 
 constexpr std::size_t TailZeros = 1100;
 
-std::string TempName() {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/mavo-fuzz-gif-" + std::to_string(getpid()) + ".gif";
-}
-
-void StartOnce() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    sim::Reset();
-    InitRuntime();
-    StartGraphics();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    StartOnce();
-    static const std::string name = TempName();
+    StartEngineOnce();
+    static const std::string name = FuzzScratchFile("gif") + ".gif";
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (f == nullptr) return 0;
     std::vector<std::uint8_t> tail(TailZeros, 0);

@@ -3,6 +3,7 @@
 // rest is the file. The size is kept within what the file holds, since a
 // short file ends the program by design (a run-time I/O error), which is
 // tested elsewhere and would only stop the fuzzer here.
+#include "fuzz/fuzz_support.h"
 #include "graphics/drawing.h"
 #include "graphics/img_picture.h"
 #include "platform/engine.h"
@@ -15,27 +16,13 @@
 
 namespace {
 
-std::string TempName() {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(dir) + "/mavo-fuzz-img-" + std::to_string(getpid()) + ".img";
-}
-
-void StartOnce() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    sim::Reset();
-    InitRuntime();
-    StartGraphics();
-}
-
 std::int16_t Int16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 11) return 0;
-    StartOnce();
+    StartEngineOnce();
     std::int16_t x = Int16(data), y = Int16(data + 2);
     std::uint16_t offset = static_cast<std::uint16_t>(Int16(data + 4));
     // Keys: negative, a stored value, or one past every stored value.
@@ -46,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t width = data[10] < 8 ? -static_cast<std::int32_t>(data[10]) : (data[9] | (data[10] << 8)) % 2200;
     std::int32_t height = width > 0 ? static_cast<std::int32_t>(pixels / static_cast<std::size_t>(width)) : data[9];
     if (height > 32767) height = 32767;
-    static const std::string name = TempName();
+    static const std::string name = FuzzScratchFile("img") + ".img";
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (f == nullptr) return 0;
     std::fwrite(file, 1, size - 11, f);

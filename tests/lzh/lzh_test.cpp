@@ -5,6 +5,8 @@
 
 #include "installer/lzh_codec.h"
 
+#include "support/lzh_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,27 +57,6 @@ Bytes Pack(const Bytes& in, std::int32_t* written = nullptr) {
     LZHPack(n, MemGet, MemPut);
     if (written) *written = n;
     return outData;
-}
-
-// The inlined form, with callables of its own.
-Bytes PackInlined(const Bytes& in) {
-    Bytes out;
-    std::size_t pos = 0;
-    std::int32_t n = 0;
-    LZHPackWith(
-        n,
-        [&](void* d, std::uint16_t, std::uint16_t& got) {
-            got = 0;
-            if (pos < in.size()) {
-                *static_cast<char*>(d) = in[pos++];
-                got = 1;
-            }
-        },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out.push_back(*static_cast<const char*>(d));
-            put = 1;
-        });
-    return out;
 }
 
 Bytes Unpack(const Bytes& stream, std::int32_t size) {
@@ -186,7 +167,7 @@ TEST(LzhCodec, StreamsAreThoseOfThePlainReferenceEncoder) {
         Bytes expected = RefPack(in.data);
         if (ref::Rebuilds() >= 3) rebuilt = true;
         EXPECT_TRUE(Pack(in.data) == expected) << in.name;
-        EXPECT_TRUE(PackInlined(in.data) == expected) << in.name;
+        EXPECT_TRUE(PackInMemory(in.data) == expected) << in.name;
     }
     // The table reaches what it is meant to.
     EXPECT_TRUE(rebuilt);

@@ -1,6 +1,7 @@
 // Packed files: the naming rule, unpacking into folders, the handled
 // failures and their boxes, stored names that would write elsewhere,
 // cancel, damaged files, and outputs that appear only when complete.
+#include "support/lzh_memory.h"
 #include "support/sim_world.h"
 
 #include "installer/installer_state.h"
@@ -49,26 +50,6 @@ void RecordFatal(int code, const std::string& operation, const std::string& name
     Fatals.push_back(std::to_string(code) + " " + operation + " " + name);
 }
 
-Bytes Stream(const Bytes& data) {
-    Bytes out;
-    std::size_t pos = 0;
-    std::int32_t n = 0;
-    LZHPackWith(
-        n,
-        [&](void* d, std::uint16_t, std::uint16_t& got) {
-            got = 0;
-            if (pos < data.size()) {
-                *static_cast<char*>(d) = data[pos++];
-                got = 1;
-            }
-        },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out.push_back(*static_cast<const char*>(d));
-            put = 1;
-        });
-    return out;
-}
-
 Bytes Header(const std::string& name, std::int32_t size) {
     Bytes h(PackedHeaderSize, '\0');
     h[0] = static_cast<char>(name.size());
@@ -78,7 +59,7 @@ Bytes Header(const std::string& name, std::int32_t size) {
 }
 
 Bytes Packed(const std::string& name, const Bytes& data) {
-    return Header(name, static_cast<std::int32_t>(data.size())) + Stream(data);
+    return Header(name, static_cast<std::int32_t>(data.size())) + PackInMemory(data);
 }
 
 Bytes RandomBytes(std::size_t n, unsigned seed) {
@@ -324,7 +305,7 @@ TEST_F(DamagedPackedFileTest, StreamThatEndsBeforeItsSizeIsAReadError) {
         {"half the stream", Packed("main.exe", data).substr(0, PackedHeaderSize + (packed.size() - PackedHeaderSize) / 2)},
         {"header only", Header("main.exe", 30000)},
         {"cut by four bytes", packed.substr(0, packed.size() - 4)},
-        {"size beyond the stream", Header("main.exe", 1 << 30) + Stream("short")},
+        {"size beyond the stream", Header("main.exe", 1 << 30) + PackInMemory("short")},
         {"keeps the earlier copy", Header("keep.txt", 30000) + packed.substr(PackedHeaderSize, 100)},
     };
     for (const Case& c : cases) {

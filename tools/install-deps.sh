@@ -9,7 +9,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libpng-dev libgif-dev giflib-tools imagemagick
   g++-mingw-w64-i686
-  wine wine32:i386 xvfb xauth xdotool x11-utils
+  wine wine32:i386 xvfb xauth xdotool x11-utils xfonts-base
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "../graphics/fonts.h"
+#include "../gui/buttons.h"
 #include "../gui/events.h"
 #include "../platform/engine.h"
 #include "../platform/files.h"
@@ -15,7 +16,9 @@ void InitializeUnits() {
     InitEventsUnit();
     // 4. The keyboard table.
     // 5. The button registry.
-    // 6. The widget set's stock pictures.
+    ResetTextButtons();
+    // 6. The widget set's stock pictures: the button faces and mini.img.
+    LoadStockPictures();
     // 7. The engine core: the processor check.
     InitEngineCore();
     // 8. The host window part clears its key table.

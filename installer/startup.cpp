@@ -2,6 +2,7 @@
 
 #include "../graphics/fonts.h"
 #include "../gui/events.h"
+#include "../gui/key_table.h"
 #include "../platform/engine.h"
 #include "../platform/files.h"
 #include "../platform/host_window.h"
@@ -13,7 +14,8 @@ void InitializeUnits() {
     SetReadOnlyOpening();
     // 3. Input polling's initial state.
     InitEventsUnit();
-    // 4. The keyboard table.
+    // 4. The keyboard table (a missing keytab.inp ends the program here).
+    LoadKeyTable();
     // 5. The button registry.
     // 6. The widget set's stock pictures.
     // 7. The engine core: the processor check.

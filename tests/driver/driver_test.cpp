@@ -37,6 +37,7 @@ protected:
             ++n;
         }
         WriteWholeFile("vn.bin", std::string(4096, '\x5A'));
+        WriteWholeFile("keytab.inp", "keys\r\na\r\n[end]\r\nrules\r\naa=\xA1\r\n[end]\r\n");
     }
     void TearDown() override { ASSERT_EQ(chdir(old.c_str()), 0); }
     std::string folder;

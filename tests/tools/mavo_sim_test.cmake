@@ -7,6 +7,10 @@ execute_process(COMMAND python3 ${SRC}/assets/fonts/make_vn_font.py ${WORK}/medi
 if(NOT rc2 EQUAL 0)
   message(FATAL_ERROR "making vn.bin failed")
 endif()
+execute_process(COMMAND python3 ${SRC}/assets/make_keytab.py ${WORK}/media/keytab.inp RESULT_VARIABLE rc3)
+if(NOT rc3 EQUAL 0)
+  message(FATAL_ERROR "making keytab.inp failed")
+endif()
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "making the pictures failed")
 endif()
@@ -38,7 +42,11 @@ if(NOT EXISTS ${WORK}/shots/final.png)
 endif()
 file(WRITE ${WORK}/bad.script "click 1\n")
 run(64 "script line 1: click needs x and y" --script ${WORK}/bad.script)
+<<<<<<< HEAD
 # Without media the start-up ends at the first file it reads.
 run(2 "Runtime error 2: open '[^']+'" --cwd ${WORK} --shots ${WORK}/shots2)
 # The processor check comes after the start-up has read its files.
+=======
+run(2 "Runtime error 2: open 'keytab.inp'" --cwd ${WORK} --shots ${WORK}/shots2)
+>>>>>>> gui-fields
 run(0 "HARDWARE ERROR" --no-mmx --cwd ${WORK}/media --shots ${WORK}/shots3)

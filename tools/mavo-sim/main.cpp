@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
         } else if (a == "--quiet") {
             Quiet = true;
         } else {
-            Fail("unknown argument " + Q(a));
+            Fail("unknown argument '" + Q(a) + "'");
         }
     }
 

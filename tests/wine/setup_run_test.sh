@@ -30,8 +30,8 @@ mavo_start_wine
 make_media() {  # make_media DIR: the pictures and the font the desktop reads, the keyboard table
     mkdir -p "$1" &&
         python3 "$source/assets/make_pictures.py" "$1" &&
-<<<<<<< HEAD
-        python3 "$source/assets/fonts/make_vn_font.py" "$1/vn.bin" || mavo_die "cannot make the media in $1"
+        python3 "$source/assets/fonts/make_vn_font.py" "$1/vn.bin" &&
+        python3 "$source/assets/make_keytab.py" "$1/keytab.inp" || mavo_die "cannot make the media in $1"
     # The widget set's stock pictures, plain grey where the picture maker
     # does not draw them yet.
     local pic
@@ -39,10 +39,6 @@ make_media() {  # make_media DIR: the pictures and the font the desktop reads, t
         [ -f "$1/${pic%%:*}" ] || head -c "${pic##*:}" /dev/zero | tr '\0' 'B' >"$1/${pic%%:*}" ||
             mavo_die "cannot make ${pic%%:*} in $1"
     done
-=======
-        python3 "$source/assets/fonts/make_vn_font.py" "$1/vn.bin" &&
-        python3 "$source/assets/make_keytab.py" "$1/keytab.inp" || mavo_die "cannot make the media in $1"
->>>>>>> gui-fields
 }
 
 # run_case NAME WANT_RC [LOG_REGEX]: Setup.exe in $MAVO_TMP/NAME.

@@ -8,6 +8,7 @@
 #include "graphics/gif_decoder.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/rgb565.h"
 #include "platform/standin/sim_device.h"
 #include "platform/surface.h"
 
@@ -152,10 +153,10 @@ void WritePng(const std::string& path, const Rgb& image) {
 void PutRgb(Rgb& image, std::size_t i, Color16 c) {
     // Each channel widened by repeating its top bits, so that png2img gives
     // the same pixel back.
-    int r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    image.bytes[i * 3] = static_cast<std::uint8_t>((r << 3) | (r >> 2));
-    image.bytes[i * 3 + 1] = static_cast<std::uint8_t>((g << 2) | (g >> 4));
-    image.bytes[i * 3 + 2] = static_cast<std::uint8_t>((b << 3) | (b >> 2));
+    Rgb888 v = WidenRgb565(c);
+    image.bytes[i * 3] = v.r;
+    image.bytes[i * 3 + 1] = v.g;
+    image.bytes[i * 3 + 2] = v.b;
 }
 
 void WriteImg(const std::string& path, const std::vector<Color16>& pixels) {

@@ -25,8 +25,10 @@ struct ToolRun {
 class MavoPackTest : public ::testing::Test {
 protected:
     void SetUp() override { root = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    ToolRun Tool(const std::string& args) {
-        std::string cmd = std::string("cd '") + root + "' && '" MAVO_PACK_EXE "' " + args + " > out.txt 2> err.txt";
+    // Runs the tool in root, or in the folder below it.
+    ToolRun Tool(const std::string& args, const std::string& folder = "") {
+        std::string cmd = std::string("cd '") + root + "/" + folder + "' && '" MAVO_PACK_EXE "' " + args + " > '" +
+                          root + "/out.txt' 2> '" + root + "/err.txt'";
         int status = std::system(cmd.c_str());
         ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(root + "/out.txt"),
               ReadWholeFile(root + "/err.txt")};
@@ -122,6 +124,19 @@ TEST_F(MavoPackTest, DamagedStreamIsReportedAndTheOtherFilesAreStillDone) {
     EXPECT_EQ(r.err, "mavo-pack: a.txZ: damaged: the packed data ends before the size in its header\n");
     EXPECT_FALSE(fs::exists(root + "/out/a.txt"));
     EXPECT_TRUE(ReadWholeFile(root + "/out/b.txt") == Sample(300));
+}
+
+TEST_F(MavoPackTest, LongestNamePacksAndUnpacks) {
+    std::string name = std::string(251, 'n') + ".txt";  // 255 bytes, the most a name field holds
+    std::string packed = name.substr(0, 254) + "Z";
+    WriteWholeFile(root + "/" + name, Sample(5000));
+    ToolRun pack = Tool("pack " + name);
+    ASSERT_EQ(pack.code, 0) << pack.err;
+    fs::create_directories(root + "/out");
+    fs::rename(root + "/" + packed, root + "/out/" + packed);
+    ToolRun unpack = Tool("unpack " + packed, "out");
+    EXPECT_EQ(unpack.code, 0) << unpack.err;
+    EXPECT_TRUE(ReadWholeFile(root + "/out/" + name) == Sample(5000));
 }
 
 TEST_F(MavoPackTest, HelpAndBadArguments) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,9 +27,16 @@ class MavoPackTest : public ::testing::Test {
 protected:
     void SetUp() override { root = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
     // Runs the tool in root, or in the folder below it.
-    ToolRun Tool(const std::string& args, const std::string& folder = "") {
-        std::string cmd = std::string("cd '") + root + "/" + folder + "' && '" MAVO_PACK_EXE "' " + args + " > '" +
-                          root + "/out.txt' 2> '" + root + "/err.txt'";
+    // Runs the tool in root, or in the folder below it; args starting with
+    // "--user " run it as the user nobody.
+    ToolRun Tool(std::string args, const std::string& folder = "") {
+        std::string prefix;
+        if (args.rfind("--user ", 0) == 0) {
+            args.erase(0, 7);
+            prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        }
+        std::string cmd = std::string("cd '") + root + "/" + folder + "' && " + prefix + "'" MAVO_PACK_EXE "' " + args +
+                          " > '" + root + "/out.txt' 2> '" + root + "/err.txt'";
         int status = std::system(cmd.c_str());
         ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(root + "/out.txt"),
               ReadWholeFile(root + "/err.txt")};
@@ -137,6 +145,39 @@ TEST_F(MavoPackTest, LongestNamePacksAndUnpacks) {
     ToolRun unpack = Tool("unpack " + packed, "out");
     EXPECT_EQ(unpack.code, 0) << unpack.err;
     EXPECT_TRUE(ReadWholeFile(root + "/out/" + name) == Sample(5000));
+}
+
+TEST_F(MavoPackTest, AnOutputThatCannotBeWrittenSaysWhy) {
+    std::string longName = std::string(250, 'n') + ".txt";  // too long with "o\\"
+    WriteWholeFile(root + "/h.txt", "h");
+    WriteWholeFile(root + "/" + longName, "long");
+    ASSERT_EQ(Tool("pack h.txt " + longName).code, 0);
+    fs::create_directories(root + "/ro");
+    fs::create_directories(root + "/o/h.txt");
+    // Root writes into read-only folders: the tool then runs as nobody.
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(root + "/ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    std::string asUser = ::geteuid() == 0 ? "--user " : "";
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {asUser + "unpack --into ro h.txZ", "mavo-pack: h.txZ: cannot write ro/h.txt: Permission denied\n"},
+        {"unpack --into o h.txZ", "mavo-pack: h.txZ: cannot write o/h.txt: Is a directory\n"},
+        {"unpack --into o/ " + longName.substr(0, 253) + "Z",
+         "mavo-pack: " + longName.substr(0, 253) + "Z: cannot write o/" + longName +
+             ": File name too long (over 255 bytes with its folder)\n"},
+        {"unpack --into nowhere h.txZ", "mavo-pack: nowhere: no such folder\n"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = Tool(c.args);
+        EXPECT_EQ(r.code, 1) << c.args;
+        EXPECT_EQ(r.err, c.message) << c.args;
+    }
+    EXPECT_TRUE(fs::is_empty(root + "/ro"));
+    EXPECT_TRUE(fs::is_empty(root + "/o/h.txt"));
 }
 
 TEST_F(MavoPackTest, HelpAndBadArguments) {

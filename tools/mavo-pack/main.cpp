@@ -113,18 +113,17 @@ void EndProgress() {
     PackedFilePoll = nullptr;
 }
 
+std::string Target;  // the file being unpacked, as the host names it
+
+// Setup shows only its box; the tool says why as well.
 void BoxAsError(std::int16_t, std::int16_t, const std::string& text, const std::string& title) {
-    if (title == "out") Error(Current, "cannot write " + text.substr(std::strlen("file not found: ")));
+    if (title == "out") Error(Current, "cannot write " + Target + ": " + PackedFailureReason);
     else Error(Current, text);
 }
 
-void FatalAsError(int code, const std::string& operation, const std::string& name) {
-    if (operation == "read" && code == IoReadError)
-        Error(name, "damaged: the packed data ends before the size in its header");
-    else if (operation == "create")
-        Error(name, "cannot create this packed file");
-    else
-        Error(name, operation + " failed (I/O error " + std::to_string(code) + ")");
+void FatalAsError(int, const std::string& operation, const std::string& name) {
+    if (operation == "create") Error(name, "cannot create this packed file: " + PackedFailureReason);
+    else Error(name, PackedFailureReason);
 }
 
 // Checks a packed file before it is read; prints why it is not usable.
@@ -223,13 +222,11 @@ void UnpackOne(const std::string& file, const std::string& into) {
     std::int32_t size = 0;
     if (!CheckPacked(file, stored, size)) return;
     Current = file;
+    Target = into.empty() ? stored : into + (into.back() == '/' ? "" : "/") + stored;
     StartProgress(file);
     UnpackFile(file, into);
     EndProgress();
-    if (!CancelRequested) {
-        std::string target = into.empty() ? stored : into + "/" + stored;
-        std::printf("%s -> %s (%ld bytes)\n", file.c_str(), target.c_str(), static_cast<long>(size < 0 ? 0 : size));
-    }
+    if (!CancelRequested) std::printf("%s -> %s (%ld bytes)\n", file.c_str(), Target.c_str(), static_cast<long>(size));
 }
 
 void InfoOne(const std::string& file) {

@@ -23,18 +23,17 @@ struct ToolRun {
     std::string err;
 };
 
+// Root may write anywhere: tests of folders and files that refuse access
+// run the tool as nobody then.
+const std::string AsNobody = ::geteuid() == 0 ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+
 class MavoPackTest : public ::testing::Test {
 protected:
     void SetUp() override { root = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
     // Runs the tool in root, or in the folder below it.
-    // Runs the tool in root, or in the folder below it; args starting with
-    // "--user " run it as the user nobody.
-    ToolRun Tool(std::string args, const std::string& folder = "") {
-        std::string prefix;
-        if (args.rfind("--user ", 0) == 0) {
-            args.erase(0, 7);
-            prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        }
+    // Runs the tool in root, or in the folder below it, after the shell
+    // commands of prefix.
+    ToolRun Tool(const std::string& args, const std::string& folder = "", const std::string& prefix = "") {
         std::string cmd = std::string("cd '") + root + "/" + folder + "' && " + prefix + "'" MAVO_PACK_EXE "' " + args +
                           " > '" + root + "/out.txt' 2> '" + root + "/err.txt'";
         int status = std::system(cmd.c_str());
@@ -158,13 +157,12 @@ TEST_F(MavoPackTest, AnOutputThatCannotBeWrittenSaysWhy) {
     fs::permissions(root, fs::perms::all);
     fs::permissions(root + "/ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    std::string asUser = ::geteuid() == 0 ? "--user " : "";
     struct Case {
         std::string args;
         std::string message;
     };
     const Case cases[] = {
-        {asUser + "unpack --into ro h.txZ", "mavo-pack: h.txZ: cannot write ro/h.txt: Permission denied\n"},
+        {"unpack --into ro h.txZ", "mavo-pack: h.txZ: cannot write ro/h.txt: Permission denied\n"},
         {"unpack --into o h.txZ", "mavo-pack: h.txZ: cannot write o/h.txt: Is a directory\n"},
         {"unpack --into o/ " + longName.substr(0, 253) + "Z",
          "mavo-pack: " + longName.substr(0, 253) + "Z: cannot write o/" + longName +
@@ -172,12 +170,38 @@ TEST_F(MavoPackTest, AnOutputThatCannotBeWrittenSaysWhy) {
         {"unpack --into nowhere h.txZ", "mavo-pack: nowhere: no such folder\n"},
     };
     for (const Case& c : cases) {
-        ToolRun r = Tool(c.args);
+        ToolRun r = Tool(c.args, "", AsNobody);
         EXPECT_EQ(r.code, 1) << c.args;
         EXPECT_EQ(r.err, c.message) << c.args;
     }
     EXPECT_TRUE(fs::is_empty(root + "/ro"));
     EXPECT_TRUE(fs::is_empty(root + "/o/h.txt"));
+}
+
+// A failure part way ends that file only; the tool goes on and exits 1.
+TEST_F(MavoPackTest, WriteAndReadFailuresEndOnlyTheirFile) {
+    WriteWholeFile(root + "/big.txt", Sample(400000));
+    WriteWholeFile(root + "/small.txt", Sample(300));
+    WriteWholeFile(root + "/big.txZ", "earlier copy");
+    // Files may grow to 20 KiB only, as on a disk that fills up.
+    ToolRun full = Tool("pack big.txt small.txt", "", "trap '' XFSZ; ulimit -f 40; ");
+    EXPECT_EQ(full.code, 1);
+    EXPECT_EQ(full.err,
+              "Runtime error 101: write '~mv00000.tmp': disk write error\n"
+              "mavo-pack: big.txt: stopped by the run-time error 101 above; nothing was written under its name\n");
+    EXPECT_EQ(full.out, "Compress: big.txtCompress: big.txZ\nCompress: small.txtCompress: small.txZ\n");
+    EXPECT_EQ(ReadWholeFile(root + "/big.txZ"), "earlier copy");
+    EXPECT_TRUE(fs::exists(root + "/small.txZ"));
+    EXPECT_FALSE(fs::exists(root + "/~mv00000.tmp"));
+
+    fs::permissions(root, fs::perms::all);
+    WriteWholeFile(root + "/secret.txt", "secret");
+    fs::permissions(root + "/secret.txt", fs::perms::none);
+    fs::remove(root + "/small.txZ");
+    ToolRun unreadable = Tool("pack secret.txt small.txt", "", AsNobody);
+    EXPECT_EQ(unreadable.code, 1);
+    EXPECT_EQ(unreadable.err, "mavo-pack: secret.txt: cannot read: Permission denied\n");
+    EXPECT_TRUE(fs::exists(root + "/small.txZ"));
 }
 
 TEST_F(MavoPackTest, HelpAndBadArguments) {

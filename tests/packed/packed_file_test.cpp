@@ -152,8 +152,8 @@ TEST_F(PackedFileTest, PackFileWritesHeaderAndStreamBesideTheSource) {
     PackFile("C:\\src\\main.exe", "pk");
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
-              "Compress: C:\\src\\main.exeCompress: C:\\src\\main.exZ\n"
-              "Compress: C:\\src\\main.exeCompress: C:\\src\\pk\\main.exZ\n");
+              "Compress: C:\\src\\main.exe\nCompress: C:\\src\\main.exZ\n"
+              "Compress: C:\\src\\main.exe\nCompress: C:\\src\\pk\\main.exZ\n");
     // The name field holds the source name exactly as passed.
     Bytes expected = Packed("C:\\src\\main.exe", data);
     EXPECT_TRUE(ReadWholeFile(root + "/src/main.exZ") == expected);

@@ -257,6 +257,14 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
         return;
     }
     std::int32_t size = LittleEndian32(sizeField);
+    // The packer never writes a negative size: such a header is damaged,
+    // and decoding it would write nothing and report success.
+    if (size < 0) {
+        DropOutput(tempName);
+        DiscardFile(InFile);
+        Fatal(IoReadError, "read", packedName);
+        return;
+    }
 
     AllocateBuffers();
     Unpacking = true;

@@ -36,8 +36,8 @@ using PackedBoxProc = void (*)(std::int16_t x, std::int16_t y, const std::string
 extern PackedBoxProc PackedFileBox;
 void PackedBoxOnStderr(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title);
 // A strict failure found by the packed files themselves: a header cut
-// short, a stream that ends before its size has been produced, a packed
-// file that would overwrite its source. The default is RunTimeIOError,
+// short or holding a negative size, a stream that ends before its size
+// has been produced, a packed file that would overwrite its source. The default is RunTimeIOError,
 // which ends the program. A hook that returns makes the operation give up
 // on the file instead: nothing under the real name, no temporary file
 // left, CancelRequested true.

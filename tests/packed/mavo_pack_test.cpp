@@ -79,6 +79,11 @@ TEST_F(MavoPackTest, BadFilesGiveAClearErrorAndExitCodeOne) {
     WriteWholeFile(root + "/short.exZ", header.substr(0, 100));
     WriteWholeFile(root + "/evil.exZ", evil);
     WriteWholeFile(root + "/readme", "x");
+    std::string negative = header;
+    negative[0] = 5;
+    negative.replace(1, 5, "a.txt");
+    negative.replace(256, 4, "\xFF\xFF\xFF\xFF");
+    WriteWholeFile(root + "/neg.txZ", negative);
     struct Case {
         const char* args;
         const char* message;
@@ -90,6 +95,8 @@ TEST_F(MavoPackTest, BadFilesGiveAClearErrorAndExitCodeOne) {
         {"info short.exZ", "mavo-pack: short.exZ: not a packed file: shorter than its 260-byte header\n"},
         {"unpack short.exZ", "mavo-pack: short.exZ: not a packed file: shorter than its 260-byte header\n"},
         {"unpack evil.exZ", "mavo-pack: evil.exZ: bad stored name \"..\\x5Cx.exe\": not a plain file name\n"},
+        {"info neg.txZ", "mavo-pack: neg.txZ: damaged: a negative size (-1) in its header\n"},
+        {"unpack neg.txZ", "mavo-pack: neg.txZ: damaged: a negative size (-1) in its header\n"},
         {"pack readme", "mavo-pack: readme: the packed name is the file itself (no extension, or one ending in Z); "
                         "use --sub DIR\n"},
     };
@@ -99,6 +106,7 @@ TEST_F(MavoPackTest, BadFilesGiveAClearErrorAndExitCodeOne) {
         EXPECT_EQ(r.err, c.message) << c.args;
     }
     EXPECT_FALSE(fs::exists(root + "/x.exe"));
+    EXPECT_FALSE(fs::exists(root + "/a.txt"));
     EXPECT_FALSE(fs::exists(fs::path(root).parent_path() / "x.exe"));
 }
 

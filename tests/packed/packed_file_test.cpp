@@ -199,12 +199,9 @@ TEST_F(PackedFileTest, EmptyFolderMeansTheCurrentFolder) {
 
 TEST_F(PackedFileTest, SizeZeroReadsNoStreamAndCreatesAnEmptyFile) {
     WritePacked("empty.txZ", Header("empty.txt", 0));  // no stream at all
-    WritePacked("neg.txZ", Header("neg.txt", -5));
     UnpackFile("C:\\media\\empty.txZ", "C:\\mavo");
-    UnpackFile("C:\\media\\neg.txZ", "C:\\mavo");
     EXPECT_TRUE(fs::exists(root + "/mavo/empty.txt"));
     EXPECT_EQ(fs::file_size(root + "/mavo/empty.txt"), 0u);
-    EXPECT_EQ(fs::file_size(root + "/mavo/neg.txt"), 0u);
     EXPECT_FALSE(CancelRequested);
     EXPECT_TRUE(Boxes.empty());
 }
@@ -337,6 +334,18 @@ TEST_F(DamagedPackedFileTest, WriteErrorPartWayLeavesNeitherTheFileNorItsTempora
     EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
 }
 
+TEST_F(DamagedPackedFileTest, NegativeSizeIsAReadErrorAndKeepsTheEarlierCopy) {
+    WriteWholeFile(root + "/mavo/main.exe", "earlier copy");
+    for (std::int32_t size : {-1, -5, INT32_MIN}) {
+        WritePacked("main.exZ", Header("main.exe", size) + PackInMemory("payload"));
+        EXPECT_EXIT(UnpackFile("C:\\media\\main.exZ", "C:\\mavo"), ExitedWithCode(100),
+                    "Runtime error 100: read 'C:.media.main.exZ'")
+            << size;
+        EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"}) << size;
+    }
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
+}
+
 TEST_F(DamagedPackedFileTest, HeaderShorterThan260BytesIsFatal) {
     for (std::size_t length : {0, 1, 100, 255, 256, 259}) {
         WritePacked("main.exZ", Header("main.exe", 10).substr(0, length));
@@ -351,11 +360,13 @@ TEST_F(DamagedPackedFileTest, AFatalHookThatReturnsMakesUnpackGiveUp) {
     Bytes packed = Packed("main.exe", Text(30000));
     WritePacked("cut.exZ", packed.substr(0, packed.size() / 2));
     WritePacked("short.exZ", packed.substr(0, 258));
-    UnpackFile("C:\\media\\cut.exZ", "C:\\mavo");
-    EXPECT_TRUE(CancelRequested);
-    UnpackFile("C:\\media\\short.exZ", "C:\\mavo");
-    EXPECT_TRUE(CancelRequested);
-    EXPECT_EQ(Fatals, (std::vector<std::string>{"100 read C:\\media\\cut.exZ", "100 read C:\\media\\short.exZ"}));
+    WritePacked("neg.exZ", Header("main.exe", -1));
+    for (const char* name : {"C:\\media\\cut.exZ", "C:\\media\\short.exZ", "C:\\media\\neg.exZ"}) {
+        UnpackFile(name, "C:\\mavo");
+        EXPECT_TRUE(CancelRequested) << name;
+    }
+    EXPECT_EQ(Fatals, (std::vector<std::string>{"100 read C:\\media\\cut.exZ", "100 read C:\\media\\short.exZ",
+                                                "100 read C:\\media\\neg.exZ"}));
     EXPECT_TRUE(Tree(root + "/mavo").empty());
 }
 

@@ -139,6 +139,10 @@ bool CheckPacked(const std::string& file, std::string& stored, std::int32_t& siz
     case PackedHeaderOk:
         break;
     }
+    if (size < 0) {
+        Error(file, "damaged: a negative size (" + std::to_string(size) + ") in its header");
+        return false;
+    }
     if (!IsSafeStoredName(stored)) {
         Error(file, "bad stored name \"" + Shown(stored) + "\": not a plain file name");
         return false;

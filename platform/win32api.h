@@ -10,6 +10,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#undef DrawText  // the name is the font's (graphics/fonts.h), not DrawTextA
 #else
 #include "standin/win32_standin.h"
 #endif

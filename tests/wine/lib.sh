@@ -27,6 +27,13 @@ mavo_log() { echo "[$MAVO_NAME] $*" >&2; }
 
 mavo_die() {
     echo "[$MAVO_NAME] FAIL: $*" >&2
+    # A script may keep what shows the failure (MAVO_ON_FAIL names its
+    # function); it runs once, also from a subshell.
+    if [ -n "${MAVO_ON_FAIL:-}" ]; then
+        local hook=$MAVO_ON_FAIL
+        MAVO_ON_FAIL=""
+        "$hook" >&2
+    fi
     exit 1
 }
 
@@ -77,7 +84,9 @@ mavo_start_xvfb() {
     mavo_need xwininfo x11-utils
     local fdfile=$MAVO_TMP/xvfb-display
     : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fdfile" >"$MAVO_TMP/xvfb.log" 2>&1 &
+    # MAVO_XVFB_OPTS: more options for the server (-r: no key repeat).
+    # shellcheck disable=SC2086
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset ${MAVO_XVFB_OPTS:-} 3>"$fdfile" >"$MAVO_TMP/xvfb.log" 2>&1 &
     MAVO_XVFB_PID=$!
     local i
     for i in $(seq 1 100); do

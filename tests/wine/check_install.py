@@ -108,8 +108,15 @@ def walk(kind, root, desktop, payload, payload_big):
         nothing_installed(root, desktop)
     elif kind == "cancel-copy":
         folder = os.path.join(root, "mavo")
-        # The file being copied when Cancel was seen is whole; nothing after it.
-        same_files(folder, payload_big, ["big.dat"])
+        # The file being copied when Cancel was seen is either whole or not
+        # there at all (the unpacker drops what it stopped part way); no
+        # file after it, no temporary file.
+        big = os.path.join(folder, "big.dat")
+        if os.path.exists(big):
+            same_files(folder, payload_big, ["big.dat"])
+            print("check_install: the large file is there, whole")
+        else:
+            print("check_install: the large file was dropped whole, no part of it left")
         userinfo(folder, DEFAULT_NAME, DEFAULT_PLACE)
         if os.path.isdir(folder):
             extra = set(os.listdir(folder)) - {"big.dat", "userinfo.inp"}

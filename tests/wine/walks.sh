@@ -236,6 +236,19 @@ point() {
     wait_frame "$name" "$secs" "$x" "$y" -- "$@"
 }
 
+# still NAME [COMPARE_ARGS...]: the pointer left where it is; the frame
+# that comes is the simulator's.
+still() {
+    next_point "$1"
+    local name=$Name
+    shift
+    if [ "$Mode" = sim ]; then
+        printf 'wait 300\nshot %s\n' "$name" >>"$Script"
+        return
+    fi
+    wait_frame "$name" "$PointTime" -- "$@"
+}
+
 # press X Y: the left button held on (X, Y) for a press, then released.
 press() {
     if [ "$Mode" = sim ]; then
@@ -365,7 +378,7 @@ walk_cancel_copy() {
     else
         mavo_xdo mouseup 1
     fi
-    point dropped 350 250 $Carets
+    still dropped $Carets
     point dragged-no 492 312 $Carets
     press 492 312
     # Cancel held from the first moments of the copy: the large file is

@@ -77,7 +77,7 @@ import random, sys
 r = random.Random(12)
 words = [bytes(r.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(r.randint(2, 9))) for _ in range(4000)]
 out = bytearray()
-while len(out) < 24 * 1024 * 1024:
+while len(out) < 8 * 1024 * 1024:
     out += b" ".join(r.choice(words) for _ in range(12)) + b"%d\r\n" % r.getrandbits(30)
 open(sys.argv[1], "wb").write(out)
 EOF
@@ -456,6 +456,15 @@ run_walk() {  # run_walk NAME ROUND
             mavo_die "cannot convert $f"
     done
     check_walk "$Walk" "$simc" "$simc/users/walk/desktop" || exit 1
+    local want_event=""
+    case $Walk in
+    install) want_event='^msgbox "Installation successful" ' ;;
+    welcome-cancel) want_event='^page WelcomePage' ;;
+    check-timeout) want_event='^box "Setup" "Sorry ! setup can.t continous' ;;
+    cancel-copy) want_event='^msgbox "Setup error" ' ;;
+    esac
+    grep -q -- "$want_event" "$Dir/sim-events.txt" && tail -n 1 "$Dir/sim-events.txt" | grep -qx 'exit 0' ||
+        mavo_die "$Walk: the simulator's events lack '$want_event' or the end 'exit 0' (see $Dir/sim-events.txt)"
 
     # Then Wine, on a clean C:.
     rm -rf "$drive_c/mavo" "$drive_c/Games" "$desktop/mavo.pif"

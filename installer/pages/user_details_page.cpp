@@ -28,9 +28,9 @@ constexpr std::uint8_t Enter = 13, Esc = 27, Tab = 9;
 constexpr std::uint8_t ScanUp = 72, ScanDown = 80;
 
 const char* const Labels[3] = {
-    "T\xA2n c\xF1" "a b\xABn:",              // Tên của bạn:
-    "N\xA4i b\xABn \xA6" "ang \xEB:",        // Nơi bạn đang ở:
-    "Th\xA5 m\xF4" "c c\xA7i \xA6\xB5t:",    // Thư mục cài đặt:
+    "T\xA2n c\xF1\x61 b\xABn:",              // Tên của bạn:
+    "N\xA4i b\xABn \xA6\x61ng \xEB:",        // Nơi bạn đang ở:
+    "Th\xA5 m\xF4\x63 c\xA7i \xA6\xB5t:",    // Thư mục cài đặt:
 };
 
 const char* const ShortcutQuestion = "B\xABn mu\xE8n t\xABo Shortcut trong Windows kh\xA3ng ?";

@@ -37,6 +37,8 @@ struct Options {
     // beyond the list is answered by defaultBoxScript.
     std::vector<std::string> boxScripts;
     std::string defaultBoxScript = "wait 30\nkeydown Enter\nwait 40\nkeyup Enter\n";
+    // False: a box leaves the running script alone.
+    bool boxesTakeScripts = true;
     std::vector<std::pair<std::string, std::string>> env;
     // Virtual milliseconds without input, once a script has ended, after
     // which the run is stuck; onStall decides what then happens (by
@@ -136,6 +138,7 @@ inline Result Run(Options options) {
         std::size_t n = detail::BoxesSeen++;
         detail::Out->titles.push_back(title);
         const Options& o = *detail::Current;
+        if (!o.boxesTakeScripts) return;
         // The box's script takes the place of what was left of the page's:
         // a button still held from the click that opened the box is let go
         // first, where the pointer is.

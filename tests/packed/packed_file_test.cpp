@@ -76,15 +76,6 @@ Bytes Text(std::size_t n) {
     return b;
 }
 
-// Every file under a folder, by its path below it.
-std::vector<std::string> Tree(const std::string& root) {
-    std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        files.push_back(e.path().lexically_relative(root).generic_string());  // links as they are
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class PackedFileTest : public ::testing::Test {
 protected:
     void SetUp() override {

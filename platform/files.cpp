@@ -8,17 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "win32api.h"
 
+#ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #else
-#include "standin/win32_standin.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

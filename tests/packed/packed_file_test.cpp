@@ -2,6 +2,7 @@
 // failures and their boxes, stored names that would write elsewhere,
 // cancel, damaged files, and outputs that appear only when complete.
 #include "support/lzh_memory.h"
+#include "support/random_bytes.h"
 #include "support/sim_world.h"
 
 #include "installer/installer_state.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -60,13 +60,6 @@ Bytes Header(const std::string& name, std::int32_t size) {
 
 Bytes Packed(const std::string& name, const Bytes& data) {
     return Header(name, static_cast<std::int32_t>(data.size())) + PackInMemory(data);
-}
-
-Bytes RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes b(n, '\0');
-    for (char& c : b) c = static_cast<char>(gen() & 0xFF);
-    return b;
 }
 
 Bytes Text(std::size_t n) {

@@ -7,6 +7,7 @@
 #include "installer_state.h"
 #include "pages/pages.h"
 #include "startup.h"
+#include "toolkit_hooks.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ int RunSetup() {
     CancelButtonId = 0;
 
     InitializeUnits();
+    ConnectPackedFiles();
     MessageBoxA(nullptr, StartNotice, "Setup", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
     SetReadOnlyOpening();
 

@@ -12,15 +12,23 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 #else
 #include "standin/win32_standin.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+// Temporary files are named ~mvNNNNN.tmp: short, so that the folder's
+// longest names still fit beside them, and 8.3 on Windows.
+constexpr int TemporaryNameTries = 10000;
 
 const char* IoErrorText(int code) {
     switch (code) {
@@ -50,20 +58,33 @@ int CodeFromErrno(int err, int fallback) {
     }
 }
 
+std::string LastErrorText;
+int LastErrorCode = 0;
+
+void NoteErrno(int fallback = IoAccessDenied) {
+    LastErrorText = std::strerror(errno);
+    LastErrorCode = CodeFromErrno(errno, fallback);
+}
+
+#ifdef _WIN32
+void NoteWin32Error() {
+    DWORD code = GetLastError();
+    char text[256] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) text[--n] = '\0';
+    LastErrorText = n > 0 ? text : "Windows error " + std::to_string(code);
+    // The system's numbers for these are the run-time error numbers.
+    LastErrorCode = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_TOO_MANY_OPEN_FILES
+                        ? static_cast<int>(code)
+                        : IoAccessDenied;
+}
+#endif
+
 #ifndef _WIN32
 bool Exists(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;
-}
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-    std::size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    return true;
 }
 
 // Walks the path component by component, taking a differently cased
@@ -86,7 +107,7 @@ std::string CaseFallback(const std::string& path) {
             DIR* dir = ::opendir(built.empty() ? "." : built.c_str());
             if (dir != nullptr) {
                 while (dirent* e = ::readdir(dir)) {
-                    if (SameIgnoringCase(parts[i], e->d_name)) {
+                    if (SameNameIgnoringCase(parts[i], e->d_name)) {
                         candidate = built + e->d_name;
                         break;
                     }
@@ -103,6 +124,23 @@ std::string CaseFallback(const std::string& path) {
 
 
 }  // namespace
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+std::string FolderPart(const std::string& name) {
+    std::size_t cut = name.find_last_of("\\/:");
+    return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+}
+
+std::string FileErrorText() { return LastErrorText; }
+
+int FileErrorCode() { return LastErrorCode; }
 
 bool OpenReadOnly = true;
 
@@ -149,13 +187,17 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
     f.name = name;
     f.fp = std::fopen(HostPath(name).c_str(), OpenReadOnly ? "rb" : "r+b");
-    if (f.fp == nullptr) return false;
+    if (f.fp == nullptr) {
+        NoteErrno(IoFileNotFound);
+        return false;
+    }
 #ifndef _WIN32
     struct stat st;
     if (::fstat(::fileno(f.fp), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(f.fp);
         f.fp = nullptr;
         errno = EISDIR;
+        NoteErrno();
         return false;
     }
 #endif
@@ -165,7 +207,65 @@ bool TryOpenForRead(FileHandle& f, const std::string& name) {
 bool TryCreateForWrite(FileHandle& f, const std::string& name) {
     f.name = name;
     f.fp = std::fopen(HostPath(name).c_str(), "wb");
+    if (f.fp == nullptr) NoteErrno();
     return f.fp != nullptr;
+}
+
+bool TryCreateTemporary(FileHandle& f, const std::string& folder, std::string& tempName) {
+    for (int i = 0; i < TemporaryNameTries; ++i) {
+        char leaf[16];
+        std::snprintf(leaf, sizeof leaf, "~mv%05d.tmp", i);
+        std::string name = folder + leaf;
+#ifdef _WIN32
+        // CREATE_NEW fails on any entry of that name, a link included, and
+        // Windows itself ignores case.
+        HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+            NoteWin32Error();
+            return false;
+        }
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            NoteErrno();
+            CloseHandle(h);
+            DeleteFileA(name.c_str());
+            return false;
+        }
+        std::FILE* fp = _fdopen(fd, "wb");
+        if (fp == nullptr) {
+            NoteErrno();
+            _close(fd);
+            DeleteFileA(name.c_str());
+            return false;
+        }
+#else
+        // HostPath finds an entry that differs only in case, which O_EXCL
+        // then refuses like the same name; O_EXCL never follows a link.
+        std::string host = HostPath(name);
+        int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            NoteErrno();
+            return false;
+        }
+        std::FILE* fp = ::fdopen(fd, "wb");
+        if (fp == nullptr) {
+            NoteErrno();
+            ::close(fd);
+            ::unlink(host.c_str());
+            return false;
+        }
+#endif
+        f.fp = fp;
+        f.name = name;
+        tempName = name;
+        return true;
+    }
+    errno = EEXIST;
+    NoteErrno();
+    return false;
 }
 
 void OpenForRead(FileHandle& f, const std::string& name) {
@@ -244,10 +344,13 @@ void WriteTextLine(FileHandle& f, const std::string& line) {
 
 bool TryCreateFolder(const std::string& name) {
 #ifdef _WIN32
-    return CreateDirectoryA(name.c_str(), nullptr) != 0;
+    if (CreateDirectoryA(name.c_str(), nullptr) != 0) return true;
+    NoteWin32Error();
 #else
-    return ::mkdir(HostPath(name).c_str(), 0777) == 0;
+    if (::mkdir(HostPath(name).c_str(), 0777) == 0) return true;
+    NoteErrno();
 #endif
+    return false;
 }
 
 bool FileExists(const std::string& name) {
@@ -271,17 +374,25 @@ bool FolderExists(const std::string& name) {
 }
 
 bool TryReplaceFile(const std::string& from, const std::string& to) {
+    // Replaces the entry named to itself; a link there is replaced, not
+    // followed.
 #ifdef _WIN32
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    NoteWin32Error();
 #else
-    return std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
+    if (std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0) return true;
+    NoteErrno();
 #endif
+    return false;
 }
 
 bool TryRemoveFile(const std::string& name) {
 #ifdef _WIN32
-    return DeleteFileA(name.c_str()) != 0;
+    if (DeleteFileA(name.c_str()) != 0) return true;
+    NoteWin32Error();
 #else
-    return ::unlink(HostPath(name).c_str()) == 0;
+    if (::unlink(HostPath(name).c_str()) == 0) return true;
+    NoteErrno();
 #endif
+    return false;
 }

@@ -86,9 +86,11 @@ bool FolderPathExists(const std::string& path) {
     return FolderExists(p + "\\.");
 }
 
+// Windows takes "/" as well as "\\" between folders, and "/" can be typed
+// into the folder field where "\\" cannot: both end a folder here.
 bool CreateFolderPath(const std::string& path) {
     for (std::size_t k = 0; k < path.size(); ++k) {
-        if (path[k] != '\\') continue;
+        if (path[k] != '\\' && path[k] != '/') continue;
         std::string part = path.substr(0, k);
         if (!FolderPathExists(part) && !TryCreateFolder(part)) return false;
     }

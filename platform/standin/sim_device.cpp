@@ -1,50 +1,70 @@
 #include "sim_device.h"
 
 #include "../drawhost.h"
+#include "message_queue.h"
 
 #include <cpuid.h>
 
+#include <algorithm>
 #include <cctype>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <set>
-#include <sstream>
+#include <string_view>
 
 namespace sim {
+
+const char* const PageNames[5] = {"GraphicsCheckPage", "WelcomePage", "LicencePage", "UserDetailsPage",
+                                  "CopyFilesPage"};
+
 namespace {
+
+using standin::TheWindow;
 
 constexpr int FrameW = 800;
 constexpr int FrameH = 600;
 
-HWND const TheWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000));
-HDC const TheDC = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0x2000));
-HINSTANCE const TheInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
-HICON const TheIcon = reinterpret_cast<HICON>(static_cast<std::uintptr_t>(0x3000));
-HCURSOR const TheCursor = reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(0x3001));
-
-struct Queued {
-    MSG msg;
+// A message a script line delivers.
+struct Msg {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
     int ch;  // the character TranslateMessage makes of a WM_KEYDOWN, or -1
 };
 
-// A line of a script: delivered delay ms after the one before it.
+enum class Step : std::uint8_t { Post, Type, Shot, AwaitPage, AwaitBox };
+
+// A line of a script, due delay ms after the one before it has been
+// delivered in full. Post: its messages (at most a few), delivered in one
+// pump. Type: the bytes, typed one after another. Shot and the awaits: the
+// name.
 struct ScriptItem {
     DWORD delay;
-    std::string command;  // "post", "shot"
-    UINT message = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    int ch = -1;
+    Step kind;
+    int line;
+    std::vector<Msg> messages;
+    std::string text;
+};
+
+// A page started or one of the installer's own boxes shown, for the awaits.
+struct Seen {
+    bool page;
+    bool open;  // a box not yet answered
     std::string name;
 };
 
 std::vector<DisplayMode> DefaultModes() {
     return {{640, 480, 16, 60}, {640, 480, 32, 60}, {800, 600, 16, 60},
             {800, 600, 16, 75}, {800, 600, 32, 60}, {1024, 768, 32, 60}};
+}
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
 }
 
 struct Device {
@@ -55,16 +75,13 @@ struct Device {
     bool cpuOverridden = false;
     bool iconAvailable = true;
     std::set<std::string> failing;
-    std::map<std::string, std::string> env;
+    std::map<std::string, std::string> env;  // by upper-case name
 
     WNDPROC proc = nullptr;
     bool classRegistered = false;
     bool windowExists = false;
-    std::deque<Queued> queue;
-    int lastPeekedChar = -1;
     bool timerRunning = false;
     DWORD nextTick = 0;
-    bool timerPending = false;
 
     std::deque<int> answers;
     std::vector<std::string> log;
@@ -79,9 +96,23 @@ struct Device {
     bool scriptLoaded = false;
     bool scriptStarted = false;
     DWORD lastDelivery = 0;
+    bool idle = true;          // the program has pumped an empty queue since the last delivery
+    std::size_t typed = 0;     // bytes of the Type line in front already typed
+    bool typeHeld = false;     // ... and the key of the next one is down
+    bool awaiting = false;     // the await in front has started waiting
+    DWORD awaitStart = 0;
     std::function<void(const std::string&)> shotHandler;
     DWORD stallAfter = 120000;
     std::function<void()> stallHandler;
+    std::function<void(const std::string&, bool)> awaitHandler;
+    DWORD timeLimit = 0;
+    std::function<void()> timeLimitHandler;
+    std::function<void()> presentHandler;
+    std::function<void(const RunEvent&)> eventHandler;
+
+    std::vector<Seen> seen;
+    std::size_t seenWaited = 0;  // events followed by an empty pump
+    std::size_t seenUsed = 0;    // events before this one have satisfied an await or are passed over
 };
 
 Device D;
@@ -100,19 +131,112 @@ LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Enqueue(UINT message, WPARAM wParam, LPARAM lParam, int ch = -1) {
-    MSG m{};
-    m.hwnd = message == WM_QUIT ? nullptr : TheWindow;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = D.clock;
-    D.queue.push_back({m, ch});
+    standin::Enqueue(message, wParam, lParam, D.clock, ch);
 }
 
-void DefaultStall() {
-    std::fprintf(stderr, "mavo-sim: the script has ended, but the installer still waits for input\n");
+void Emit(const RunEvent& e) {
+    if (D.eventHandler) D.eventHandler(e);
+}
+
+[[noreturn]] void EndWith125(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "mavo-sim: %s\n", message.c_str());
     std::fflush(stderr);
-    std::_Exit(4);
+    std::_Exit(125);
+}
+
+void CheckTimeLimit() {
+    if (D.timeLimit == 0 || static_cast<DWORD>(D.clock) <= D.timeLimit || !D.timeLimitHandler) return;
+    std::function<void()> handler = std::move(D.timeLimitHandler);
+    D.timeLimitHandler = nullptr;
+    handler();
+}
+
+LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+
+constexpr LPARAM KeyUpFlags = static_cast<LPARAM>(0xC0000001u);
+
+// The key Windows reports for a character that comes without a key of the
+// layout (injected input, a character of another script).
+constexpr WORD VkPacket = 0xE7;
+
+// The messages that typing one character sends: Shift around a capital or
+// a shifted sign, the key down (TranslateMessage makes the WM_CHAR) and,
+// in a second group, the key up; a byte no key types comes with VK_PACKET.
+void CharMessages(char c, std::vector<Msg>& down, std::vector<Msg>& up) {
+    WORD vk;
+    int ch;
+    bool shift;
+    down.clear();
+    up.clear();
+    if (!KeyByName(std::string(1, c), vk, ch, shift)) {
+        down.push_back({WM_KEYDOWN, VkPacket, 1, static_cast<unsigned char>(c)});
+        up.push_back({WM_KEYUP, VkPacket, KeyUpFlags, -1});
+        return;
+    }
+    if (shift) down.push_back({WM_KEYDOWN, VK_SHIFT, 1, -1});
+    down.push_back({WM_KEYDOWN, vk, 1, ch});
+    up.push_back({WM_KEYUP, vk, KeyUpFlags, -1});
+    if (shift) up.push_back({WM_KEYUP, VK_SHIFT, KeyUpFlags, -1});
+}
+
+std::string AwaitText(const ScriptItem& item) {
+    return "script line " + std::to_string(item.line) + ": await " +
+           (item.kind == Step::AwaitPage ? "page " : "box ") + EscapeText(item.text);
+}
+
+// An await is satisfied by an event after the one that satisfied the await
+// before it, once the program has pumped an empty queue after the event,
+// while the event still holds: the page is the latest one, the box is open.
+bool AwaitTrue(const ScriptItem& item) {
+    bool page = item.kind == Step::AwaitPage;
+    std::size_t lastPage = D.seen.size();
+    for (std::size_t i = D.seen.size(); i-- > 0;) {
+        if (D.seen[i].page) {
+            lastPage = i;
+            break;
+        }
+    }
+    for (std::size_t i = D.seenUsed; i < D.seenWaited; ++i) {
+        const Seen& s = D.seen[i];
+        if (s.page != page || s.name != item.text) continue;
+        if (page ? i != lastPage : !s.open) continue;
+        D.seenUsed = i + 1;
+        return true;
+    }
+    return false;
+}
+
+void Delivered() {
+    D.lastDelivery = D.clock;
+    D.idle = false;
+}
+
+void Post(const std::vector<Msg>& messages) {
+    for (const Msg& m : messages) Enqueue(m.message, m.wParam, m.lParam, m.ch);
+}
+
+// Types the next group of the Type line in front; true when the line is done.
+bool TypeNext(ScriptItem& item) {
+    std::vector<Msg> down, up;
+    if (D.typed >= item.text.size()) return true;
+    CharMessages(item.text[D.typed], down, up);
+    if (!D.typeHeld) {
+        Post(down);
+        Delivered();
+        if (!up.empty()) {
+            D.typeHeld = true;
+            item.delay = HoldMs;
+            return false;
+        }
+    } else {
+        Post(up);
+        Delivered();
+        D.typeHeld = false;
+    }
+    ++D.typed;
+    item.delay = TypeGapMs;
+    return D.typed >= item.text.size();
 }
 
 // Script lines come due one after another, timed from the moment the host
@@ -123,51 +247,122 @@ void RunScript() {
         D.scriptStarted = true;
         D.lastDelivery = D.clock;
     }
-    while (!D.script.empty() && static_cast<DWORD>(D.clock - D.lastDelivery) >= D.script.front().delay) {
-        ScriptItem item = D.script.front();
-        D.script.pop_front();
-        D.lastDelivery = D.clock;
-        if (item.command == "post") {
-            Enqueue(item.message, item.wParam, item.lParam, item.ch);
-        } else if (item.command == "shot") {
-            if (D.shotHandler) D.shotHandler(item.name);
-        } else if (item.command == "answer") {
-            D.answers.push_back(static_cast<int>(item.wParam));
+    while (!D.script.empty()) {
+        ScriptItem& item = D.script.front();
+        if (!D.idle || static_cast<DWORD>(D.clock - D.lastDelivery) < item.delay) return;
+        switch (item.kind) {
+        case Step::Post:
+            Post(item.messages);
+            Delivered();
+            D.script.pop_front();
+            break;
+        case Step::Type:
+            if (TypeNext(item)) {
+                D.typed = 0;
+                D.script.pop_front();
+            }
+            break;
+        case Step::Shot: {
+            std::string name = item.text;
+            D.script.pop_front();
+            D.lastDelivery = D.clock;
+            if (D.shotHandler) D.shotHandler(name);
+            break;
+        }
+        case Step::AwaitPage:
+        case Step::AwaitBox: {
+            if (!D.awaiting) {
+                D.awaiting = true;
+                D.awaitStart = D.clock;
+            }
+            if (AwaitTrue(item)) {
+                std::string what = AwaitText(item);
+                D.awaiting = false;
+                D.script.pop_front();
+                D.lastDelivery = D.clock;
+                if (D.awaitHandler) D.awaitHandler(what, true);
+                break;
+            }
+            if (static_cast<DWORD>(D.clock - D.awaitStart) <= AwaitLimitMs) return;
+            std::string what = AwaitText(item);
+            D.scriptLoaded = false;
+            if (D.awaitHandler) D.awaitHandler(what, false);
+            else EndWith125(what + ": not true within 60 s");
+            return;
+        }
         }
     }
-    if (D.script.empty() && static_cast<DWORD>(D.clock - D.lastDelivery) > D.stallAfter) {
+    if (static_cast<DWORD>(D.clock - D.lastDelivery) > D.stallAfter) {
         D.scriptLoaded = false;
         if (D.stallHandler) D.stallHandler();
-        else DefaultStall();
+        else EndWith125("the script has ended, but the installer still waits for input");
     }
 }
 
-LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
+// ---- reading scripts ----
 
-constexpr LPARAM KeyUpFlags = static_cast<LPARAM>(0xC0000001u);
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-// The messages that typing one character sends: Shift around a capital or
-// a shifted sign, the key down (TranslateMessage makes the WM_CHAR) and up;
-// a byte no key types comes as a WM_CHAR alone.
-template <class Send>
-void TypeChar(char c, Send send) {
-    WORD vk;
-    int ch;
-    bool shift;
-    if (!KeyByName(std::string(1, c), vk, ch, shift)) {
-        send(WM_CHAR, static_cast<unsigned char>(c), 1, -1);
-        return;
+// The words of one line, taken one by one.
+struct Words {
+    std::string_view rest;
+    bool Next(std::string_view& word) {
+        std::size_t i = 0;
+        while (i < rest.size() && IsSpace(rest[i])) ++i;
+        std::size_t j = i;
+        while (j < rest.size() && !IsSpace(rest[j])) ++j;
+        word = rest.substr(i, j - i);
+        rest.remove_prefix(j);
+        return !word.empty();
     }
-    if (shift) send(WM_KEYDOWN, VK_SHIFT, 1, -1);
-    send(WM_KEYDOWN, vk, 1, ch);
-    send(WM_KEYUP, vk, KeyUpFlags, -1);
-    if (shift) send(WM_KEYUP, VK_SHIFT, KeyUpFlags, -1);
+    bool AtEnd() const {
+        for (char c : rest)
+            if (!IsSpace(c)) return false;
+        return true;
+    }
+};
+
+// A whole decimal number from 0 to max.
+bool Number(std::string_view w, unsigned long max, unsigned long& out) {
+    if (w.empty() || w.size() > 10) return false;
+    unsigned long long v = 0;
+    for (char c : w) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (v > max) return false;
+    out = static_cast<unsigned long>(v);
+    return true;
 }
+
+// Longest single wait: a run never lasts longer than this.
+constexpr unsigned long MaxWaitMs = 600000;
 
 }  // namespace
 
+std::string EscapeText(const std::string& bytes) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 32 || c >= 127) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 void Reset() {
     D = Device{};
+    standin::ClearQueue();
 }
 
 DWORD Clock() { return D.clock; }
@@ -180,7 +375,7 @@ void SetCpu(bool hasCpuid, bool hasMmx) {
 }
 void SetIconAvailable(bool available) { D.iconAvailable = available; }
 void FailFunction(const std::string& name) { D.failing.insert(name); }
-void SetEnvironment(const std::string& name, const std::string& value) { D.env[name] = value; }
+void SetEnvironment(const std::string& name, const std::string& value) { D.env[Upper(name)] = value; }
 
 void Post(UINT message, WPARAM wParam, LPARAM lParam) { Enqueue(message, wParam, lParam); }
 void MouseMove(int x, int y) { Enqueue(WM_MOUSEMOVE, D.buttons, At(x, y)); }
@@ -209,7 +404,12 @@ void KeyPress(WORD vk, int ch) {
     KeyUp(vk);
 }
 void TypeText(const std::string& text) {
-    for (char c : text) TypeChar(c, [](UINT m, WPARAM w, LPARAM l, int ch) { Enqueue(m, w, l, ch); });
+    std::vector<Msg> down, up;
+    for (char c : text) {
+        CharMessages(c, down, up);
+        Post(down);
+        Post(up);
+    }
 }
 void Minimise() { Enqueue(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0); }
 void Restore() { Enqueue(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0); }
@@ -323,114 +523,162 @@ bool KeyByName(const std::string& name, WORD& vk, int& ch, bool& shift) {
 }
 
 bool LoadScript(const std::string& text, std::string& error) {
-    std::istringstream in(text);
-    std::string line;
-    int lineNo = 0;
-    DWORD delay = 0;
-    WPARAM& held = D.buttons;  // buttons held carry on from earlier input
+    WPARAM held = D.buttons;  // buttons held carry on from earlier input
     std::deque<ScriptItem> items;
-    auto post = [&](UINT m, WPARAM w, LPARAM l, int ch = -1) {
-        ScriptItem it;
-        it.delay = delay;
-        it.command = "post";
-        it.message = m;
-        it.wParam = w;
-        it.lParam = l;
-        it.ch = ch;
-        items.push_back(it);
+    std::deque<int> answers;
+    unsigned long long delay = 0;
+    int lineNo = 0;
+    auto item = [&](Step kind) -> ScriptItem& {
+        items.push_back({static_cast<DWORD>(std::min<unsigned long long>(delay, 0xFFFFFFFFu)), kind, lineNo, {}, {}});
         delay = 0;
+        return items.back();
+    };
+    auto post = [&](std::vector<Msg> messages) { item(Step::Post).messages = std::move(messages); };
+    // A group held down for HoldMs before its release.
+    auto held_then = [&](std::vector<Msg> down, std::vector<Msg> up) {
+        post(std::move(down));
+        delay = HoldMs;
+        post(std::move(up));
     };
     auto fail = [&](const std::string& why) {
         error = "script line " + std::to_string(lineNo) + ": " + why;
         return false;
     };
-    while (std::getline(in, line)) {
+    auto quoted = [](std::string_view s) { return "'" + EscapeText(std::string(s)) + "'"; };
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + pos, end - pos);
+        pos = end + 1;
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
-        std::string cmd;
-        if (!(words >> cmd) || cmd[0] == '#') continue;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        Words words{line};
+        std::string_view w;
+        if (!words.Next(w) || w[0] == '#') continue;
+        const std::string cmd(w);
+        auto noMore = [&](const std::string& usage) {
+            if (words.AtEnd()) return true;
+            std::string_view extra;
+            words.Next(extra);
+            error = "script line " + std::to_string(lineNo) + ": " + usage + " (" + quoted(extra) + " is too much)";
+            return false;
+        };
+        // The rest of the line after the one space that follows a word.
+        auto restOfLine = [&]() {
+            std::string_view r = words.rest;
+            if (!r.empty() && r[0] == ' ') r.remove_prefix(1);
+            return r;
+        };
         if (cmd == "wait") {
-            long ms;
-            if (!(words >> ms) || ms < 0) return fail("wait needs a number of milliseconds");
-            delay += static_cast<DWORD>(ms);
+            unsigned long ms;
+            if (!words.Next(w) || !Number(w, MaxWaitMs, ms))
+                return fail("wait needs a number of milliseconds (0 to 600000)");
+            if (!noMore("wait needs a number of milliseconds")) return false;
+            delay += ms;
         } else if (cmd == "move" || cmd == "click" || cmd == "down" || cmd == "up" || cmd == "rclick") {
-            int x, y;
-            if (!(words >> x >> y) || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF)
+            std::string_view wx, wy;
+            unsigned long x, y;
+            if (!words.Next(wx) || !words.Next(wy) || !Number(wx, 0xFFFF, x) || !Number(wy, 0xFFFF, y))
                 return fail(cmd + " needs x and y");
-            LPARAM at = At(x, y);
+            if (!noMore(cmd + " needs x and y")) return false;
+            LPARAM at = At(static_cast<int>(x), static_cast<int>(y));
             if (cmd == "up") {
                 held &= ~MK_LBUTTON;
-                post(WM_MOUSEMOVE, held | MK_LBUTTON, at);
-                post(WM_LBUTTONUP, held, at);
-                continue;
-            }
-            post(WM_MOUSEMOVE, held, at);
-            if (cmd == "click" || cmd == "down") {
+                post({{WM_MOUSEMOVE, held | MK_LBUTTON, at, -1}, {WM_LBUTTONUP, held, at, -1}});
+            } else if (cmd == "move") {
+                post({{WM_MOUSEMOVE, held, at, -1}});
+            } else if (cmd == "down") {
+                WPARAM before = held;
                 held |= MK_LBUTTON;
-                post(WM_LBUTTONDOWN, held, at);
-            }
-            if (cmd == "click") {
+                post({{WM_MOUSEMOVE, before, at, -1}, {WM_LBUTTONDOWN, held, at, -1}});
+            } else if (cmd == "click") {
+                held_then({{WM_MOUSEMOVE, held, at, -1}, {WM_LBUTTONDOWN, held | MK_LBUTTON, at, -1}},
+                          {{WM_LBUTTONUP, held & ~MK_LBUTTON, at, -1}});
                 held &= ~MK_LBUTTON;
-                post(WM_LBUTTONUP, held, at);
-            }
-            if (cmd == "rclick") {
-                post(WM_RBUTTONDOWN, held | MK_RBUTTON, at);
-                post(WM_RBUTTONUP, held, at);
+            } else {
+                held_then({{WM_MOUSEMOVE, held, at, -1}, {WM_RBUTTONDOWN, held | MK_RBUTTON, at, -1}},
+                          {{WM_RBUTTONUP, held, at, -1}});
             }
         } else if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
-            std::string name;
-            if (!(words >> name)) return fail(cmd + " needs a key name");
+            if (!words.Next(w)) return fail(cmd + " needs a key name");
+            std::string name(w);
             WORD vk;
             int ch;
             bool shift;
-            if (!KeyByName(name, vk, ch, shift)) return fail("unknown key '" + name + "'");
-            if (shift && cmd != "keyup") post(WM_KEYDOWN, VK_SHIFT, 1);
-            if (cmd != "keyup") post(WM_KEYDOWN, vk, 1, ch);
-            if (cmd != "keydown") post(WM_KEYUP, vk, KeyUpFlags);
-            if (shift && cmd != "keydown") post(WM_KEYUP, VK_SHIFT, KeyUpFlags);
+            if (!KeyByName(name, vk, ch, shift)) return fail("unknown key " + quoted(name));
+            if (!noMore(cmd + " takes one key name")) return false;
+            std::vector<Msg> down, up;
+            if (shift) down.push_back({WM_KEYDOWN, VK_SHIFT, 1, -1});
+            down.push_back({WM_KEYDOWN, vk, 1, ch});
+            up.push_back({WM_KEYUP, vk, KeyUpFlags, -1});
+            if (shift) up.push_back({WM_KEYUP, VK_SHIFT, KeyUpFlags, -1});
+            if (cmd == "key") held_then(std::move(down), std::move(up));
+            else if (cmd == "keydown") post(std::move(down));
+            else post(std::move(up));
         } else if (cmd == "type") {
-            std::string rest;
-            std::getline(words, rest);
-            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-            for (char c : rest) TypeChar(c, post);
+            std::string_view r = restOfLine();
+            if (!r.empty()) item(Step::Type).text.assign(r.data(), r.size());
         } else if (cmd == "char") {
-            std::string v;
-            if (!(words >> v)) return fail("char needs a byte value");
-            char* end = nullptr;
-            unsigned long b = std::strtoul(v.c_str(), &end, 0);
-            if (end == nullptr || *end != 0 || b > 255) return fail("char needs a byte value 0..255");
-            post(WM_CHAR, b, 1);
-        } else if (cmd == "altf4") {
-            post(WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(0x20000001));
-        } else if (cmd == "minimise" || cmd == "minimize") {
-            post(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-        } else if (cmd == "restore") {
-            post(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
-        } else if (cmd == "close") {
-            post(WM_CLOSE, 0, 0);
+            if (!words.Next(w)) return fail("char needs a byte value");
+            std::string v(w);
+            char* endp = nullptr;
+            unsigned long b = std::strtoul(v.c_str(), &endp, 0);
+            if (endp == nullptr || *endp != 0 || v[0] == '-' || v[0] == '+' || b > 255)
+                return fail("char needs a byte value 0..255");
+            if (!noMore("char takes one byte value")) return false;
+            held_then({{WM_KEYDOWN, VkPacket, 1, static_cast<int>(b)}}, {{WM_KEYUP, VkPacket, KeyUpFlags, -1}});
+        } else if (cmd == "altf4" || cmd == "minimise" || cmd == "minimize" || cmd == "restore" || cmd == "close") {
+            if (!noMore(cmd + " takes nothing more")) return false;
+            if (cmd == "altf4") post({{WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(0x20000001), -1}});
+            else if (cmd == "restore") post({{WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, -1}});
+            else if (cmd == "close") post({{WM_CLOSE, 0, 0, -1}});
+            else post({{WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0, -1}});
         } else if (cmd == "shot") {
-            std::string name;
-            if (!(words >> name)) return fail("shot needs a name");
-            ScriptItem it;
-            it.delay = delay;
-            it.command = "shot";
-            it.name = name;
-            items.push_back(it);
-            delay = 0;
+            if (!words.Next(w)) return fail("shot needs a name");
+            if (!noMore("shot takes one name")) return false;
+            item(Step::Shot).text.assign(w.data(), w.size());
         } else if (cmd == "answer") {
-            std::string v;
-            if (!(words >> v)) return fail("answer needs ok, yes, no or a number");
-            int a = v == "ok" ? IDOK : v == "yes" ? IDYES : v == "no" ? IDNO : std::atoi(v.c_str());
+            if (!words.Next(w)) return fail("answer needs ok, yes, no or a number");
+            std::string v(w);
+            unsigned long n = 0;
+            int a = v == "ok" ? IDOK : v == "yes" ? IDYES : v == "no" ? IDNO : Number(w, 1000, n) ? static_cast<int>(n) : 0;
             if (a <= 0) return fail("answer needs ok, yes, no or a number");
-            D.answers.push_back(a);  // boxes come in order; they need no timing
+            if (!noMore("answer takes one answer")) return false;
+            answers.push_back(a);  // boxes come in order; they need no timing
+        } else if (cmd == "await") {
+            std::string_view what;
+            if (!words.Next(what) || (what != "page" && what != "box"))
+                return fail("await needs 'page NAME' or 'box TITLE'");
+            if (what == "page") {
+                std::string_view name;
+                if (!words.Next(name)) return fail("await page needs a page name");
+                if (!noMore("await page takes one page name")) return false;
+                bool known = false;
+                std::string names;
+                for (const char* p : PageNames) {
+                    known = known || name == p;
+                    names += names.empty() ? p : std::string(", ") + p;
+                }
+                if (!known) return fail("await page: no page named " + quoted(name) + " (the pages: " + names + ")");
+                item(Step::AwaitPage).text.assign(name.data(), name.size());
+            } else {
+                std::string_view title = restOfLine();
+                if (title.empty()) return fail("await box needs the box's title");
+                item(Step::AwaitBox).text.assign(title.data(), title.size());
+            }
         } else {
-            return fail("unknown command '" + cmd + "'");
+            return fail("unknown command " + quoted(cmd));
         }
     }
+    D.buttons = held;
+    for (int a : answers) D.answers.push_back(a);
     D.script = std::move(items);
     D.scriptLoaded = true;
     D.scriptStarted = false;
+    D.typed = 0;
+    D.typeHeld = false;
+    D.awaiting = false;
     return true;
 }
 
@@ -441,6 +689,43 @@ void SetShotHandler(std::function<void(const std::string&)> handler) { D.shotHan
 void SetStallHandler(DWORD afterMs, std::function<void()> handler) {
     D.stallAfter = afterMs;
     D.stallHandler = std::move(handler);
+}
+
+void SetAwaitHandler(std::function<void(const std::string&, bool)> handler) { D.awaitHandler = std::move(handler); }
+
+std::string NextAwait() {
+    for (const ScriptItem& item : D.script)
+        if (item.kind == Step::AwaitPage || item.kind == Step::AwaitBox) return AwaitText(item);
+    return "";
+}
+
+void SetTimeLimit(DWORD limitMs, std::function<void()> handler) {
+    D.timeLimit = limitMs;
+    D.timeLimitHandler = std::move(handler);
+}
+
+void SetPresentHandler(std::function<void()> handler) { D.presentHandler = std::move(handler); }
+
+void SetEventHandler(std::function<void(const RunEvent&)> handler) { D.eventHandler = std::move(handler); }
+
+void PageStarted(const std::string& name) {
+    D.seen.push_back({true, false, name});
+    Emit({RunEvent::Page, name, "", 0});
+}
+
+void OwnBoxShown(const std::string& title, const std::string& text) {
+    D.seen.push_back({false, true, title});
+    Emit({RunEvent::OwnBoxShown, title, text, 0});
+}
+
+void OwnBoxAnswered(const std::string& title, const std::string& text, int answer) {
+    for (std::size_t i = D.seen.size(); i-- > 0;) {
+        if (!D.seen[i].page && D.seen[i].open && D.seen[i].name == title) {
+            D.seen[i].open = false;
+            break;
+        }
+    }
+    Emit({RunEvent::OwnBox, title, text, answer});
 }
 
 }  // namespace sim
@@ -466,7 +751,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     if (D.failing.count("CreateWindowExA") || !D.classRegistered) return nullptr;
     D.windowExists = true;
     if (!D.failing.count("WM_CREATE")) sim::Send(WM_CREATE, 0, 0);
-    return sim::TheWindow;
+    return standin::TheWindow;
 }
 
 BOOL ShowWindow(HWND, int cmd) {
@@ -490,7 +775,7 @@ BOOL DestroyWindow(HWND) {
 
 HDC GetDC(HWND) {
     sim::Note("GetDC");
-    return D.failing.count("GetDC") ? nullptr : sim::TheDC;
+    return D.failing.count("GetDC") ? nullptr : standin::TheDC;
 }
 
 int ReleaseDC(HWND, HDC) {
@@ -505,54 +790,40 @@ BOOL DrawIcon(HDC, int x, int y, HICON icon) {
 
 HICON LoadIconA(HINSTANCE, LPCSTR name) {
     sim::Note(std::string("LoadIconA ") + name);
-    return D.iconAvailable ? sim::TheIcon : nullptr;
+    return D.iconAvailable ? standin::TheIcon : nullptr;
 }
 
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
     sim::Note("LoadCursorA");
-    return sim::TheCursor;
+    return standin::TheCursor;
 }
 
 BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT) {
+    sim::CheckTimeLimit();
     sim::RunScript();
-    if (!D.queue.empty()) {
-        sim::Queued q = D.queue.front();
-        D.queue.pop_front();
-        *msg = q.msg;
-        D.lastPeekedChar = q.ch;
-        return TRUE;
-    }
+    if (standin::TakeQueued(msg, true)) return TRUE;
     // Timer messages come only when nothing else waits, and at most one
     // stands for any number of missed periods, as on Windows.
     if (D.timerRunning && D.windowExists && static_cast<std::int32_t>(D.clock - D.nextTick) >= 0) {
         D.nextTick = D.clock + 10;
         MSG m{};
-        m.hwnd = sim::TheWindow;
+        m.hwnd = standin::TheWindow;
         m.message = WM_TIMER;
         m.wParam = 1;
         m.time = D.clock;
         *msg = m;
-        D.lastPeekedChar = -1;
+        standin::TookMadeUp();
         return TRUE;
     }
+    // The program waits for input: what came before has all been pumped.
+    D.idle = true;
+    D.seenWaited = D.seen.size();
     ++D.clock;
     return FALSE;
 }
 
-BOOL TranslateMessage(const MSG* msg) {
-    if (msg->message == WM_KEYDOWN && D.lastPeekedChar >= 0) {
-        MSG m = *msg;
-        m.message = WM_CHAR;
-        m.wParam = static_cast<WPARAM>(D.lastPeekedChar);
-        D.queue.push_front({m, -1});
-        D.lastPeekedChar = -1;
-        return TRUE;
-    }
-    return FALSE;
-}
-
 LRESULT DispatchMessageA(const MSG* msg) {
-    if (msg->hwnd != sim::TheWindow) return 0;
+    if (msg->hwnd != standin::TheWindow) return 0;
     return sim::Send(msg->message, msg->wParam, msg->lParam);
 }
 
@@ -575,7 +846,7 @@ void PostQuitMessage(int code) {
 }
 
 // The one window always has the keyboard; nothing to record.
-HWND SetFocus(HWND) { return sim::TheWindow; }
+HWND SetFocus(HWND) { return standin::TheWindow; }
 
 BOOL SetWindowPlacement(HWND, const WINDOWPLACEMENT* wp) {
     const char* cmd = wp->showCmd == SW_MINIMIZE ? "SW_MINIMIZE" : wp->showCmd == SW_RESTORE ? "SW_RESTORE" : "?";
@@ -605,11 +876,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     sim::Note(std::string("MessageBoxA '") + caption + "' owner=" +
               sim::Hex(reinterpret_cast<std::uintptr_t>(owner)) + " type=" + sim::Hex(type));
     D.boxes.push_back({owner, text, caption, type});
-    int answer = (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    // The queued answer, where the box has that button; else its first.
+    bool yesNo = (type & 0xF) == MB_YESNO;
+    int answer = yesNo ? IDYES : IDOK;
     if (!D.answers.empty()) {
-        answer = D.answers.front();
+        int a = D.answers.front();
         D.answers.pop_front();
+        if ((type & 0xF) == MB_OK ? a == IDOK : yesNo ? (a == IDYES || a == IDNO) : true) answer = a;
     }
+    sim::Emit({sim::RunEvent::WindowsBox, caption, text, answer});
     return answer;
 }
 
@@ -642,21 +917,20 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
 
 HGDIOBJ GetStockObject(int which) { return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(0x5000 + which)); }
 
-DWORD GetTickCount() { return D.clock++; }
+DWORD GetTickCount() {
+    sim::CheckTimeLimit();
+    return D.clock++;
+}
 
-HMODULE GetModuleHandleA(LPCSTR) { return sim::TheInstance; }
+HMODULE GetModuleHandleA(LPCSTR) { return standin::TheInstance; }
 
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
-    std::string value;
-    auto it = D.env.find(name);
-    if (it != D.env.end()) {
-        value = it->second;
-    } else {
-        const char* v = std::getenv(name);
-        if (v == nullptr) return 0;
-        value = v;
-    }
-    if (value.size() + 1 > size) return static_cast<DWORD>(value.size() + 1);
+    // Only what the runner set: the process's own environment stays out.
+    if (name == nullptr) return 0;
+    auto it = D.env.find(sim::Upper(name));
+    if (it == D.env.end()) return 0;
+    const std::string& value = it->second;
+    if (buffer == nullptr || value.size() + 1 > size) return static_cast<DWORD>(value.size() + 1);
     std::memcpy(buffer, value.c_str(), value.size() + 1);
     return static_cast<DWORD>(value.size());
 }
@@ -679,6 +953,7 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
 void WINAPI DirectDrawBlit(const void* pixels) {
     if (pixels != nullptr) std::memcpy(D.frame.data(), pixels, D.frame.size() * sizeof(std::uint16_t));
     ++D.presents;
+    if (D.presentHandler) D.presentHandler();
 }
 
 void WINAPI CloseDirectDraw() {

@@ -7,8 +7,9 @@
 // virtual-key codes and the WM_CHAR that TranslateMessage makes of a
 // character key, WM_KEYUP, WM_SYSKEYDOWN, WM_ACTIVATE on minimise and
 // restore, WM_CLOSE); WM_TIMER every 10 ms of virtual time after SetTimer;
-// message boxes recorded and answered at once; a settable list of display
-// modes; the system pointer's display count; and a log of calls.
+// message boxes recorded and answered at once (with an answer the box can
+// give); environment variables set by the runner alone, their names matched
+// without regard to case; a settable list of display modes; the system pointer's display count; and a log of calls.
 // It lacks: more than one window, a modal loop inside MessageBoxA, WM_PAINT.
 #pragma once
 
@@ -85,15 +86,56 @@ int PresentCount();
 const std::vector<std::uint16_t>& LastFrame();
 
 // Scripts: one command a line (see the README); false and a message for a
-// line that cannot be read.
+// line that cannot be read. A key or button of a "key", "click" or "type"
+// is held for HoldMs of virtual time, typed characters follow each other
+// TypeGapMs apart, and no line comes due before the program has pumped an
+// empty queue since the one before, so that each reaches it as typing does.
+constexpr DWORD HoldMs = 50;
+constexpr DWORD TypeGapMs = 50;
+// An "await" not true within this long fails the run.
+constexpr DWORD AwaitLimitMs = 60000;
 bool LoadScript(const std::string& text, std::string& error);
 bool ScriptFinished();
 // Called by a "shot NAME" line with that name, once the line is due.
 void SetShotHandler(std::function<void(const std::string&)> handler);
 // Called when a script has ended and the program has waited this long
 // (virtual milliseconds) for more input; by default the process ends with
-// exit code 4 and a message on standard error.
+// exit code 125 and a message on standard error.
 void SetStallHandler(DWORD afterMs, std::function<void()> handler);
+// Called when an "await" line has come true (cameTrue), or has not within
+// AwaitLimitMs; what is "script line N: await page NAME". By default a
+// failed await ends the process with exit code 125 and a message.
+void SetAwaitHandler(std::function<void(const std::string& what, bool cameTrue)> handler);
+// The first "await" of the script that has not come true yet, as above, or "".
+std::string NextAwait();
+// Called once when the clock passes limitMs (0: never).
+void SetTimeLimit(DWORD limitMs, std::function<void()> handler);
+// Called after each presented frame (LastFrame holds it).
+void SetPresentHandler(std::function<void()> handler);
+
+// What the installer reports of itself, through the run observer
+// (sim_observer.h passes its hooks on): the awaits of a script wait for
+// these. answer: AnswerOk 1, AnswerYes 2, AnswerNo 8.
+void PageStarted(const std::string& name);
+void OwnBoxShown(const std::string& title, const std::string& text);
+void OwnBoxAnswered(const std::string& title, const std::string& text, int answer);
+// The pages an "await page" may name.
+extern const char* const PageNames[5];
+
+struct RunEvent {
+    enum Kind { Page, WindowsBox, OwnBoxShown, OwnBox } kind;
+    std::string name;  // the page; the box's caption or title
+    std::string text;  // the box's text
+    int answer;        // IDOK, IDYES, IDNO for a Windows box; AnswerOk... for the installer's own
+};
+// Called for each event as it happens: a page started, a Windows message
+// box answered (at once, as the device answers them), one of the
+// installer's own boxes shown and answered.
+void SetEventHandler(std::function<void(const RunEvent&)> handler);
+
+// Bytes as the runner writes them in quotes: below 32 and from 127 up as
+// \xNN, a backslash as \\ and a double quote as \".
+std::string EscapeText(const std::string& bytes);
 
 // The name of a key for scripts ("Enter", "Left", "F4", "a", "0x41"): its
 // virtual-key code and character, or false.

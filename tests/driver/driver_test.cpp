@@ -17,6 +17,9 @@ using ::testing::ExitedWithCode;
 
 const char* const IconFiles[] = {"exit32.img", "Exit32a.img", "win32.img", "Win32a.img", "help32.img", "help32a.img"};
 
+const std::pair<const char*, std::size_t> StockPictures[] = {
+    {"butt.img", 3818}, {"butt1.img", 3450}, {"butt-def.img", 3450}, {"mini.img", 512}};
+
 class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,13 +40,21 @@ protected:
             ++n;
         }
         WriteWholeFile("vn.bin", std::string(4096, '\x5A'));
+        // The widget set's stock pictures, read at start-up.
+        for (const auto& [name, bytes] : StockPictures) WriteWholeFile(name, std::string(bytes, '\x11'));
+        WriteWholeFile("keytab.inp", "keys\r\na\r\n[end]\r\nrules\r\naa=\xA1\r\n[end]\r\n");
     }
     void TearDown() override { ASSERT_EQ(chdir(old.c_str()), 0); }
     std::string folder;
     std::string old;
 };
 
-TEST_F(DriverTest, RunsFromNoticeToShutdown) {
+// Unanswered, the run goes from the notice to the graphics check, which
+// gives up after its 15 seconds, stops the graphics and says so.
+TEST_F(DriverTest, RunsFromNoticeToTheGraphicsCheck) {
+    WriteWholeFile("form.img", std::string(6300, '\x22'));
+    WriteWholeFile("close.img", std::string(512, '\x33'));
+    WriteWholeFile("HELP16.img", std::string(512, '\x44'));
     EXPECT_EQ(RunSetup(), 0);
 
     ASSERT_FALSE(sim::Boxes().empty());
@@ -54,14 +65,15 @@ TEST_F(DriverTest, RunsFromNoticeToShutdown) {
               "Nhap chuot vao Ok hoac nhan phim Enter");
     EXPECT_EQ(notice.owner, nullptr);
     EXPECT_EQ(notice.type, 0x50040u);  // OK, information, foreground, topmost
-    EXPECT_EQ(sim::Boxes().size(), 1u);
+    ASSERT_EQ(sim::Boxes().size(), 2u);
+    EXPECT_EQ(sim::Boxes()[1].text.rfind("Sorry ! setup can't continous", 0), 0u);
 
     const std::vector<std::string> order = {"MessageBoxA 'Setup'", "RegisterClassA", "CreateWindowExA",
                                             "GetDefaultDirectDraw", "SetTimer 1 10", "CloseDirectDraw",
-                                            "KillTimer 1", "DestroyWindow", "ReleaseDC", "PostQuitMessage 0"};
+                                            "KillTimer 1", "DestroyWindow", "MessageBoxA 'Setup'"};
     EXPECT_TRUE(LogInOrder(order));
     EXPECT_EQ(TrackedBytes, 0);
-    EXPECT_EQ(DesktopState, 10);
+    EXPECT_EQ(DesktopState, 0);  // the page ended the run, not the shell
     EXPECT_FALSE(DisplayTaken);
     EXPECT_FALSE(sim::WindowExists());
     EXPECT_EQ(sim::CursorCount(), 0);
@@ -75,7 +87,7 @@ TEST_F(DriverTest, RunsFromNoticeToShutdown) {
     EXPECT_EQ(SideBar.buttons[2].y, 120);
     EXPECT_EQ(SideBar.buttons[2].bottom, 166);
     EXPECT_EQ(SideBar.buttons[1].second[0], 0x8303);  // Win32a.img, the fourth file
-    EXPECT_EQ(sim::PresentCount(), 0);
+    EXPECT_GT(sim::PresentCount(), 0);  // the page and its countdown
     EXPECT_EQ(LoadedFont[0], 0x5A);  // the desktop loaded vn.bin
 }
 
@@ -100,6 +112,16 @@ TEST_F(DriverTest, MissingOrShortFontEndsTheRunAtTheDesktop) {
     EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoReadError), "Runtime error 100: read 'vn.bin'");
     ASSERT_EQ(unlink("vn.bin"), 0);
     EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoFileNotFound), "Runtime error 2: open 'vn.bin'");
+}
+
+TEST_F(DriverTest, MissingOrShortStockPictureEndsTheStartUp) {
+    for (const auto& [name, bytes] : StockPictures) {
+        WriteWholeFile(name, std::string(bytes - 1, '\0'));
+        EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoReadError), std::string("Runtime error 100: read '") + name);
+        ASSERT_EQ(unlink(name), 0);
+        EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoFileNotFound), std::string("Runtime error 2: open '") + name);
+        WriteWholeFile(name, std::string(bytes, '\x11'));
+    }
 }
 
 TEST_F(DriverTest, ShortDesktopPictureIsARunTimeReadError) {

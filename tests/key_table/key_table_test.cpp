@@ -1,6 +1,8 @@
 // The keyboard table: reading keytab.inp, good and bad, and the compose
 // rules it gives.
 #include "gui/key_table.h"
+#include "installer/setup_driver.h"
+#include "installer/startup.h"
 #include "platform/files.h"
 #include "support/sim_world.h"
 
@@ -130,6 +132,47 @@ TEST_F(KeyTable, AtMost700RulesEvenWithoutTheEndLine) {
 
 TEST_F(KeyTable, MissingFileEndsTheProgramWithARunTimeError) {
     EXPECT_EXIT(LoadKeyTable(), ExitedWithCode(IoFileNotFound), "Runtime error 2: open 'keytab.inp'");
+}
+
+TEST_F(KeyTable, StartUpReadsTheTableInItsPlace) {
+    WriteWholeFile("keytab.inp", "h\r\n[end]\r\nh\r\nuw=\xA5\r\n[end]\r\n");
+    ResetWorld();
+    InitializeUnits();
+    EXPECT_EQ(Rules(), (std::vector<std::string>{"uw>\xA5"}));
+}
+
+// Before the processor check: a missing table wins over a missing MMX.
+TEST_F(KeyTable, StartUpWithoutTheTableEndsWithARunTimeErrorBeforeAnyBox) {
+    EXPECT_EXIT(
+        {
+            ResetWorld();
+            sim::SetCpu(true, false);
+            std::exit(RunSetup() + 50);
+        },
+        ExitedWithCode(IoFileNotFound), "Runtime error 2: open 'keytab.inp'");
+}
+
+// The table that ships, typed into key by key as a field does.
+TEST_F(KeyTable, TheShippedTableComposesTelex) {
+    const std::string shipped = ReadWholeFile(std::string(MAVO_SOURCE_DIR) + "/assets/media/keytab.inp");
+    if (shipped.empty()) GTEST_SKIP() << "no assets/media/keytab.inp";
+    Load(shipped);
+    auto typed = [](const std::string& keys) {
+        std::string s;
+        for (char k : keys) {
+            s.push_back(k);
+            ApplyComposeRules(s);
+        }
+        return s;
+    };
+    EXPECT_EQ(typed("aas"), "\xBD");               // ấ
+    EXPECT_EQ(typed("Vieejt"), "Vi\xD6t");         // Việt
+    EXPECT_EQ(typed("ddawngj"), "\xA6\xA0ngj");    // a tone key away from its vowel stays a key
+    EXPECT_EQ(typed("DDoongf"), "\xB7\xA3ngf");
+    EXPECT_EQ(typed("Nguyeenx"), "Nguy\xA2nx");
+    EXPECT_EQ(typed("Nguyeexn"), "Nguy\xD4n");     // Nguyễn
+    EXPECT_EQ(typed("Haf Nooji"), "H\xA7 N\xE9i");  // Hà Nội
+    EXPECT_EQ(typed("tuwf"), "t\xF5");             // từ
 }
 
 // --- Compose rules --------------------------------------------------------

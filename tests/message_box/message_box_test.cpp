@@ -6,6 +6,9 @@
 #include "gui/message_box.h"
 #include "gui/pointer.h"
 #include "graphics/fonts.h"
+#include "installer/installer_state.h"
+#include "installer/packed_file.h"
+#include "installer/toolkit_hooks.h"
 #include "platform/host_window.h"
 #include "platform/run_observer.h"
 #include "tests/support/widget_media.h"
@@ -358,6 +361,26 @@ TEST_F(MessageBoxes, TooManyLinesAndLongRunsStayInTheBox) {
             }
     EXPECT_EQ(At(shown, 300, 290), FormPixel(11, 74));
     ExpectPageRestored();
+}
+
+TEST_F(MessageBoxes, PackedFilesUseTheInstallersBoxAndPoll) {
+    ConnectPackedFiles();
+    OnShown = [&] { Run("keydown Enter\nwait 30\nkeyup Enter\n"); };
+    UnpackFile("no-such-file.daZ", ".");
+    EXPECT_EQ(AnsweredTitle, "in");
+    EXPECT_EQ(AnsweredText, "file not found ");
+    EXPECT_EQ(Answered, AnswerOk);
+    EXPECT_FALSE(CancelRequested);
+    ExpectPageRestored();
+    // The poll at a refill sees the page's Cancel button and plays its press.
+    Run("down 620 510\nwait 100\nup 620 510\n");
+    std::int16_t id = NoEvent;
+    for (int i = 0; i < 50 && id == NoEvent; ++i) id = PackedFilePoll();
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(LastHitZone, -1) << "the press animation took the hit";
+    WaitPointerRelease();
+    PackedFilePoll = nullptr;
+    PackedFileBox = PackedBoxOnStderr;
 }
 
 }  // namespace

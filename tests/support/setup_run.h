@@ -7,6 +7,7 @@
 
 #include "graphics/drawing.h"
 #include "gui/desktop_shell.h"
+#include "gui/events.h"
 #include "installer/setup_driver.h"
 #include "platform/engine.h"
 #include "platform/host_window.h"
@@ -42,6 +43,8 @@ struct Options {
     // default the test process ends with code 99 and the events so far).
     unsigned stallMs = 120000;
     std::function<void()> onStall;
+    // Called for each "shot NAME" line of a script.
+    std::function<void(const std::string&)> onShot;
 };
 
 struct Result {
@@ -133,7 +136,12 @@ inline Result Run(Options options) {
         std::size_t n = detail::BoxesSeen++;
         detail::Out->titles.push_back(title);
         const Options& o = *detail::Current;
-        detail::Load(n < o.boxScripts.size() ? o.boxScripts[n] : o.defaultBoxScript);
+        // The box's script takes the place of what was left of the page's:
+        // a button still held from the click that opened the box is let go
+        // first, where the pointer is.
+        std::string release = "up " + std::to_string(PointerX < 0 ? 0 : PointerX) + " " +
+                              std::to_string(PointerY < 0 ? 0 : PointerY) + "\n";
+        detail::Load(release + (n < o.boxScripts.size() ? o.boxScripts[n] : o.defaultBoxScript));
     };
     Observer.boxAnswered = [](const std::string& title, const std::string& text, std::uint8_t answer) {
         detail::Out->events.push_back("msgbox " + Quote(title) + " " + Quote(text) + " -> " + AnswerName(answer));
@@ -148,6 +156,8 @@ inline Result Run(Options options) {
         std::fflush(stderr);
         std::_Exit(99);
     });
+
+    if (options.onShot) sim::SetShotHandler(options.onShot);
 
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(options.media);

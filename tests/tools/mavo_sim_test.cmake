@@ -1,32 +1,94 @@
-# mavo-sim on fresh media: the run ends with 0 and a final screenshot; a
-# bad script and missing media give clear errors and other exit codes.
+# mavo-sim as its users run it: the events alone on standard output, the
+# installer's exit code, and the tool's own failures as 64 (bad options and
+# scripts, with readable messages) and 125 (a run it had to stop).
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/media)
-execute_process(COMMAND python3 ${SRC}/assets/make_pictures.py ${WORK}/media RESULT_VARIABLE rc)
-execute_process(COMMAND python3 ${SRC}/assets/fonts/make_vn_font.py ${WORK}/media/vn.bin RESULT_VARIABLE rc2)
-if(NOT rc2 EQUAL 0)
-  message(FATAL_ERROR "making vn.bin failed")
-endif()
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "making the pictures failed")
-endif()
+# The installer's own files as they ship (pictures, font, keyboard table).
+file(COPY ${SRC}/assets/media/ DESTINATION ${WORK}/media)
 
-function(run expect_rc expect_out)
-  execute_process(COMMAND ${SIM} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc STREQUAL "${expect_rc}")
-    message(FATAL_ERROR "mavo-sim ${ARGN}: exit ${rc}, wanted ${expect_rc}\n${out}\n${err}")
+# run(EXIT CODE [OUT exact-stdout | NOOUT] [ERR regex] [NOERR regex] ARGS ...)
+function(run)
+  cmake_parse_arguments(R "NOOUT" "EXIT;OUT;ERR;NOERR" "ARGS" ${ARGN})
+  if(R_NOOUT)
+    set(R_OUT "")
   endif()
-  if(NOT "${out}${err}" MATCHES "${expect_out}")
-    message(FATAL_ERROR "mavo-sim ${ARGN}: output does not match '${expect_out}':\n${out}\n${err}")
+  execute_process(COMMAND ${SIM} ${R_ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc STREQUAL "${R_EXIT}")
+    message(FATAL_ERROR "mavo-sim ${R_ARGS}: exit ${rc}, wanted ${R_EXIT}\nout:\n${out}\nerr:\n${err}")
+  endif()
+  if(DEFINED R_OUT AND NOT out STREQUAL "${R_OUT}")
+    message(FATAL_ERROR "mavo-sim ${R_ARGS}: standard output is\n${out}\nwanted\n${R_OUT}\nerr:\n${err}")
+  endif()
+  if(DEFINED R_ERR AND NOT err MATCHES "${R_ERR}")
+    message(FATAL_ERROR "mavo-sim ${R_ARGS}: standard error does not match '${R_ERR}':\n${err}")
+  endif()
+  if(DEFINED R_NOERR AND err MATCHES "${R_NOERR}")
+    message(FATAL_ERROR "mavo-sim ${R_ARGS}: standard error matches '${R_NOERR}':\n${err}")
   endif()
 endfunction()
 
+set(notice "box \"Setup\" \"Setup will diagnose your graphic card....\\x0DSetup se kiem tra Card man hinh cua ban\\x0DNhap chuot vao Ok hoac nhan phim Enter\" -> Ok\n")
+
+# The graphics check unanswered: its page, the time-out notice, exit 0.
+set(timeout "page GraphicsCheckPage\nbox \"Setup\" \"Sorry ! setup can't continous because,Your Vga\\x0Dcard doesn't surport MAVO Graphic Mode.\\x0DBan khong the tiep tuc voi MAVO vi card man hinh\\x0Dkhong ho tro che do do hoa cua MAVO.\\x0DLien he: mavo@example.org\" -> Ok\n")
+
+# Whole media: the start-up notice, exit 0; the screenshot and the summary
+# on standard error only.
 file(WRITE ${WORK}/ok.script "wait 10\nmove 5 5\n")
-run(0 "box 'Setup': Setup will diagnose your graphic card" --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/ok.script)
+run(EXIT 0 OUT "${notice}${timeout}exit 0\n" ERR "screenshot .*/shots/final.png.*frames presented"
+    ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/ok.script --env USERPROFILE=C:\\u)
 if(NOT EXISTS ${WORK}/shots/final.png)
   message(FATAL_ERROR "no final.png")
 endif()
+run(EXIT 0 OUT "${notice}${timeout}exit 0\n" NOERR "screenshot|frames presented"
+    ARGS --cwd ${WORK}/media --shots ${WORK}/shots --quiet)
+
+# The installer's own ends: a run-time error (its code, its report on
+# standard error, the final frame still written), the missing MMX box.
+file(REMOVE ${WORK}/shots2/final.png)
+# Without media the start-up ends at the first file it reads, before the notice.
+run(EXIT 2 OUT "exit 2\n" ERR "Runtime error 2: open '[^']+'" ARGS --cwd ${WORK} --shots ${WORK}/shots2)
+if(NOT EXISTS ${WORK}/shots2/final.png)
+  message(FATAL_ERROR "no final.png after a run-time error")
+endif()
+# The processor check comes after the start-up has read its files.
+run(EXIT 0 OUT "box \"HARDWARE ERROR !\" \"Your CPU does not support the MMX technology !\" -> Ok\nexit 0\n"
+    ARGS --no-mmx --cwd ${WORK}/media --shots ${WORK}/shots3)
+
+# An await the run never meets: the installer's exit is told, the tool
+# ends with 125.
+file(WRITE ${WORK}/await.script "await box No such box\nkey Enter\n")
+run(EXIT 125 OUT "${notice}${timeout}exit 0\n"
+    ERR "script line 1: await box No such box: the installer ended before it came true"
+    ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/await.script)
+
+# A type line of 10 MB is read and begun without ado.
+string(REPEAT "abcdefghij" 1048576 long)
+file(WRITE ${WORK}/long.script "type ${long}\n")
+run(EXIT 0 OUT "${notice}${timeout}exit 0\n" ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/long.script)
+
+# Bad options and scripts: 64 and a readable message, raw bytes escaped.
 file(WRITE ${WORK}/bad.script "click 1\n")
-run(64 "script line 1: click needs x and y" --script ${WORK}/bad.script)
-run(2 "Runtime error 2: open 'vn.bin'" --cwd ${WORK} --shots ${WORK}/shots2)
-run(0 "HARDWARE ERROR" --no-mmx --shots ${WORK}/shots3)
+run(EXIT 64 NOOUT ERR "script line 1: click needs x and y" ARGS --script ${WORK}/bad.script)
+string(ASCII 1 255 27 raw)
+file(WRITE ${WORK}/binary.script "wait 5\n${raw}[2J\n")
+run(EXIT 64 NOOUT ERR "script line 2: unknown command '\\\\x01\\\\xFF\\\\x1B.2J'" ARGS --script ${WORK}/binary.script)
+execute_process(COMMAND ${SIM} --script ${WORK}/binary.script OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(FIND "${err}" "${raw}" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "raw bytes echoed on standard error")
+endif()
+file(WRITE ${WORK}/a-file "x")
+run(EXIT 64 NOOUT ERR "--script .*: a folder, not a script" ARGS --script ${WORK}/media)
+run(EXIT 64 NOOUT ERR "cannot read the script .*/no-such.script" ARGS --script ${WORK}/no-such.script)
+run(EXIT 64 NOOUT ERR "--drive C= .*/a-file: not a folder" ARGS --drive C=${WORK}/a-file --shots ${WORK}/shots)
+run(EXIT 64 NOOUT ERR "--shots .*/a-file: not a folder" ARGS --shots ${WORK}/a-file)
+run(EXIT 64 NOOUT ERR "--cwd .*/a-file: not a folder" ARGS --cwd ${WORK}/a-file --shots ${WORK}/shots)
+run(EXIT 64 NOOUT ERR "--stall takes a whole number of milliseconds from 1 to 600000 \\(not 10abc\\)"
+    ARGS --stall 10abc)
+run(EXIT 64 NOOUT ERR "--stall takes" ARGS --stall 0)
+run(EXIT 64 NOOUT ERR "--stall takes" ARGS --stall 99999999999)
+run(EXIT 64 NOOUT ERR "--env takes NAME=VALUE \\(not =x\\)" ARGS --env =x)
+run(EXIT 64 NOOUT ERR "--env takes NAME=VALUE \\(not HOME\\)" ARGS --env HOME)
+run(EXIT 64 NOOUT ERR "--drive takes L=DIR" ARGS --drive 1=x)
+run(EXIT 64 NOOUT ERR "unknown argument '--fast'" ARGS --fast)
+run(EXIT 64 NOOUT ERR "--script needs a value" ARGS --script)

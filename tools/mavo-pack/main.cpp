@@ -10,7 +10,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -42,10 +45,12 @@ const char* const Usage =
     "\n"
     "Paths are the host's own. On a terminal, long files show a progress\n"
     "line on standard error.\n"
-    "Exit codes: 0 done; 1 a file was missing, damaged (a header shorter than\n"
-    "260 bytes, a stored name that is not a plain file name, a stream that\n"
-    "ends early) or could not be written; the other files are still done;\n"
-    "2 bad arguments.\n";
+    "Exit codes: 0 every file done; 1 a file could not be done: missing or\n"
+    "unreadable, damaged (a header shorter than 260 bytes or with a negative\n"
+    "size, a stored name that is not a plain file name, a stream that ends\n"
+    "early), an output that cannot be written, or a read or write error part\n"
+    "way (a full disk); each has its line on standard error, and the tool goes\n"
+    "on with the other files; 2 bad arguments.\n";
 
 constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
@@ -113,18 +118,17 @@ void EndProgress() {
     PackedFilePoll = nullptr;
 }
 
+std::string Target;  // the file being unpacked, as the host names it
+
+// Setup shows only its box; the tool says why as well.
 void BoxAsError(std::int16_t, std::int16_t, const std::string& text, const std::string& title) {
-    if (title == "out") Error(Current, "cannot write " + text.substr(std::strlen("file not found: ")));
+    if (title == "out") Error(Current, "cannot write " + Target + ": " + PackedFailureReason);
     else Error(Current, text);
 }
 
-void FatalAsError(int code, const std::string& operation, const std::string& name) {
-    if (operation == "read" && code == IoReadError)
-        Error(name, "damaged: the packed data ends before the size in its header");
-    else if (operation == "create")
-        Error(name, "cannot create this packed file");
-    else
-        Error(name, operation + " failed (I/O error " + std::to_string(code) + ")");
+void FatalAsError(int, const std::string& operation, const std::string& name) {
+    if (operation == "create") Error(name, "cannot create this packed file: " + PackedFailureReason);
+    else Error(name, PackedFailureReason);
 }
 
 // Checks a packed file before it is read; prints why it is not usable.
@@ -138,6 +142,10 @@ bool CheckPacked(const std::string& file, std::string& stored, std::int32_t& siz
         return false;
     case PackedHeaderOk:
         break;
+    }
+    if (size < 0) {
+        Error(file, "damaged: a negative size (" + std::to_string(size) + ") in its header");
+        return false;
     }
     if (!IsSafeStoredName(stored)) {
         Error(file, "bad stored name \"" + Shown(stored) + "\": not a plain file name");
@@ -168,6 +176,12 @@ void PackOne(const std::string& file, const std::string& sub) {
         Error(file, "not a regular file");
         return;
     }
+    int readable = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (readable < 0) {
+        Error(file, "cannot read: " + std::string(std::strerror(errno)));
+        return;
+    }
+    ::close(readable);
     if (st.st_size > INT32_MAX) {
         Error(file, "too large: a packed file holds at most 2 GiB - 1");
         return;
@@ -197,21 +211,15 @@ void PackOne(const std::string& file, const std::string& sub) {
         Error(file, "the packed name is the file itself (no extension, or one ending in Z); use --sub DIR");
         return;
     }
-    int back = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (back < 0 || ::chdir(dir.c_str()) != 0) {
-        Error(file, "cannot enter its folder");
-        if (back >= 0) ::close(back);
+    // Each file has a process of its own (DoFile), so the folder is left
+    // as it is afterwards.
+    if (::chdir(dir.c_str()) != 0) {
+        Error(file, "cannot enter its folder: " + std::string(std::strerror(errno)));
         return;
     }
     StartProgress(base);
     PackFile(base, sub);
     EndProgress();
-    if (::fchdir(back) != 0) {
-        Error(".", "cannot return to the working folder");
-        ::close(back);
-        std::exit(ExitFailed);
-    }
-    ::close(back);
 }
 
 void UnpackOne(const std::string& file, const std::string& into) {
@@ -219,13 +227,11 @@ void UnpackOne(const std::string& file, const std::string& into) {
     std::int32_t size = 0;
     if (!CheckPacked(file, stored, size)) return;
     Current = file;
+    Target = into.empty() ? stored : into + (into.back() == '/' ? "" : "/") + stored;
     StartProgress(file);
     UnpackFile(file, into);
     EndProgress();
-    if (!CancelRequested) {
-        std::string target = into.empty() ? stored : into + "/" + stored;
-        std::printf("%s -> %s (%ld bytes)\n", file.c_str(), target.c_str(), static_cast<long>(size < 0 ? 0 : size));
-    }
+    if (!CancelRequested) std::printf("%s -> %s (%ld bytes)\n", file.c_str(), Target.c_str(), static_cast<long>(size));
 }
 
 void InfoOne(const std::string& file) {
@@ -233,6 +239,42 @@ void InfoOne(const std::string& file) {
     std::int32_t size = 0;
     if (!CheckPacked(file, stored, size)) return;
     std::printf("%s: %s, %ld bytes\n", file.c_str(), stored.c_str(), static_cast<long>(size));
+}
+
+// A failure the installer cannot handle (a full disk, a read error part
+// way) ends the program at once with a run-time I/O error, as it ends
+// Setup. So each file is done in a process of its own: such an error ends
+// that file only (its temporary file removed, nothing under its name) and
+// the tool goes on with the next.
+void DoFile(const std::string& file, void (*work)(const std::string&, const std::string&),
+            const std::string& option) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = ::fork();
+    if (child < 0) {
+        Error(file, "cannot start: " + std::string(std::strerror(errno)));
+        return;
+    }
+    if (child == 0) {
+        Failed = false;
+        work(file, option);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(Failed ? ExitFailed : ExitDone);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == ExitDone) return;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == ExitFailed) {
+        Failed = true;  // the child said why
+        return;
+    }
+    if (WIFEXITED(status))
+        Error(file, "stopped by the run-time error " + std::to_string(WEXITSTATUS(status)) +
+                        " above; nothing was written under its name");
+    else
+        Error(file, "stopped by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
 }
 
 }  // namespace
@@ -293,8 +335,8 @@ int main(int argc, char** argv) {
         return ExitFailed;
     }
     for (const std::string& f : files) {
-        if (command == "pack") PackOne(f, optionValue);
-        else if (command == "unpack") UnpackOne(f, optionValue);
+        if (command == "pack") DoFile(f, PackOne, optionValue);
+        else if (command == "unpack") DoFile(f, UnpackOne, optionValue);
         else InfoOne(f);
     }
     std::fflush(stdout);

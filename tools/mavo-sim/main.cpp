@@ -1,40 +1,82 @@
 // mavo-sim: runs the whole installer on the sim device, from a script of
-// input, and saves screenshots of the frames it presents.
+// input. Standard output carries the run's events, one a line; screenshots,
+// summaries and the tool's own messages go to standard error.
+//
+// The installer runs in a child process, so that however it ends (a return,
+// exit, the immediate end of a run-time error, a crash) this process sees
+// its exit code, writes the last frame and prints the "exit" line. The
+// child shares one block with it: the last frame and how the tool itself
+// stopped the run, if it did.
 #include "installer/setup_driver.h"
+#include "platform/rgb565.h"
 #include "platform/standin/sim_device.h"
+#include "platform/standin/sim_observer.h"
 
 #include <png.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// Exit codes of the tool's own: a bad option or script line, and a run it
+// had to stop. Neither is an exit code of the installer.
+constexpr int ExitUsage = 64;
+constexpr int ExitStopped = 125;
+// A run still going after this long (virtual milliseconds) is stopped.
+constexpr DWORD RunLimitMs = 600000;
+constexpr int FrameW = 800;
+constexpr int FrameH = 600;
+
+struct Shared {
+    int stopped;           // the tool stopped the run (and said why)
+    int presents;
+    char nextAwait[600];   // the first await not yet true, "" for none
+    std::uint16_t frame[FrameW * FrameH];
+};
+
+Shared* Run = nullptr;
 std::string ShotDir = "shots";
 bool Quiet = false;
+std::FILE* Events = nullptr;
 
 const char* const Usage =
     "usage: mavo-sim [options]\n"
     "Runs the installer on a simulated Windows device, without a display.\n"
+    "Standard output: the run's events; standard error: everything else.\n"
     "  --script FILE     input to deliver (see the README for the commands)\n"
     "  --cwd DIR         the folder the installer starts in (its install media)\n"
     "  --drive L=DIR     the folder that drive L: stands for (default C: is SHOTS/drive-C)\n"
+    "  --env NAME=VALUE  an environment variable the installer sees (repeatable; none by default)\n"
     "  --shots DIR       where screenshots go (default ./shots); the last frame is final.png\n"
     "  --no-mmx          pretend the processor lacks MMX\n"
-    "  --stall MS        virtual time to wait for input after the script has ended (default 120000)\n"
-    "  --quiet           print nothing but errors\n";
+    "  --stall MS        virtual time to wait for input after the script has ended\n"
+    "                    (1 to 600000, default 120000)\n"
+    "  --quiet           no screenshot paths or summary on standard error\n";
 
-bool WritePng(const std::string& path, const std::vector<std::uint16_t>& frame) {
+std::string Q(const std::string& s) { return sim::EscapeText(s); }
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "mavo-sim: %s\n%s", message.c_str(), Usage);
+    std::exit(ExitUsage);
+}
+
+bool WritePng(const std::string& path, const std::uint16_t* frame) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -45,18 +87,16 @@ bool WritePng(const std::string& path, const std::vector<std::uint16_t>& frame) 
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, 800, 600, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, FrameW, FrameH, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(800 * 3);
-    for (int y = 0; y < 600; ++y) {
-        for (int x = 0; x < 800; ++x) {
-            std::uint16_t c = frame[static_cast<std::size_t>(y) * 800 + x];
-            // Widen each channel, repeating its top bits in the new low ones.
-            int r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-            row[x * 3] = static_cast<png_byte>((r << 3) | (r >> 2));
-            row[x * 3 + 1] = static_cast<png_byte>((g << 2) | (g >> 4));
-            row[x * 3 + 2] = static_cast<png_byte>((b << 3) | (b >> 2));
+    std::vector<png_byte> row(FrameW * 3);
+    for (int y = 0; y < FrameH; ++y) {
+        for (int x = 0; x < FrameW; ++x) {
+            Rgb888 c = WidenRgb565(frame[static_cast<std::size_t>(y) * FrameW + x]);
+            row[x * 3] = c.r;
+            row[x * 3 + 1] = c.g;
+            row[x * 3 + 2] = c.b;
         }
         png_write_row(png, row.data());
     }
@@ -65,30 +105,133 @@ bool WritePng(const std::string& path, const std::vector<std::uint16_t>& frame) 
     return std::fclose(f) == 0;
 }
 
-void Shot(const std::string& name) {
+void Shot(const std::string& name, const std::uint16_t* frame) {
     std::string file = (fs::path(ShotDir) / (name + ".png")).string();
-    if (!WritePng(file, sim::LastFrame())) std::fprintf(stderr, "mavo-sim: cannot write %s\n", file.c_str());
-    else if (!Quiet) std::printf("mavo-sim: screenshot %s\n", file.c_str());
+    if (!WritePng(file, frame)) std::fprintf(stderr, "mavo-sim: cannot write %s\n", Q(file).c_str());
+    else if (!Quiet) std::fprintf(stderr, "mavo-sim: screenshot %s\n", Q(file).c_str());
 }
 
-std::string OneLine(const std::string& s) {
-    std::string out;
-    for (char c : s) out += (c == '\r') ? std::string(" / ") : std::string(1, c);
-    return out;
+// ---- the child: the installer's run ----
+
+const char* WindowsAnswer(int id) {
+    switch (id) {
+    case IDOK: return "Ok";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return nullptr;
+    }
 }
 
-void Summary() {
-    Shot("final");
-    if (Quiet) return;
-    for (const sim::BoxRecord& b : sim::Boxes())
-        std::printf("mavo-sim: box '%s': %s\n", b.caption.c_str(), OneLine(b.text).c_str());
-    std::printf("mavo-sim: %d frames presented; screenshots in %s\n", sim::PresentCount(), ShotDir.c_str());
-    std::fflush(stdout);
+const char* OwnAnswer(int answer) {
+    switch (answer) {
+    case 1: return "Ok";
+    case 2: return "Yes";
+    case 8: return "No";
+    default: return nullptr;
+    }
 }
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "mavo-sim: %s\n%s", message.c_str(), Usage);
-    std::exit(64);
+void Event(const sim::RunEvent& e) {
+    std::string line;
+    auto answer = [](const char* name, int id) { return name != nullptr ? std::string(name) : std::to_string(id); };
+    switch (e.kind) {
+    case sim::RunEvent::Page: line = "page " + Q(e.name); break;
+    case sim::RunEvent::WindowsBox:
+        line = "box \"" + Q(e.name) + "\" \"" + Q(e.text) + "\" -> " + answer(WindowsAnswer(e.answer), e.answer);
+        break;
+    case sim::RunEvent::OwnBox:
+        line = "msgbox \"" + Q(e.name) + "\" \"" + Q(e.text) + "\" -> " + answer(OwnAnswer(e.answer), e.answer);
+        break;
+    case sim::RunEvent::OwnBoxShown: return;
+    }
+    line += '\n';
+    std::fputs(line.c_str(), Events);
+    std::fflush(Events);
+}
+
+void NoteNextAwait() {
+    std::string next = sim::NextAwait();
+    std::snprintf(Run->nextAwait, sizeof Run->nextAwait, "%s", next.c_str());
+}
+
+[[noreturn]] void Stop(const std::string& why) {
+    Run->stopped = 1;
+    std::fflush(Events);
+    std::fprintf(stderr, "mavo-sim: %s\n", why.c_str());
+    std::fflush(stderr);
+    std::_Exit(ExitStopped);
+}
+
+[[noreturn]] void RunChild(DWORD stall) {
+    // Only the events reach standard output; anything else the installer
+    // might print goes to standard error.
+    int eventsFd = dup(STDOUT_FILENO);
+    Events = eventsFd >= 0 ? fdopen(eventsFd, "w") : nullptr;
+    if (Events == nullptr || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) Stop("cannot set up standard output");
+
+    sim::SetEventHandler(Event);
+    sim::SetShotHandler([](const std::string& name) { Shot(name, sim::LastFrame().data()); });
+    sim::SetPresentHandler([] {
+        std::memcpy(Run->frame, sim::LastFrame().data(), sizeof Run->frame);
+        ++Run->presents;
+    });
+    sim::SetStallHandler(stall, [stall] {
+        Stop("the script has ended, but the installer still waits for input after " + std::to_string(stall) +
+             " ms");
+    });
+    sim::SetAwaitHandler([](const std::string& what, bool cameTrue) {
+        if (!cameTrue) Stop(what + ": not true within 60 s");
+        NoteNextAwait();
+    });
+    sim::SetTimeLimit(RunLimitMs, [] { Stop("the run is still going after 10 minutes of virtual time"); });
+    WatchRunOnSim();
+    NoteNextAwait();
+    int code = RunSetup();
+    std::fflush(Events);
+    std::exit(code);
+}
+
+// ---- options ----
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string MakeFolder(const std::string& option, const std::string& dir) {
+    if (Exists(dir) && !IsFolder(dir)) Fail(option + " " + Q(dir) + ": not a folder");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !IsFolder(dir)) Fail(option + " " + Q(dir) + ": cannot make the folder: " + ec.message());
+    return fs::absolute(dir).string();
+}
+
+std::string ReadScript(const std::string& file) {
+    if (!Exists(file)) Fail("cannot read the script " + Q(file) + ": " + std::strerror(errno));
+    if (IsFolder(file)) Fail("--script " + Q(file) + ": a folder, not a script");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) Fail("cannot read the script " + Q(file) + ": " + std::strerror(errno));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) Fail("cannot read the script " + Q(file));
+    return text;
+}
+
+// A whole number of milliseconds, 1 to 600000.
+bool StallValue(const std::string& v, long& out) {
+    if (v.empty() || v.size() > 6) return false;
+    long n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > static_cast<long>(RunLimitMs)) return false;
+    out = n;
+    return true;
 }
 
 }  // namespace
@@ -96,6 +239,7 @@ void Summary() {
 int main(int argc, char** argv) {
     std::string scriptFile, cwd;
     std::vector<std::pair<char, std::string>> drives;
+    std::vector<std::pair<std::string, std::string>> env;
     bool noMmx = false;
     long stall = 120000;
     for (int i = 1; i < argc; ++i) {
@@ -116,55 +260,88 @@ int main(int argc, char** argv) {
         } else if (a == "--drive") {
             std::string d = value();
             if (d.size() < 3 || d[1] != '=' || !std::isalpha(static_cast<unsigned char>(d[0])))
-                Fail("--drive takes L=DIR, for example C=/tmp/c");
+                Fail("--drive takes L=DIR, for example C=/tmp/c (not " + Q(d) + ")");
             drives.push_back({d[0], d.substr(2)});
+        } else if (a == "--env") {
+            std::string e = value();
+            std::size_t eq = e.find('=');
+            if (eq == std::string::npos || eq == 0) Fail("--env takes NAME=VALUE (not " + Q(e) + ")");
+            env.push_back({e.substr(0, eq), e.substr(eq + 1)});
         } else if (a == "--no-mmx") {
             noMmx = true;
         } else if (a == "--stall") {
-            stall = std::strtol(value().c_str(), nullptr, 10);
-            if (stall <= 0) Fail("--stall needs a positive number of milliseconds");
+            std::string v = value();
+            if (!StallValue(v, stall))
+                Fail("--stall takes a whole number of milliseconds from 1 to 600000 (not " + Q(v) + ")");
         } else if (a == "--quiet") {
             Quiet = true;
         } else {
-            Fail("unknown argument '" + a + "'");
+            Fail("unknown argument '" + Q(a) + "'");
         }
     }
 
-    std::error_code ec;
-    fs::create_directories(ShotDir, ec);
-    if (ec) Fail("cannot make the screenshot folder " + ShotDir + ": " + ec.message());
-    ShotDir = fs::absolute(ShotDir).string();
-
+    ShotDir = MakeFolder("--shots", ShotDir);
+    sim::Reset();
     bool haveC = false;
     for (auto& [letter, dir] : drives) {
-        fs::create_directories(dir, ec);
-        std::string abs = fs::absolute(dir).string();
+        std::string abs = MakeFolder(std::string("--drive ") + letter + "=", dir);
         StandInSetDriveFolder(letter, abs.c_str());
         if (std::toupper(static_cast<unsigned char>(letter)) == 'C') haveC = true;
     }
     if (!haveC) {
-        std::string c = (fs::path(ShotDir) / "drive-C").string();
-        fs::create_directories(c, ec);
+        std::string c = MakeFolder("the folder of drive C:", (fs::path(ShotDir) / "drive-C").string());
         StandInSetDriveFolder('C', c.c_str());
     }
-
-    sim::Reset();
+    for (auto& [name, v] : env) sim::SetEnvironment(name, v);
     if (noMmx) sim::SetCpu(true, false);
-    sim::SetShotHandler(Shot);
-    sim::SetStallHandler(static_cast<DWORD>(stall), [] {
-        std::fprintf(stderr, "mavo-sim: the script has ended, but the installer still waits for input\n");
-        std::exit(4);
-    });
-    if (!scriptFile.empty()) {
-        std::ifstream in(scriptFile, std::ios::binary);
-        if (!in) Fail("cannot read the script " + scriptFile);
-        std::stringstream text;
-        text << in.rdbuf();
+    {
+        // No script is an empty one: the installer gets no input.
+        std::string text = scriptFile.empty() ? std::string() : ReadScript(scriptFile);
         std::string error;
-        if (!sim::LoadScript(text.str(), error)) Fail(scriptFile + ": " + error);
+        if (!sim::LoadScript(text, error)) Fail(Q(scriptFile) + ": " + error);
     }
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) Fail("cannot change to the folder " + cwd);
+    if (!cwd.empty()) {
+        if (!IsFolder(cwd)) Fail("--cwd " + Q(cwd) + ": not a folder");
+        if (chdir(cwd.c_str()) != 0) Fail("cannot change to the folder " + Q(cwd) + ": " + std::strerror(errno));
+    }
 
-    std::atexit(Summary);
-    return RunSetup();
+    void* block = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
+        std::fprintf(stderr, "mavo-sim: no memory for the run: %s\n", std::strerror(errno));
+        return ExitStopped;
+    }
+    Run = static_cast<Shared*>(block);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = fork();
+    if (child < 0) {
+        std::fprintf(stderr, "mavo-sim: cannot start the run: %s\n", std::strerror(errno));
+        return ExitStopped;
+    }
+    if (child == 0) RunChild(static_cast<DWORD>(stall));
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            std::fprintf(stderr, "mavo-sim: lost the run: %s\n", std::strerror(errno));
+            return ExitStopped;
+        }
+    }
+    Shot("final", Run->frame);
+    if (!Quiet) std::fprintf(stderr, "mavo-sim: %d frames presented; screenshots in %s\n", Run->presents,
+                             Q(ShotDir).c_str());
+    if (Run->stopped) return ExitStopped;
+    if (WIFSIGNALED(status)) {
+        int sig = WTERMSIG(status);
+        std::fprintf(stderr, "mavo-sim: the installer crashed: signal %d (%s)\n", sig, strsignal(sig));
+        return ExitStopped;
+    }
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : ExitStopped;
+    std::printf("exit %d\n", code);
+    std::fflush(stdout);
+    if (Run->nextAwait[0] != 0) {
+        std::fprintf(stderr, "mavo-sim: %s: the installer ended before it came true\n", Run->nextAwait);
+        return ExitStopped;
+    }
+    return code;
 }

@@ -30,6 +30,8 @@
 // down); dispatching to the window procedure while a message box is
 // shown; the window menu; real display mode changes; the window icon.
 #include "platform/drawhost.h"
+#include "platform/rgb565.h"
+#include "platform/standin/message_queue.h"
 #include "platform/standin/win32_standin.h"
 
 #include <SDL.h>
@@ -40,7 +42,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -65,17 +66,13 @@ constexpr DWORD DmPelsWidth = 0x00080000;
 constexpr DWORD DmPelsHeight = 0x00100000;
 constexpr DWORD DmDisplayFrequency = 0x00400000;
 
-HWND const TheWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1000));
-HDC const TheDC = reinterpret_cast<HDC>(static_cast<std::uintptr_t>(0x2000));
-HINSTANCE const TheInstance = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(0x400000));
-HICON const TheIcon = reinterpret_cast<HICON>(static_cast<std::uintptr_t>(0x3000));
-HCURSOR const TheCursor = reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(0x3001));
-
-struct Queued {
-    MSG msg;
-    int ch;               // the character TranslateMessage makes of a key down, or -1
-    bool awaitsText;      // a key down whose character SDL's text input will bring
-};
+using standin::Queue;
+using standin::Queued;
+using standin::TheCursor;
+using standin::TheDC;
+using standin::TheIcon;
+using standin::TheInstance;
+using standin::TheWindow;
 
 struct Timer {
     UINT_PTR id;
@@ -93,8 +90,6 @@ struct Device {
     SDL_Window* window = nullptr;
     bool windowExists = false;
     bool minimised = false;
-    std::deque<Queued> queue;
-    int lastPeekedChar = -1;
     std::vector<Timer> timers;
     int cursorCount = 0;
     WPARAM buttons = 0;  // MK_ flags of the mouse buttons held
@@ -150,14 +145,7 @@ LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 Queued& Enqueue(UINT message, WPARAM wParam, LPARAM lParam, int ch = -1) {
-    MSG m{};
-    m.hwnd = message == WM_QUIT ? nullptr : TheWindow;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = SDL_GetTicks();
-    D.queue.push_back({m, ch, false});
-    return D.queue.back();
+    return standin::Enqueue(message, wParam, lParam, SDL_GetTicks(), ch);
 }
 
 void ApplyCursor() {
@@ -198,17 +186,11 @@ void ConvertFrame(const std::uint16_t* src, SDL_Surface* surface) {
         auto* out = reinterpret_cast<std::uint32_t*>(base + static_cast<std::size_t>(D.dest.y + y * s) * surface->pitch) +
                     D.dest.x;
         if (s == 1) {
-            for (int x = 0; x < D.frameW; ++x) {
-                std::uint32_t p = row[x];
-                std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-                out[x] = ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-            }
+            for (int x = 0; x < D.frameW; ++x) out[x] = WidenRgb565ToXrgb(row[x]);
             continue;
         }
         for (int x = 0; x < D.frameW; ++x) {
-            std::uint32_t p = row[x];
-            std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-            std::uint32_t v = ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+            std::uint32_t v = WidenRgb565ToXrgb(row[x]);
             for (int k = 0; k < s; ++k) out[x * s + k] = v;
         }
         for (int k = 1; k < s; ++k)
@@ -409,7 +391,7 @@ int ControlChar(const SDL_Keysym& ks, WORD vk) {
 }
 
 void ClearAwaitingText() {
-    for (Queued& q : D.queue) q.awaitsText = false;
+    for (Queued& q : Queue) q.awaitsText = false;
 }
 
 void KeyEvent(const SDL_KeyboardEvent& e) {
@@ -439,14 +421,17 @@ void KeyEvent(const SDL_KeyboardEvent& e) {
     }
 }
 
+// The characters of bytes 0x80 to 0x9F in the ANSI code page 1252, 0 where
+// the code page has none; the other bytes are their own code points.
+constexpr std::uint16_t Cp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
 int AnsiByte(std::uint32_t cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-    static const std::uint16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     for (int i = 0; i < 32; ++i)
-        if (high[i] != 0 && high[i] == cp) return 0x80 + i;
+        if (Cp1252High[i] != 0 && Cp1252High[i] == cp) return 0x80 + i;
     return -1;
 }
 
@@ -461,8 +446,8 @@ void TextEvent(const char* text) {
         if (byte < 0) continue;
         // The character of the key that went down just before: TranslateMessage
         // makes it; anything more comes as a WM_CHAR of its own.
-        auto pending = std::find_if(D.queue.rbegin(), D.queue.rend(), [](const Queued& q) { return q.awaitsText; });
-        if (pending != D.queue.rend()) {
+        auto pending = std::find_if(Queue.rbegin(), Queue.rend(), [](const Queued& q) { return q.awaitsText; });
+        if (pending != Queue.rend()) {
             pending->ch = byte;
             pending->awaitsText = false;
         } else {
@@ -493,8 +478,8 @@ void MouseMotion(const SDL_MouseMotionEvent& e) {
     WPARAM flags = D.buttons | ModifierFlags();
     LPARAM at = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
     // Windows keeps only the latest position of a run of moves.
-    if (!D.queue.empty() && D.queue.back().msg.message == WM_MOUSEMOVE && D.queue.back().msg.wParam == flags) {
-        D.queue.back().msg.lParam = at;
+    if (!Queue.empty() && Queue.back().msg.message == WM_MOUSEMOVE && Queue.back().msg.wParam == flags) {
+        Queue.back().msg.lParam = at;
         return;
     }
     Enqueue(WM_MOUSEMOVE, flags, at);
@@ -564,10 +549,6 @@ void PollSdl() {
 // The program's texts are ANSI (code page 1252); a carriage return alone
 // starts a line.
 std::string BoxText(const char* s) {
-    static const std::uint16_t high[32] = {0x20AC, 0x3F,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x3F,   0x017D, 0x3F,
-                                           0x3F,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x3F,   0x017E, 0x0178};
     std::string out;
     if (s == nullptr) return out;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != 0; ++p) {
@@ -576,7 +557,7 @@ std::string BoxText(const char* s) {
             if (p[1] != '\n') out += '\n';
             continue;
         }
-        if (cp >= 0x80 && cp < 0xA0) cp = high[cp - 0x80];
+        if (cp >= 0x80 && cp < 0xA0) cp = Cp1252High[cp - 0x80] != 0 ? Cp1252High[cp - 0x80] : '?';
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp < 0x800) {
@@ -595,6 +576,27 @@ struct BoxButton {
     int id;
     const char* text;
 };
+
+void ReportUnshownBox(const char* why, const std::string& title, const std::string& text, const BoxButton* set,
+                      int count, int answered) {
+    std::string buttons;
+    for (int i = 0; i < count; ++i) buttons += std::string(i > 0 ? ", " : "") + set[i].text;
+    std::string lines;
+    for (std::size_t start = 0;;) {
+        std::size_t end = text.find('\n', start);
+        lines += (start == 0 ? "mavo:   text:    " : "mavo:            ") + text.substr(start, end - start) + "\n";
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::fprintf(stderr,
+                 "mavo: a message box could not be shown (%s)\n"
+                 "mavo:   title:   %s\n%s"
+                 "mavo:   buttons: %s\n"
+                 "mavo: it was answered %s, its default button, as if Enter had been pressed\n",
+                 why != nullptr && *why != 0 ? why : "no reason given", title.c_str(), lines.c_str(),
+                 buttons.c_str(), set[answered].text);
+    std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -681,9 +683,9 @@ BOOL DestroyWindow(HWND wnd) {
     SDL_DestroyWindow(D.window);
     D.window = nullptr;
     // Messages for the window go with it; a quit message stays.
-    D.queue.erase(std::remove_if(D.queue.begin(), D.queue.end(),
+    Queue.erase(std::remove_if(Queue.begin(), Queue.end(),
                                  [](const Queued& q) { return q.msg.message != WM_QUIT; }),
-                  D.queue.end());
+                  Queue.end());
     return TRUE;
 }
 
@@ -699,13 +701,7 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR) { return TheCursor; }
 
 BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
     PollSdl();
-    if (!D.queue.empty()) {
-        Queued q = D.queue.front();
-        if (removeMsg & PM_REMOVE) D.queue.pop_front();
-        *msg = q.msg;
-        D.lastPeekedChar = q.ch;
-        return TRUE;
-    }
+    if (standin::TakeQueued(msg, (removeMsg & PM_REMOVE) != 0)) return TRUE;
     // Timer messages come only when nothing else waits, one for any number
     // of missed periods.
     Uint32 now = SDL_GetTicks();
@@ -719,20 +715,10 @@ BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
         m.time = now;
         if (removeMsg & PM_REMOVE) t.due = now + t.period;
         *msg = m;
-        D.lastPeekedChar = -1;
+        standin::TookMadeUp();
         return TRUE;
     }
     return FALSE;
-}
-
-BOOL TranslateMessage(const MSG* msg) {
-    if (msg == nullptr || msg->message != WM_KEYDOWN || D.lastPeekedChar < 0) return FALSE;
-    MSG m = *msg;
-    m.message = WM_CHAR;
-    m.wParam = static_cast<WPARAM>(D.lastPeekedChar);
-    D.queue.push_front({m, -1, false});
-    D.lastPeekedChar = -1;
-    return TRUE;
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {
@@ -790,9 +776,9 @@ BOOL KillTimer(HWND, UINT_PTR id) {
     if (it == D.timers.end()) return FALSE;
     D.timers.erase(it);
     // A tick already queued goes too.
-    D.queue.erase(std::remove_if(D.queue.begin(), D.queue.end(),
+    Queue.erase(std::remove_if(Queue.begin(), Queue.end(),
                                  [&](const Queued& q) { return q.msg.message == WM_TIMER && q.msg.wParam == id; }),
-                  D.queue.end());
+                  Queue.end());
     return TRUE;
 }
 
@@ -843,8 +829,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     data.buttons = buttons;
     int hit = -1;
     if (SDL_ShowMessageBox(&data, &hit) != 0) {
-        // No way to ask: the text goes to the terminal, the default answers.
-        std::fprintf(stderr, "%s: %s\n(no message box: %s)\n", c.c_str(), t.c_str(), SDL_GetError());
+        // No way to ask: the box goes to the terminal, answered with its
+        // default button.
+        ReportUnshownBox(SDL_GetError(), c, t, set, count, defaultIndex);
         return set[defaultIndex].id;
     }
     return hit < 0 ? set[escapeIndex].id : hit;

@@ -1,0 +1,15 @@
+// Passes the run observer's hooks on to the sim device, whose scripts
+// await pages and boxes. For programs that link the installer and the sim
+// device both (mavo-sim, tests).
+#pragma once
+
+#include "platform/run_observer.h"
+#include "sim_device.h"
+
+inline void WatchRunOnSim() {
+    Observer.pageStarted = [](const char* name) { sim::PageStarted(name != nullptr ? name : ""); };
+    Observer.boxShown = [](const std::string& title, const std::string& text) { sim::OwnBoxShown(title, text); };
+    Observer.boxAnswered = [](const std::string& title, const std::string& text, std::uint8_t answer) {
+        sim::OwnBoxAnswered(title, text, answer);
+    };
+}

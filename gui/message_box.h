@@ -5,10 +5,12 @@
 #pragma once
 
 #ifdef _WIN32
-// Windows names its own box MessageBox through a macro; take it away once
-// the header that defines it has been read.
+// Windows' headers name their MessageBoxA and DrawTextA MessageBox and
+// DrawText through macros; take them away once those headers have been
+// read, so that the names are the box's and the font's.
 #include "../platform/win32api.h"
 #undef MessageBox
+#undef DrawText
 #endif
 
 #include "buttons.h"

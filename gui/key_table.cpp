@@ -3,6 +3,8 @@
 #include "../platform/files.h"
 #include "../platform/short_string.h"
 
+#include <cstring>
+
 ComposeRule ComposeRules[MaxComposeRules];
 int ComposeRuleCount = 0;
 
@@ -45,15 +47,20 @@ void LoadKeyTable() {
 void ApplyComposeRules(std::string& s) {
     for (int i = 0; i < ComposeRuleCount; ++i) {
         const ComposeRule& r = ComposeRules[i];
-        const char a = static_cast<char>(r.sequence[0]);
-        const char b = static_cast<char>(r.sequence[1]);
+        const char first = static_cast<char>(r.sequence[0]);
+        const char second = static_cast<char>(r.sequence[1]);
         // No occurrence starts before `from`: a replacement at p can only
         // make a new one start at p - 1.
         std::size_t from = 0;
-        for (;;) {
-            std::size_t p = from;
-            while (p + 1 < s.size() && !(s[p] == a && s[p + 1] == b)) ++p;
-            if (p + 1 >= s.size()) break;
+        while (from + 1 < s.size()) {
+            const char* d = s.data();
+            const void* hit = std::memchr(d + from, first, s.size() - 1 - from);
+            if (hit == nullptr) break;
+            const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(hit) - d);
+            if (d[p + 1] != second) {
+                from = p + 1;
+                continue;
+            }
             s[p] = static_cast<char>(r.result);
             s.erase(p + 1, 1);
             from = p > 0 ? p - 1 : 0;

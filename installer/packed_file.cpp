@@ -296,7 +296,9 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
 }
 
 void PackFile(const std::string& sourceName, const std::string& destSub) {
-    std::fputs(("Compress: " + sourceName).c_str(), stdout);
+    // Each name on a line of its own: run together, two files' lines read
+    // as one.
+    std::printf("Compress: %s\n", sourceName.c_str());
     ResetBuffers();
     CancelRequested = false;
     OpenForRead(InFile, sourceName);

@@ -56,7 +56,8 @@ extern PackedFatalProc PackedFileFatal;
 void UnpackFile(const std::string& packedName, const std::string& destFolder);
 // Writes the packed file of sourceName into the folder destSub below the
 // source's folder (beside it when destSub is empty), under PackedName.
-// Writes "Compress: " lines on standard output. Failures are strict.
+// Writes the lines "Compress: " + sourceName and "Compress: " + the packed
+// name on standard output. Failures are strict.
 void PackFile(const std::string& sourceName, const std::string& destSub);
 
 // The codec's callbacks over the open files, one byte at a time.

@@ -20,10 +20,11 @@ struct Result {
     std::string err;  // standard error
 };
 
-// Runs the tool with args (shell words) after the shell commands of prefix.
+// Runs the tool in dir with args (shell words), after the shell commands
+// of prefix.
 Result Tool(const std::string& args, const std::string& dir, const std::string& prefix = "") {
     std::string errFile = dir + "/stderr.txt";
-    std::string cmd = prefix + "'" + MAVO_IMG_TOOL + "' " + args + " 2>'" + errFile + "'";
+    std::string cmd = "cd '" + dir + "' && " + prefix + "'" + MAVO_IMG_TOOL + "' " + args + " 2>'" + errFile + "'";
     Result r;
     std::FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
@@ -221,6 +222,37 @@ TEST_F(MavoImg, Font2PngShowsEveryGlyphOnAGrid) {
     Result shortFont = Run("font2png '" + Path("short.bin") + "' '" + Path("x.png") + "'");
     EXPECT_EQ(shortFont.exitCode, 1);
     EXPECT_NE(shortFont.err.find("holds 4095 bytes; a font needs 4096"), std::string::npos) << shortFont.err;
+}
+
+// The file checked is the file drawn, and --builtin never becomes an
+// output's name.
+TEST_F(MavoImg, Font2PngNamesAndTheBuiltinFont) {
+    std::filesystem::create_directories(Path("a"));
+    WriteWholeFile(Path("a/b.bin"), std::string(100, '\x18'));  // "a\\b.bin" names this one
+    WriteWholeFile(Path("a\\b.bin"), std::string(4096, '\x18'));
+    Result r = Run("font2png 'a\\b.bin' '" + Path("sheet.png") + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("'a\\b.bin' holds 100 bytes; a font needs 4096"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("sheet.png")));
+
+    WriteWholeFile(Path("f.bin"), std::string(4096, '\0'));
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"font2png '" + Path("f.bin") + "' --builtin", "--builtin takes the place of IN.bin"},
+        {"font2png --builtin '" + Path("f.bin") + "' '" + Path("x.png") + "'", "font2png needs IN.bin (or --builtin)"},
+        {"font2png --bold '" + Path("f.bin") + "' '" + Path("x.png") + "'", "unknown option '--bold'"},
+    };
+    for (const Case& c : cases) {
+        Result bad = Run(c.args);
+        EXPECT_EQ(bad.exitCode, 1) << c.args;
+        EXPECT_NE(bad.err.find(c.message), std::string::npos) << c.args << ": " << bad.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("--builtin")));
+    EXPECT_FALSE(std::filesystem::exists("--builtin"));
+    EXPECT_EQ(ReadWholeFile(Path("f.bin")), std::string(4096, '\0'));
 }
 
 // A PNG byte by byte: IHDR as given, then an IDAT of data that is not an

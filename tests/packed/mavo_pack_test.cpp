@@ -1,5 +1,9 @@
 // mavo-pack run as a program, on native paths.
+#include "support/lzh_memory.h"
+#include "support/random_bytes.h"
 #include "support/sim_world.h"
+
+#include "installer/packed_file.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +38,12 @@ protected:
     // Runs the tool in root, or in the folder below it, after the shell
     // commands of prefix.
     ToolRun Tool(const std::string& args, const std::string& folder = "", const std::string& prefix = "") {
-        std::string cmd = std::string("cd '") + root + "/" + folder + "' && " + prefix + "'" MAVO_PACK_EXE "' " + args +
-                          " > '" + root + "/out.txt' 2> '" + root + "/err.txt'";
+        return Shell(prefix + "'" MAVO_PACK_EXE "' " + args, folder);
+    }
+    // Runs a shell command in root, or in the folder below it.
+    ToolRun Shell(const std::string& command, const std::string& folder = "") {
+        std::string cmd = std::string("cd '") + root + "/" + folder + "' && " + command + " > '" + root +
+                          "/out.txt' 2> '" + root + "/err.txt'";
         int status = std::system(cmd.c_str());
         ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(root + "/out.txt"),
               ReadWholeFile(root + "/err.txt")};
@@ -64,8 +72,8 @@ TEST_F(MavoPackTest, PacksIntoASubFolderAndUnpacksUnderTheStoredName) {
     ToolRun pack = Tool("pack --sub packed src/main.exe src/lesson.dat");
     EXPECT_EQ(pack.code, 0) << pack.err;
     EXPECT_EQ(pack.out,
-              "Compress: main.exeCompress: packed\\main.exZ\n"
-              "Compress: lesson.datCompress: packed\\lesson.daZ\n");
+              "Compress: main.exe\nCompress: packed\\main.exZ\n"
+              "Compress: lesson.dat\nCompress: packed\\lesson.daZ\n");
     ASSERT_TRUE(fs::exists(root + "/src/packed/main.exZ"));
 
     ToolRun info = Tool("info src/packed/main.exZ src/packed/lesson.daZ");
@@ -189,7 +197,7 @@ TEST_F(MavoPackTest, WriteAndReadFailuresEndOnlyTheirFile) {
     EXPECT_EQ(full.err,
               "Runtime error 101: write '~mv00000.tmp': disk write error\n"
               "mavo-pack: big.txt: stopped by the run-time error 101 above; nothing was written under its name\n");
-    EXPECT_EQ(full.out, "Compress: big.txtCompress: big.txZ\nCompress: small.txtCompress: small.txZ\n");
+    EXPECT_EQ(full.out, "Compress: big.txt\nCompress: big.txZ\nCompress: small.txt\nCompress: small.txZ\n");
     EXPECT_EQ(ReadWholeFile(root + "/big.txZ"), "earlier copy");
     EXPECT_TRUE(fs::exists(root + "/small.txZ"));
     EXPECT_FALSE(fs::exists(root + "/~mv00000.tmp"));
@@ -202,6 +210,47 @@ TEST_F(MavoPackTest, WriteAndReadFailuresEndOnlyTheirFile) {
     EXPECT_EQ(unreadable.code, 1);
     EXPECT_EQ(unreadable.err, "mavo-pack: secret.txt: cannot read: Permission denied\n");
     EXPECT_TRUE(fs::exists(root + "/small.txZ"));
+}
+
+TEST_F(MavoPackTest, AFolderOrAnUnreadableFileIsNotAMissingOne) {
+    fs::create_directories(root + "/folder.exZ");
+    WriteWholeFile(root + "/secret.exZ", std::string(300, '\0'));
+    fs::permissions(root, fs::perms::all);
+    fs::permissions(root + "/secret.exZ", fs::perms::none);
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"info folder.exZ", "mavo-pack: folder.exZ: cannot read: Is a directory\n"},
+        {"unpack folder.exZ", "mavo-pack: folder.exZ: cannot read: Is a directory\n"},
+        {"info secret.exZ", "mavo-pack: secret.exZ: cannot read: Permission denied\n"},
+        {"unpack secret.exZ", "mavo-pack: secret.exZ: cannot read: Permission denied\n"},
+        {"info gone/x.exZ", "mavo-pack: gone/x.exZ: no such file\n"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = Tool(c.args, "", AsNobody);
+        EXPECT_EQ(r.code, 1) << c.args;
+        EXPECT_EQ(r.err, c.message) << c.args;
+    }
+}
+
+// On a terminal a progress line stands on standard error; a message after
+// it starts a line of its own.
+TEST_F(MavoPackTest, MessagesAfterTheProgressLineStartALineOfTheirOwn) {
+    std::string data = RandomBytes(5 << 20, 9);
+    std::string packed = std::string(PackedHeaderSize, '\0');
+    packed[0] = 5;
+    packed.replace(1, 5, "a.bin");
+    for (int i = 0; i < 4; ++i) packed[256 + i] = static_cast<char>(static_cast<std::uint32_t>(data.size()) >> (8 * i));
+    packed += PackInMemory(data);
+    WriteWholeFile(root + "/a.biZ", packed.substr(0, (9 << 20) / 2));  // past 4 MiB, short of its end
+    ToolRun r = Shell("script -qec \"'" MAVO_PACK_EXE "' unpack a.biZ\" /dev/null");
+    std::string shown = r.out + r.err;
+    EXPECT_NE(shown.find("a.biZ: 100%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("100%\r\x1b[Kmavo-pack: a.biZ: damaged: the packed data ends before the size in its header"),
+              std::string::npos)
+        << shown;
 }
 
 TEST_F(MavoPackTest, HelpAndBadArguments) {

@@ -2,6 +2,7 @@
 // failures and their boxes, stored names that would write elsewhere,
 // cancel, damaged files, and outputs that appear only when complete.
 #include "support/lzh_memory.h"
+#include "support/random_bytes.h"
 #include "support/sim_world.h"
 
 #include "installer/installer_state.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -62,27 +62,11 @@ Bytes Packed(const std::string& name, const Bytes& data) {
     return Header(name, static_cast<std::int32_t>(data.size())) + PackInMemory(data);
 }
 
-Bytes RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes b(n, '\0');
-    for (char& c : b) c = static_cast<char>(gen() & 0xFF);
-    return b;
-}
-
 Bytes Text(std::size_t n) {
     Bytes b;
     for (int i = 0; b.size() < n; ++i) b += "line " + std::to_string(i * 7919 % 1000) + " of the payload\r\n";
     b.resize(n);
     return b;
-}
-
-// Every file under a folder, by its path below it.
-std::vector<std::string> Tree(const std::string& root) {
-    std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        files.push_back(e.path().lexically_relative(root).generic_string());  // links as they are
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 class PackedFileTest : public ::testing::Test {
@@ -152,8 +136,8 @@ TEST_F(PackedFileTest, PackFileWritesHeaderAndStreamBesideTheSource) {
     PackFile("C:\\src\\main.exe", "pk");
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
-              "Compress: C:\\src\\main.exeCompress: C:\\src\\main.exZ\n"
-              "Compress: C:\\src\\main.exeCompress: C:\\src\\pk\\main.exZ\n");
+              "Compress: C:\\src\\main.exe\nCompress: C:\\src\\main.exZ\n"
+              "Compress: C:\\src\\main.exe\nCompress: C:\\src\\pk\\main.exZ\n");
     // The name field holds the source name exactly as passed.
     Bytes expected = Packed("C:\\src\\main.exe", data);
     EXPECT_TRUE(ReadWholeFile(root + "/src/main.exZ") == expected);

@@ -35,7 +35,7 @@ const char* const Usage =
     "      Packs each FILE under its plain name into the folder DIR below\n"
     "      the file's own folder (beside it without --sub). The packed name\n"
     "      ends in Z in place of the last letter of the extension:\n"
-    "      main.exe -> main.exZ. Prints the installer's 'Compress:' lines.\n"
+    "      main.exe -> main.exZ. Prints 'Compress: FILE' and 'Compress: PACKED'.\n"
     "  unpack [--into DIR] PACKED...\n"
     "      Unpacks each packed file into DIR (default: the current folder)\n"
     "      under the name stored in it, replacing a file of that name only\n"
@@ -58,9 +58,20 @@ constexpr int ExitUsage = 2;
 
 bool Failed = false;
 std::string Current;  // the file being worked on, for messages
+bool ProgressShowing = false;  // a progress line waits on standard error
+
+// Takes a progress line off the terminal, so that what comes next starts
+// a line of its own.
+void ClearProgress() {
+    if (!ProgressShowing) return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+    ProgressShowing = false;
+}
 
 void Error(const std::string& file, const std::string& message) {
     std::fflush(stdout);
+    ClearProgress();
     std::fprintf(stderr, "mavo-pack: %s: %s\n", file.c_str(), message.c_str());
     Failed = true;
 }
@@ -96,6 +107,7 @@ std::int16_t ProgressPoll() {
             ProgressShown = percent;
             std::fprintf(stderr, "\r%s: %3d%%", Current.c_str(), percent);
             std::fflush(stderr);
+            ProgressShowing = true;
         }
     }
     return -1;  // nothing happened
@@ -111,10 +123,7 @@ void StartProgress(const std::string& file) {
 }
 
 void EndProgress() {
-    if (PackedFilePoll != nullptr && ProgressShown >= 0) {
-        std::fprintf(stderr, "\r\x1b[K");
-        std::fflush(stderr);
-    }
+    ClearProgress();
     PackedFilePoll = nullptr;
 }
 
@@ -135,7 +144,10 @@ void FatalAsError(int, const std::string& operation, const std::string& name) {
 bool CheckPacked(const std::string& file, std::string& stored, std::int32_t& size) {
     switch (ReadPackedHeader(file, stored, size)) {
     case PackedHeaderMissing:
-        Error(file, "no such file");
+        // A folder, a file that may not be read: the system says which.
+        Error(file, FileErrorCode() == IoFileNotFound || FileErrorCode() == IoPathNotFound
+                        ? "no such file"
+                        : "cannot read: " + FileErrorText());
         return false;
     case PackedHeaderShort:
         Error(file, "not a packed file: shorter than its 260-byte header");

@@ -715,7 +715,7 @@ void PageStarted(const std::string& name) {
 
 void OwnBoxShown(const std::string& title, const std::string& text) {
     D.seen.push_back({false, true, title});
-    Emit({RunEvent::OwnBoxShown, title, text, 0});
+    Emit({RunEvent::BoxShown, title, text, 0});
 }
 
 void OwnBoxAnswered(const std::string& title, const std::string& text, int answer) {
@@ -725,7 +725,7 @@ void OwnBoxAnswered(const std::string& title, const std::string& text, int answe
             break;
         }
     }
-    Emit({RunEvent::OwnBox, title, text, answer});
+    Emit({RunEvent::BoxAnswered, title, text, answer});
 }
 
 }  // namespace sim

@@ -123,7 +123,7 @@ void OwnBoxAnswered(const std::string& title, const std::string& text, int answe
 extern const char* const PageNames[5];
 
 struct RunEvent {
-    enum Kind { Page, WindowsBox, OwnBoxShown, OwnBox } kind;
+    enum Kind { Page, WindowsBox, BoxShown, BoxAnswered } kind;
     std::string name;  // the page; the box's caption or title
     std::string text;  // the box's text
     int answer;        // IDOK, IDYES, IDNO for a Windows box; AnswerOk... for the installer's own

@@ -193,8 +193,8 @@ void EndLZH() {
 
 void LZHStop() { lzh::state.stop = true; }
 
-void LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes) {
-    LZHUnpackWith(textsize, getBytes, putBytes);
+LZHResult LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes) {
+    return LZHUnpackWith(textsize, getBytes, putBytes);
 }
 
 void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes) {

@@ -21,9 +21,27 @@ using GetBytesProc = void (*)(void* data, std::uint16_t size, std::uint16_t& got
 // put is the number of bytes taken; the codec does not look at it.
 using PutBytesProc = void (*)(const void* data, std::uint16_t size, std::uint16_t& put);
 
+// How a decoding ended.
+enum LZHResult {
+    // Exactly textsize bytes, decoded from bits inside the input.
+    LZHDone,
+    // A callback called LZHStop.
+    LZHStopped,
+    // The stream is not one the encoder makes for this size: bits past the
+    // end of the input were needed before the size had been produced (a
+    // stream cut short, or a size too large for it), or the last match runs
+    // past the size (the encoder never lets it). What was written is not the
+    // file; the caller must treat it as a read failure.
+    LZHDamaged,
+};
+
 // Decodes until exactly textsize bytes have been produced, or until a
-// callback has called LZHStop. A textsize of 0 or less reads nothing.
-void LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes);
+// callback has called LZHStop. Never writes more than textsize bytes. A
+// textsize of 0 or less reads nothing; a negative one, which no encoder
+// writes, is LZHDamaged. Past the end of the input the stream reads as zero
+// bits and decoding goes on, as the format has it (a reader that counts its
+// requests past the end may stop it sooner); the result is LZHDamaged then.
+LZHResult LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes);
 // Encodes everything getBytes delivers until it reports the end;
 // bytes_written receives the number of input bytes.
 void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes);
@@ -218,7 +236,7 @@ inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
 }  // namespace lzh
 
 template <class Get, class Put>
-void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
+LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     using namespace lzh;
     InitLZH();
     StartHuff();
@@ -230,12 +248,22 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     // the classic 16-bit buffer, taken from the top bit.
     std::uint32_t getbuf = 0;
     unsigned getlen = 0;
+    // Bytes put into the buffer since the first one the reader did not
+    // deliver. They are the last 8 * pastEnd bits put in, so while getlen
+    // is at least that many none of them has been taken.
+    unsigned pastEnd = 0;
+    bool damaged = false;
+    auto tookPastEnd = [&] { return pastEnd != 0 && 8 * pastEnd > getlen; };
     auto refill = [&] {
         while (getlen <= 8) {
             std::uint8_t b = 0;
             std::uint16_t got = 0;
             getBytes(&b, 1, got);
             if (got != 1) b = 0;  // past the end the stream reads as zero bits
+            if (!damaged && (got != 1 || pastEnd != 0)) {
+                if (tookPastEnd()) damaged = true;
+                else ++pastEnd;
+            }
             getbuf |= static_cast<std::uint32_t>(b) << (24 - getlen);
             getlen += 8;
         }
@@ -298,8 +326,14 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
             pos |= i & 0x3F;
             unsigned from = static_cast<unsigned>(r - static_cast<int>(pos) - 1) & (N - 1);
             int length = c - 255 + THRESHOLD;
+            // The encoder ends its last match at the size: one that runs
+            // past it means a wrong size or a damaged stream. Nothing past
+            // the size is written.
+            if (length > textsize - count) {
+                damaged = true;
+                length = textsize - count;
+            }
             // One byte at a time: a match may overlap what it produces.
-            // It is copied whole, even past textsize.
             for (int k = 0; k < length; ++k) {
                 std::uint8_t b = text_buf[(from + k) & (N - 1)];
                 put(b);
@@ -310,9 +344,14 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
         }
         if (state.stop) break;
     }
+    if (tookPastEnd() || textsize < 0) damaged = true;
     state.getbuf = static_cast<std::uint16_t>(getbuf >> 16);
     state.getlen = static_cast<std::uint8_t>(getlen);
+    bool stopped = state.stop;
     EndLZH();
+    // A cancel reads as the end of the input: the stop tells it apart.
+    if (stopped) return LZHStopped;
+    return damaged ? LZHDamaged : LZHDone;
 }
 
 template <class Get, class Put>

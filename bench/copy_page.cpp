@@ -16,7 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 namespace {
@@ -24,6 +26,30 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t DataSize = 8 << 20;
+
+// Text as it comes: the system's C headers, concatenated and cut to size
+// (repeated when there are too few).
+std::string HeaderText() {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator("/usr/include", fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (it->is_regular_file(ec) && it->path().extension() == ".h") files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    std::string b;
+    for (const fs::path& p : files) {
+        b += media::Read(p);
+        if (b.size() >= DataSize) break;
+    }
+    if (b.empty()) b = media::SampleText(DataSize, 7);
+    while (b.size() < DataSize) b += b;
+    b.resize(DataSize);
+    return b;
+}
+
+fs::path* Scratch = nullptr;  // removed at exit
 
 struct World {
     fs::path media;
@@ -35,16 +61,17 @@ const World& Media() {
         World m;
         const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         fs::path root = fs::path(dir) / ("mavo-bench-copy-" + std::to_string(getpid()));
+        Scratch = new fs::path(root);
         fs::remove_all(root);
         m.media = root / "media";
         m.dest = root / "dest";
         fs::create_directories(m.media);
         fs::create_directories(m.dest);
         media::WriteInstallerFiles(m.media);
-        media::Write(m.media / "big.daZ", media::Packed("big.dat", media::SampleText(DataSize, 7)));
+        media::Write(m.media / "big.daZ", media::Packed("big.dat", HeaderText()));
         media::Write(m.media / "setup.inf", media::InstallList({"big.daZ"}));
         fs::current_path(m.media);
-        std::atexit([] { fs::remove_all(fs::path(Media().media).parent_path()); });
+        std::atexit([] { fs::remove_all(*Scratch); });
         return m;
     }();
     return w;

@@ -44,7 +44,7 @@ void Setup() {
     media::WriteInstallerFiles(Media);
     media::Write(Media / "main.exZ", media::Packed("main.exe", media::SampleText(6000, 1)));
     media::Write(Media / "data.daZ", media::Packed("data.dat", media::SampleText(2000, 2)));
-    media::Write(Media / "setup.inf", media::InstallList({"main.exZ", "gone.exZ", "data.daZ"}));
+    media::Write(Media / "setup.inf", media::InstallList({"main.exZ", "gone.exZ"}));
     for (const auto& e : fs::recursive_directory_iterator(Media)) MediaFiles.insert(e.path().string());
     std::atexit([] { fs::remove_all(Root); });
 }
@@ -90,12 +90,14 @@ fs::path HostOf(const std::string& windowsPath) {
     std::string p = windowsPath;
     for (char& c : p)
         if (c == '\\') c = '/';
-    if (p.size() >= 2 && p[1] == ':') {
-        char d = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
-        return (Drives / std::string(1, d) / p.substr(2)).lexically_normal();
-    }
-    if (!p.empty() && p[0] == '/') return (Drives / "C" / p.substr(1)).lexically_normal();
-    return (Media / p).lexically_normal();
+    auto below = [](const fs::path& folder, std::string rest) {
+        while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+        return (folder / rest).lexically_normal();
+    };
+    if (p.size() >= 2 && p[1] == ':')
+        return below(Drives / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])))), p.substr(2));
+    if (!p.empty() && p[0] == '/') return below(Drives / "C", p);
+    return below(Media, p);
 }
 
 bool Within(const fs::path& p, const fs::path& folder) {
@@ -115,10 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.env = {{"USERPROFILE", "C:\\Users\\An"}};
     o.pageScripts["GraphicsCheckPage"] = Script(data, size);
     o.boxesTakeScripts = false;
-    o.stallMs = 20000;
+    o.stallMs = 1500;
     Stalls = 0;
     o.onStall = [] {
-        if (++Stalls > 400) {
+        if (++Stalls > 2000) {
             std::fprintf(stderr, "whole_run: the installer does not come to an end\n");
             std::abort();
         }

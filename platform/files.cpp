@@ -313,7 +313,7 @@ bool TryCreateForWrite(FileHandle& f, const std::string& name) {
 bool TryCreateTemporary(FileHandle& f, const std::string& folder, std::string& tempName) {
     if (InReadOnlyFolder(folder + "~mv.tmp")) return false;
     for (int i = 0; i < TemporaryNameTries; ++i) {
-        char leaf[16];
+        char leaf[24];
         std::snprintf(leaf, sizeof leaf, "~mv%05d.tmp", i);
         std::string name = folder + leaf;
 #ifdef _WIN32

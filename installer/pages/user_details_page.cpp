@@ -17,7 +17,6 @@
 #include "../settings.h"
 #include "../shortcut.h"
 
-#include <cerrno>
 
 std::string UserNameText;
 std::string UserPlaceText;
@@ -54,28 +53,29 @@ void RemoveInfoTemp() {
 }
 
 // userinfo.inp goes under a temporary name first and replaces an earlier
-// one only once it is complete.
+// one only once it is complete; errors name the real file.
 void WriteUserInfo(const std::string& name) {
-    InfoTemp = name + ".mavo-tmp";
-    if (!TryCreateForWrite(InfoFile, InfoTemp)) {
-        int code = errno == ENOENT || errno == ENOTDIR ? IoPathNotFound : IoAccessDenied;
-        InfoTemp.clear();
+    std::string temp;
+    if (!TryCreateTemporary(InfoFile, FolderPart(name), temp)) {
+        // What is missing when a new file cannot be made is its folder.
+        int code = FileErrorCode() == IoFileNotFound ? IoPathNotFound : FileErrorCode();
         RunTimeIOError(code, "create", name);
     }
+    InfoTemp = temp;
+    InfoFile.name = name;
     RunTimeErrorCleanup = RemoveInfoTemp;
     WriteTextLine(InfoFile, "[User]");
     WriteTextLine(InfoFile, UserNameText);
     WriteTextLine(InfoFile, UserPlaceText);
     WriteTextLine(InfoFile, "[end]");
     CloseFile(InfoFile);
-    if (!TryReplaceFile(InfoTemp, name)) {
-        TryRemoveFile(InfoTemp);
-        InfoTemp.clear();
-        RunTimeErrorCleanup = nullptr;
-        RunTimeIOError(IoAccessDenied, "create", name);
-    }
-    InfoTemp.clear();
     RunTimeErrorCleanup = nullptr;
+    InfoTemp.clear();
+    if (!TryReplaceFile(temp, name)) {
+        int code = FileErrorCode();
+        TryRemoveFile(temp);
+        RunTimeIOError(code, "create", name);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "installer/shortcut.h"
 #include "platform/file_faults.h"
 
-#include <regex>
 
 using setuprun::Press;
 using ::testing::ExitedWithCode;
@@ -142,7 +141,8 @@ TEST_F(FaultRun, MissingFileOfTheSetEndsTheRunWhereItIsFirstRead) {
         std::string bytes = media::Read(mediaDir / c.file);
         ASSERT_FALSE(bytes.empty()) << c.file;
         fs::remove(mediaDir / c.file);
-        std::string name = std::regex_replace(c.file, std::regex("\\."), "\\.");
+        std::string name;
+        for (const char* k = c.file; *k != 0; ++k) name += *k == '.' ? std::string("\\.") : std::string(1, *k);
         std::string before = *c.where ? std::string("page ") + c.where + "\n(msgbox[^\n]*\n)*" : std::string("^");
         EXPECT_RUN_ENDS(2, before + "Runtime error 2: open '" + name + "'") << c.file;
         media::Write(mediaDir / c.file, bytes);

@@ -43,7 +43,7 @@ inline constexpr const char* LicenceLines[LicenceLineCount] = {
 // university. Line 1 is fixed by the licence page.
 inline constexpr const char* CreditsLines[3] = {
     "Tr\xBAn Qu\xE8\x63 B\xA8o",                        // Trần Quốc Bảo
-    "L\xEDp K45, khoa C\xA3ng ngh\xD6 Tin",             // Lớp K45, khoa Công nghệ Tin
+    "L\xEDp K45, khoa Tin h\xE4\x63",                    // Lớp K45, khoa Tin học
     "\xB7\xABi h\xE4\x63 B\xAA\x63h khoa H\xA7 N\xE9i",  // Đại học Bách khoa Hà Nội
 };
 

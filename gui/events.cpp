@@ -124,6 +124,8 @@ void ClearZones() { HotZoneCount = 0; }
 
 std::int16_t ZoneByHotkey(std::uint8_t c) {
     LastHitZone = -1;
+    // A key that types byte 0xFF must not select the zones that have no hotkey.
+    if (c == NoHotkey) return 0;
     for (int i = 1; i <= HotZoneCount; ++i) {
         const HotZone& z = HotZones[i];
         if (UpperCase(z.hotkey) == UpperCase(c) && z.state == ZoneActive) {

@@ -67,7 +67,7 @@ std::int16_t RegisterZone(std::int16_t x1, std::int16_t y1, std::int16_t x2, std
 void FreeZone(std::int16_t entry);
 void ClearZones();
 // Id of the first active zone whose hotkey equals c ignoring the case of
-// a..z, else 0.
+// a..z, else 0; NoHotkey itself selects nothing.
 std::int16_t ZoneByHotkey(std::uint8_t c);
 // Id of the first active zone under the pointer while the left button is
 // held, else 0.

@@ -165,6 +165,9 @@ void MoveOutline(OutlineFrame& o, std::int16_t nx, std::int16_t ny) {
     }
 }
 
+// The one outline, alive during a DragOutline.
+OutlineFrame Outline;
+
 }  // namespace
 
 void InitPointer() {
@@ -215,7 +218,7 @@ void DragOutline(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_
     std::int32_t cy = y;
     const std::int32_t offX = PointerX - x;
     const std::int32_t offY = PointerY - y;
-    static OutlineFrame outline;  // four runs of 1,025 pixels: kept off the stack
+    OutlineFrame& outline = Outline;
     outline = OutlineFrame{};
     outline.x = x;
     outline.y = y;

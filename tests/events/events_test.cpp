@@ -108,6 +108,15 @@ TEST_F(Events, LettersAboveTheAsciiRangeKeepTheirCase) {
     EXPECT_EQ(ZoneByHotkey(0xE0), 3);
 }
 
+TEST_F(Events, TheByteOfNoHotkeySelectsNoZone) {
+    RegisterZone(10, 10, 100, 100, 2, NoHotkey);
+    EXPECT_EQ(ZoneByHotkey(NoHotkey), 0);
+    sim::KeyDown(0xDE, 0xFF);  // a layout key that types byte 0xFF
+    EXPECT_EQ(PollEvent(), Unmatched);
+    ExpectEvent(-1, -1, 0, 0, 0xFF);
+    sim::KeyUp(0xDE);
+}
+
 struct SpecialKey {
     const char* name;
     WORD vk;

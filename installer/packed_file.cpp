@@ -29,7 +29,8 @@ int InPos = 1;
 int OutPos = 1;
 // While unpacking: the reader counts the bytes asked for past the end of
 // the packed file. A whole stream needs at most one; more than two means
-// the stream ended before its size was produced.
+// the stream ended before its size was produced, and decoding stops there
+// (the decoder itself finds every stream that needs a bit past the end).
 bool Unpacking = false;
 int PastEnd = 0;
 bool StreamEnded = false;
@@ -267,13 +268,15 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
 
     AllocateBuffers();
     Unpacking = true;
-    LZHUnpackWith(size, Get, Put);
+    LZHResult result = LZHUnpackWith(size, Get, Put);
     Unpacking = false;
-    if (StreamEnded) {
+    if (StreamEnded || result == LZHDamaged) {
         ReleaseBuffers();
         DropOutput(tempName);
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName, "damaged: the packed data ends before the size in its header");
+        Fatal(IoReadError, "read", packedName,
+              StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
+                                         : "damaged: the packed data does not fit the size in its header");
         return;
     }
     if (CancelRequested) {

@@ -349,7 +349,10 @@ TEST_F(DamagedPackedFileTest, StreamThatEndsBeforeItsSizeIsAReadError) {
     const Case cases[] = {
         {"half the stream", Packed("main.exe", data).substr(0, PackedHeaderSize + (packed.size() - PackedHeaderSize) / 2)},
         {"header only", Header("main.exe", 30000)},
+        {"cut by one byte", packed.substr(0, packed.size() - 1)},
+        {"cut by two bytes", packed.substr(0, packed.size() - 2)},
         {"cut by four bytes", packed.substr(0, packed.size() - 4)},
+        {"size ending inside a match", Header("main.exe", 50) + packed.substr(PackedHeaderSize)},
         {"size beyond the stream", Header("main.exe", 1 << 30) + PackInMemory("short")},
         {"keeps the earlier copy", Header("keep.txt", 30000) + packed.substr(PackedHeaderSize, 100)},
     };

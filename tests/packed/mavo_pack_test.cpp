@@ -176,6 +176,7 @@ TEST_F(MavoPackTest, AnOutputThatCannotBeWrittenSaysWhy) {
          "mavo-pack: " + longName.substr(0, 253) + "Z: cannot write o/" + longName +
              ": File name too long (over 255 bytes with its folder)\n"},
         {"unpack --into nowhere h.txZ", "mavo-pack: nowhere: no such folder\n"},
+        {"pack --sub ro h.txt", "mavo-pack: ro\\h.txZ: cannot create this packed file: Permission denied\n"},
     };
     for (const Case& c : cases) {
         ToolRun r = Tool(c.args, "", AsNobody);

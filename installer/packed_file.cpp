@@ -158,8 +158,8 @@ bool IsDeviceName(const std::string& name) {
     std::string base = name.substr(0, name.find('.'));
     for (const char* device : {"CON", "PRN", "AUX", "NUL"})
         if (SameNameIgnoringCase(base, device)) return true;
-    return base.size() == 4 && (SameNameIgnoringCase(base.substr(0, 3), "COM") || SameNameIgnoringCase(base.substr(0, 3), "LPT")) &&
-           base[3] >= '1' && base[3] <= '9';
+    if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
+    return SameNameIgnoringCase(base.substr(0, 3), "COM") || SameNameIgnoringCase(base.substr(0, 3), "LPT");
 }
 
 }  // namespace
@@ -312,7 +312,8 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     // pack the file over itself.
     if (SameNameIgnoringCase(outName, sourceName)) {
         DiscardFile(InFile);
-        Fatal(IoAccessDenied, "create", outName, "the packed name is the file itself (no extension, or one ending in Z)");
+        Fatal(IoAccessDenied, "create", outName,
+              "the packed name is the file itself (no extension, or one ending in Z)");
         return;
     }
     std::string tempName;

@@ -10,7 +10,15 @@
 // Names are the program's own, as it passes them to files.h (Windows
 // names such as "C:\mavo", mapped as every name is); they match whatever
 // name the program uses for the same file or folder, without regard to
-// case, and a folder matches with or without its trailing "\".
+// case, and a folder matches with or without its trailing "\". A name is
+// mapped when its fault is set: map the drives (StandInSetDriveFolder)
+// and choose the current folder first.
+//
+// For example, a disk that fills up during the copy:
+//     StandInSetDriveFolder('C', dir);
+//     FileFaultDiskFullAfter(20000);
+//     ... run the installer; the write that passes 20000 bytes fails ...
+//     ClearFileFaults();
 //
 // Linux build only.
 #pragma once

@@ -2,13 +2,12 @@
 
 #include "file_faults.h"
 #include "short_string.h"
+#include "win32api.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "win32api.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -313,7 +312,7 @@ bool TryCreateForWrite(FileHandle& f, const std::string& name) {
 bool TryCreateTemporary(FileHandle& f, const std::string& folder, std::string& tempName) {
     if (InReadOnlyFolder(folder + "~mv.tmp")) return false;
     for (int i = 0; i < TemporaryNameTries; ++i) {
-        char leaf[16];
+        char leaf[24];
         std::snprintf(leaf, sizeof leaf, "~mv%05d.tmp", i);
         std::string name = folder + leaf;
 #ifdef _WIN32
@@ -370,11 +369,11 @@ bool TryCreateTemporary(FileHandle& f, const std::string& folder, std::string& t
 }
 
 void OpenForRead(FileHandle& f, const std::string& name) {
-    if (!TryOpenForRead(f, name)) RunTimeIOError(CodeFromErrno(errno, IoFileNotFound), "open", name);
+    if (!TryOpenForRead(f, name)) RunTimeIOError(FileErrorCode(), "open", name);
 }
 
 void CreateForWrite(FileHandle& f, const std::string& name) {
-    if (!TryCreateForWrite(f, name)) RunTimeIOError(CodeFromErrno(errno, IoAccessDenied), "create", name);
+    if (!TryCreateForWrite(f, name)) RunTimeIOError(FileErrorCode(), "create", name);
 }
 
 void ReadBlock(FileHandle& f, void* data, std::size_t size) {

@@ -296,7 +296,8 @@ TEST_F(PackedFileTest, TemporaryIsANewFileAndNeverALinkOrAStrangersFile) {
     EXPECT_EQ(fs::read_symlink(root + "/mavo/~mv00001.tmp"), "../outside.txt");
     EXPECT_EQ(fs::read_symlink(root + "/mavo/~mv00002.tmp"), "../nowhere.txt");
     // The rename replaces the entry itself: a link there becomes the file.
-    for (const char* name : {"h.txt", "link.txt"}) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/mavo/" + name))) << name;
+    for (const char* name : {"h.txt", "link.txt"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/mavo/" + name))) << name;
     EXPECT_EQ(ReadWholeFile(root + "/mavo/h.txt"), "new h");
     EXPECT_EQ(ReadWholeFile(root + "/mavo/link.txt"), "new link");
     EXPECT_EQ(Tree(root + "/mavo"), (std::vector<std::string>{"H.TXT.MAVO-TMP", "h.txt", "h.txt.mavo-tmp", "link.txt",
@@ -314,7 +315,8 @@ TEST_F(PackedFileTest, PackFileWritesThroughANewTemporaryToo) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReadWholeFile(root + "/outside.txt"), "outside");
     EXPECT_TRUE(ReadWholeFile(root + "/src/main.exZ") == Packed("C:\\src\\main.exe", "program"));
-    EXPECT_EQ(Tree(root + "/src"), (std::vector<std::string>{"main.exZ", "main.exZ.mavo-tmp", "main.exe", "~mv00000.tmp"}));
+    EXPECT_EQ(Tree(root + "/src"),
+              (std::vector<std::string>{"main.exZ", "main.exZ.mavo-tmp", "main.exe", "~mv00000.tmp"}));
 }
 
 // A name as long as the format holds still fits the file system's limit
@@ -349,7 +351,10 @@ TEST_F(DamagedPackedFileTest, StreamThatEndsBeforeItsSizeIsAReadError) {
     const Case cases[] = {
         {"half the stream", Packed("main.exe", data).substr(0, PackedHeaderSize + (packed.size() - PackedHeaderSize) / 2)},
         {"header only", Header("main.exe", 30000)},
+        {"cut by one byte", packed.substr(0, packed.size() - 1)},
+        {"cut by two bytes", packed.substr(0, packed.size() - 2)},
         {"cut by four bytes", packed.substr(0, packed.size() - 4)},
+        {"size ending inside a match", Header("main.exe", 50) + packed.substr(PackedHeaderSize)},
         {"size beyond the stream", Header("main.exe", 1 << 30) + PackInMemory("short")},
         {"keeps the earlier copy", Header("keep.txt", 30000) + packed.substr(PackedHeaderSize, 100)},
     };

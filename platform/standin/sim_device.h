@@ -9,7 +9,10 @@
 // restore, WM_CLOSE); WM_TIMER every 10 ms of virtual time after SetTimer;
 // message boxes recorded and answered at once (with an answer the box can
 // give); environment variables set by the runner alone, their names matched
-// without regard to case; a settable list of display modes; the system pointer's display count; and a log of calls.
+// without regard to case; a settable list of display modes; the system
+// pointer's display count; a log of calls; scripts of timed input that can
+// wait for the installer's pages and boxes; and the run's events for a
+// runner.
 // It lacks: more than one window, a modal loop inside MessageBoxA, WM_PAINT.
 #pragma once
 

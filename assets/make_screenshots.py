@@ -62,7 +62,7 @@ def cancel_run():
     """No user folder: the shortcut cannot be made; then Cancel, held on the
     button while a file is unpacked."""
     s = to_details(False) + press("Enter") + press("Enter") + press("Enter")
-    s += ["wait 800", "shot shortcut-question-no"] + press("Enter")
+    s += ["wait 800"] + press("Enter")
     s += ["wait 800", "shot shortcut-not-made"] + press("Enter")
     # The first file is unpacked at once and the page waits for the second
     # picture, which ignores clicks; the button is held while the next
@@ -93,12 +93,14 @@ def missing_run():
     return s
 
 
-def run(name, script, media, drive, shots, env):
+def run(name, script, media, drive, shots, env=()):
     path = os.path.join(shots, name + ".script")
     with open(path, "w") as f:
         f.write("\n".join(script) + "\n")
     cmd = [SIM, "--cwd", media, "--shots", os.path.join(shots, name), "--drive", "C=" + drive, "--script", path]
-    r = subprocess.run(cmd, env=env, capture_output=True, text=True)
+    for e in env:
+        cmd += ["--env", e]
+    r = subprocess.run(cmd, capture_output=True, text=True)
     print("%s: exit code %d" % (name, r.returncode))
     for line in r.stdout.splitlines() + r.stderr.splitlines():
         if "box" in line:
@@ -125,23 +127,19 @@ def main(argv):
             subprocess.run([os.path.join(ROOT, "demo-product", "make_demo_media.sh"), media], check=True,
                            stdout=subprocess.DEVNULL)
         keep = {}
-        env = dict(os.environ)
         # One run with a user folder for the shortcut, three without.
         drive = os.path.join(work, "drive-whole")
         os.makedirs(os.path.join(drive, "Users", "demo", "desktop"))
-        env["USERPROFILE"] = "C:\\Users\\demo"
-        keep["whole"] = run("whole", whole_run(), media, drive, work, env)
-        env.pop("USERPROFILE", None)
-        env.pop("windir", None)
-        keep["cancel"] = run("cancel", cancel_run(), media, os.path.join(work, "drive-cancel"), work, env)
+        keep["whole"] = run("whole", whole_run(), media, drive, work, ["USERPROFILE=C:\\Users\\demo"])
+        keep["cancel"] = run("cancel", cancel_run(), media, os.path.join(work, "drive-cancel"), work)
         drive = os.path.join(work, "drive-folder")
         os.makedirs(drive)
         open(os.path.join(drive, "block"), "w").close()
-        keep["folder"] = run("folder", folder_run(), media, drive, work, env)
+        keep["folder"] = run("folder", folder_run(), media, drive, work)
         broken = os.path.join(work, "media-missing")
         shutil.copytree(media, broken)
         os.remove(os.path.join(broken, "lesson03.daZ"))
-        keep["missing"] = run("missing", missing_run(), broken, os.path.join(work, "drive-missing"), work, env)
+        keep["missing"] = run("missing", missing_run(), broken, os.path.join(work, "drive-missing"), work)
         os.makedirs(out, exist_ok=True)
         n = 0
         for run_name, folder in keep.items():

@@ -192,6 +192,10 @@ std::uint8_t MessageBox(std::int16_t x, std::int16_t y, const std::string& text,
     }
 
     for (int i = 0; i < count; ++i) FreeZone(buttons[i].zone);
+    // The drag polls, and may leave the last zone it passed over as the
+    // latest hit; the page's next TrackTextButtons must not play a press
+    // for a button nobody pressed.
+    LastHitZone = -1;
     HidePointer();
     RestoreRegion(S16(x - 4), S16(y - 2), saved);
     WaitPointerRelease();

@@ -8,6 +8,11 @@
 #include "key_table.h"
 #include "pointer.h"
 
+// windows.h names GDI's DrawTextA DrawText; ours is the font's.
+#ifdef DrawText
+#undef DrawText
+#endif
+
 namespace {
 
 constexpr std::uint8_t BackspaceChar = 8;

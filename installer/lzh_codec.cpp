@@ -22,7 +22,7 @@ void StartHuff() {
         t.prnt[i] = t.prnt[i + 1] = static_cast<std::int16_t>(j);
         i += 2;
     }
-    node[T].freq = 0xFFFF;
+    for (int s = T; s < T + RunWindow; ++s) node[s].freq = 0xFFFF;
     t.prnt[R] = 0;
 }
 

@@ -69,6 +69,9 @@ constexpr unsigned MAX_FREQ = 0x8000;        // root frequency that rebuilds the
 // Slack after the window so that the encoder can compare eight bytes at a
 // time without running off its end.
 constexpr int TextSlack = 16;
+// Nodes looked at together for the end of a run of equal counts, and the
+// sentinels after the tree that let the look run past its end.
+constexpr int RunWindow = 8;
 
 // A node of the Huffman tree: its frequency and its first child (the
 // second is son + 1; son >= T marks the leaf of symbol son - T), side by
@@ -84,7 +87,7 @@ struct Tables {
     std::int16_t lson[N + 1];
     std::int16_t rson[N + 257];  // N+1+b: root of the tree of first byte b
     std::int16_t dad[N + 1];
-    Node node[T + 1];             // node[T].freq is a sentinel
+    Node node[T + RunWindow];     // node[T..].freq = 0xFFFF: sentinels
     std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
 };
 
@@ -142,30 +145,18 @@ void InitTree();
 void InsertNode(int r);
 void DeleteNode(int p);
 
-// The end of the run of frequency k-1 that starts at l (freq = k-1 there):
-// the first node above l with freq >= k, minus one. Frequencies are in
-// order, so long runs of equal counts (every leaf starts at 1) are crossed
-// by doubling steps and then halving ones instead of one by one; most runs
-// are short and end within the first few.
+// The end of the run of frequency k-1 that starts at l (freq < k there):
+// the first node above l with freq >= k, minus one, the same node a search
+// one by one finds. Frequencies are in order, so the number of nodes below
+// k among the next eight is how far the run goes on; counting them takes
+// no branch, where a search one by one misses its guess at the run's end.
 inline int EndOfRun(const Node* node, int l, unsigned k) {
-    // Short runs are the common case: look at the next few one by one.
-    for (int n = 0; n < 8; ++n, ++l)
-        if (node[l + 1].freq >= k) return l;
-    int lo = l;  // node[lo].freq < k
-    int step = 8;
-    int hi = lo + step;
-    while (hi < T && node[hi].freq < k) {
-        lo = hi;
-        step *= 2;
-        hi = lo + step;
+    for (;;) {
+        int n = 0;
+        for (int m = 1; m <= RunWindow; ++m) n += node[l + m].freq < k ? 1 : 0;
+        l += n;
+        if (n < RunWindow) return l;
     }
-    if (hi > T) hi = T;  // the sentinel is >= every k
-    while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        if (node[mid].freq < k) lo = mid;
-        else hi = mid;
-    }
-    return lo;
 }
 
 // Points the parent link of i at p: of a node and its sibling, or of a

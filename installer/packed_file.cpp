@@ -29,7 +29,8 @@ int InPos = 1;
 int OutPos = 1;
 // While unpacking: the reader counts the bytes asked for past the end of
 // the packed file. A whole stream needs at most one; more than two means
-// the stream ended before its size was produced.
+// the stream ended before its size was produced, and decoding stops there
+// (the decoder itself finds every stream that needs a bit past the end).
 bool Unpacking = false;
 int PastEnd = 0;
 bool StreamEnded = false;
@@ -157,8 +158,8 @@ bool IsDeviceName(const std::string& name) {
     std::string base = name.substr(0, name.find('.'));
     for (const char* device : {"CON", "PRN", "AUX", "NUL"})
         if (SameNameIgnoringCase(base, device)) return true;
-    return base.size() == 4 && (SameNameIgnoringCase(base.substr(0, 3), "COM") || SameNameIgnoringCase(base.substr(0, 3), "LPT")) &&
-           base[3] >= '1' && base[3] <= '9';
+    if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
+    return SameNameIgnoringCase(base.substr(0, 3), "COM") || SameNameIgnoringCase(base.substr(0, 3), "LPT");
 }
 
 }  // namespace
@@ -267,13 +268,15 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
 
     AllocateBuffers();
     Unpacking = true;
-    LZHUnpackWith(size, Get, Put);
+    LZHResult result = LZHUnpackWith(size, Get, Put);
     Unpacking = false;
-    if (StreamEnded) {
+    if (StreamEnded || result == LZHDamaged) {
         ReleaseBuffers();
         DropOutput(tempName);
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName, "damaged: the packed data ends before the size in its header");
+        Fatal(IoReadError, "read", packedName,
+              StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
+                                         : "damaged: the packed data does not fit the size in its header");
         return;
     }
     if (CancelRequested) {
@@ -309,7 +312,8 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     // pack the file over itself.
     if (SameNameIgnoringCase(outName, sourceName)) {
         DiscardFile(InFile);
-        Fatal(IoAccessDenied, "create", outName, "the packed name is the file itself (no extension, or one ending in Z)");
+        Fatal(IoAccessDenied, "create", outName,
+              "the packed name is the file itself (no extension, or one ending in Z)");
         return;
     }
     std::string tempName;

@@ -110,11 +110,10 @@ bool WriteShortcut(const std::string& pifPath, const std::string& title, const s
     if (!Fits(program, PifProgramWidth) || !Fits(workDir, PifWorkDirWidth) || !Fits(icon, PifIconWidth))
         return false;
 
-    PifTemp = pifPath + ".mavo-tmp";
-    if (!TryCreateForWrite(PifFile, PifTemp)) {
-        PifTemp.clear();
-        return false;
-    }
+    std::string temp;
+    if (!TryCreateTemporary(PifFile, FolderPart(pifPath), temp)) return false;
+    PifTemp = temp;
+    PifFile.name = pifPath;  // errors name the shortcut itself
     RunTimeErrorCleanup = RemovePifTemp;
 
     PatchField(PifTitleAt, title.substr(0, PifTitleWidth - 1));
@@ -134,9 +133,9 @@ bool WriteShortcut(const std::string& pifPath, const std::string& title, const s
     WriteBlock(PifFile, ShortcutTemplate, ShortcutSize);
     CloseFile(PifFile);
     RunTimeErrorCleanup = nullptr;
-    bool placed = TryReplaceFile(PifTemp, pifPath);
-    if (!placed) TryRemoveFile(PifTemp);
     PifTemp.clear();
+    bool placed = TryReplaceFile(temp, pifPath);
+    if (!placed) TryRemoveFile(temp);
     return placed;
 }
 

@@ -30,6 +30,9 @@ enum IoErrorCode : int {
 struct FileHandle {
     std::FILE* fp = nullptr;
     std::string name;  // as the program gave it, for the error report
+    // Bytes it may still give before reading fails, when a test has set
+    // that fault (file_faults.h); negative: no such limit.
+    std::int64_t readable = -1;
 };
 
 // The mode in which existing files are opened for reading: read-only. Set

@@ -24,7 +24,7 @@ namespace {
 
 const char* const CopyLines[3] = {
     // Bây giờ chương trình đang chép các file
-    "B\xA1y gi\xEA ch\xA5\xA4ng tr\xD7nh \xA6" "ang ch\xD0p c\xAA" "c file",
+    "B\xA1y gi\xEA ch\xA5\xA4ng tr\xD7nh \xA6\x61ng ch\xD0p c\xAA\x63 file",
     // để bạn có thể sử dụng chương trình
     "\xA6\xD3 b\xABn c\xE3 th\xD3 s\xF6 d\xF4ng ch\xA5\xA4ng tr\xD7nh",
     // Click cancel nếu bạn muốn hủy bỏ

@@ -17,7 +17,6 @@
 #include "../settings.h"
 #include "../shortcut.h"
 
-#include <cerrno>
 
 std::string UserNameText;
 std::string UserPlaceText;
@@ -28,9 +27,9 @@ constexpr std::uint8_t Enter = 13, Esc = 27, Tab = 9;
 constexpr std::uint8_t ScanUp = 72, ScanDown = 80;
 
 const char* const Labels[3] = {
-    "T\xA2n c\xF1" "a b\xABn:",              // Tên của bạn:
-    "N\xA4i b\xABn \xA6" "ang \xEB:",        // Nơi bạn đang ở:
-    "Th\xA5 m\xF4" "c c\xA7i \xA6\xB5t:",    // Thư mục cài đặt:
+    "T\xA2n c\xF1\x61 b\xABn:",              // Tên của bạn:
+    "N\xA4i b\xABn \xA6\x61ng \xEB:",        // Nơi bạn đang ở:
+    "Th\xA5 m\xF4\x63 c\xA7i \xA6\xB5t:",    // Thư mục cài đặt:
 };
 
 const char* const ShortcutQuestion = "B\xABn mu\xE8n t\xABo Shortcut trong Windows kh\xA3ng ?";
@@ -54,28 +53,29 @@ void RemoveInfoTemp() {
 }
 
 // userinfo.inp goes under a temporary name first and replaces an earlier
-// one only once it is complete.
+// one only once it is complete; errors name the real file.
 void WriteUserInfo(const std::string& name) {
-    InfoTemp = name + ".mavo-tmp";
-    if (!TryCreateForWrite(InfoFile, InfoTemp)) {
-        int code = errno == ENOENT || errno == ENOTDIR ? IoPathNotFound : IoAccessDenied;
-        InfoTemp.clear();
+    std::string temp;
+    if (!TryCreateTemporary(InfoFile, FolderPart(name), temp)) {
+        // What is missing when a new file cannot be made is its folder.
+        int code = FileErrorCode() == IoFileNotFound ? IoPathNotFound : FileErrorCode();
         RunTimeIOError(code, "create", name);
     }
+    InfoTemp = temp;
+    InfoFile.name = name;
     RunTimeErrorCleanup = RemoveInfoTemp;
     WriteTextLine(InfoFile, "[User]");
     WriteTextLine(InfoFile, UserNameText);
     WriteTextLine(InfoFile, UserPlaceText);
     WriteTextLine(InfoFile, "[end]");
     CloseFile(InfoFile);
-    if (!TryReplaceFile(InfoTemp, name)) {
-        TryRemoveFile(InfoTemp);
-        InfoTemp.clear();
-        RunTimeErrorCleanup = nullptr;
-        RunTimeIOError(IoAccessDenied, "create", name);
-    }
-    InfoTemp.clear();
     RunTimeErrorCleanup = nullptr;
+    InfoTemp.clear();
+    if (!TryReplaceFile(temp, name)) {
+        int code = FileErrorCode();
+        TryRemoveFile(temp);
+        RunTimeIOError(code, "create", name);
+    }
 }
 
 }  // namespace

@@ -22,13 +22,13 @@ const char* const WelcomeLines[3] = {
     // Chào mừng Bạn đến với chương trình MAVO.
     "Ch\xA7o m\xF5ng B\xABn \xA6\xD5n v\xEDi ch\xA5\xA4ng tr\xD7nh MAVO.",
     // Bạn vui lòng click next để cài đặt hoặc
-    "B\xABn vui l\xDFng click next \xA6\xD3 c\xA7i \xA6\xB5t ho\xB5" "c",
+    "B\xABn vui l\xDFng click next \xA6\xD3 c\xA7i \xA6\xB5t ho\xB5\x63",
     // click cancel để thoát
     "click cancel \xA6\xD3 tho\xAAt",
 };
 
 // Bản quyền thuộc về :
-const char* const CreditsLine1 = "B\xA8n quy\xD2n thu\xE9" "c v\xD2 :";
+const char* const CreditsLine1 = "B\xA8n quy\xD2n thu\xE9\x63 v\xD2 :";
 
 constexpr std::uint16_t UserPictureKey = 0xC719;
 

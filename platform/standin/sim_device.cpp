@@ -535,7 +535,7 @@ bool LoadScript(const std::string& text, std::string& error) {
     };
     auto post = [&](std::vector<Msg> messages) { item(Step::Post).messages = std::move(messages); };
     // A group held down for HoldMs before its release.
-    auto held_then = [&](std::vector<Msg> down, std::vector<Msg> up) {
+    auto pressThenRelease = [&](std::vector<Msg> down, std::vector<Msg> up) {
         post(std::move(down));
         delay = HoldMs;
         post(std::move(up));
@@ -593,11 +593,11 @@ bool LoadScript(const std::string& text, std::string& error) {
                 held |= MK_LBUTTON;
                 post({{WM_MOUSEMOVE, before, at, -1}, {WM_LBUTTONDOWN, held, at, -1}});
             } else if (cmd == "click") {
-                held_then({{WM_MOUSEMOVE, held, at, -1}, {WM_LBUTTONDOWN, held | MK_LBUTTON, at, -1}},
+                pressThenRelease({{WM_MOUSEMOVE, held, at, -1}, {WM_LBUTTONDOWN, held | MK_LBUTTON, at, -1}},
                           {{WM_LBUTTONUP, held & ~MK_LBUTTON, at, -1}});
                 held &= ~MK_LBUTTON;
             } else {
-                held_then({{WM_MOUSEMOVE, held, at, -1}, {WM_RBUTTONDOWN, held | MK_RBUTTON, at, -1}},
+                pressThenRelease({{WM_MOUSEMOVE, held, at, -1}, {WM_RBUTTONDOWN, held | MK_RBUTTON, at, -1}},
                           {{WM_RBUTTONUP, held, at, -1}});
             }
         } else if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
@@ -613,7 +613,7 @@ bool LoadScript(const std::string& text, std::string& error) {
             down.push_back({WM_KEYDOWN, vk, 1, ch});
             up.push_back({WM_KEYUP, vk, KeyUpFlags, -1});
             if (shift) up.push_back({WM_KEYUP, VK_SHIFT, KeyUpFlags, -1});
-            if (cmd == "key") held_then(std::move(down), std::move(up));
+            if (cmd == "key") pressThenRelease(std::move(down), std::move(up));
             else if (cmd == "keydown") post(std::move(down));
             else post(std::move(up));
         } else if (cmd == "type") {
@@ -627,7 +627,7 @@ bool LoadScript(const std::string& text, std::string& error) {
             if (endp == nullptr || *endp != 0 || v[0] == '-' || v[0] == '+' || b > 255)
                 return fail("char needs a byte value 0..255");
             if (!noMore("char takes one byte value")) return false;
-            held_then({{WM_KEYDOWN, VkPacket, 1, static_cast<int>(b)}}, {{WM_KEYUP, VkPacket, KeyUpFlags, -1}});
+            pressThenRelease({{WM_KEYDOWN, VkPacket, 1, static_cast<int>(b)}}, {{WM_KEYUP, VkPacket, KeyUpFlags, -1}});
         } else if (cmd == "altf4" || cmd == "minimise" || cmd == "minimize" || cmd == "restore" || cmd == "close") {
             if (!noMore(cmd + " takes nothing more")) return false;
             if (cmd == "altf4") post({{WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(0x20000001), -1}});
@@ -715,7 +715,7 @@ void PageStarted(const std::string& name) {
 
 void OwnBoxShown(const std::string& title, const std::string& text) {
     D.seen.push_back({false, true, title});
-    Emit({RunEvent::OwnBoxShown, title, text, 0});
+    Emit({RunEvent::BoxShown, title, text, 0});
 }
 
 void OwnBoxAnswered(const std::string& title, const std::string& text, int answer) {
@@ -725,7 +725,7 @@ void OwnBoxAnswered(const std::string& title, const std::string& text, int answe
             break;
         }
     }
-    Emit({RunEvent::OwnBox, title, text, answer});
+    Emit({RunEvent::BoxAnswered, title, text, answer});
 }
 
 }  // namespace sim

@@ -9,7 +9,10 @@
 // restore, WM_CLOSE); WM_TIMER every 10 ms of virtual time after SetTimer;
 // message boxes recorded and answered at once (with an answer the box can
 // give); environment variables set by the runner alone, their names matched
-// without regard to case; a settable list of display modes; the system pointer's display count; and a log of calls.
+// without regard to case; a settable list of display modes; the system
+// pointer's display count; a log of calls; scripts of timed input that can
+// wait for the installer's pages and boxes; and the run's events for a
+// runner.
 // It lacks: more than one window, a modal loop inside MessageBoxA, WM_PAINT.
 #pragma once
 
@@ -123,7 +126,7 @@ void OwnBoxAnswered(const std::string& title, const std::string& text, int answe
 extern const char* const PageNames[5];
 
 struct RunEvent {
-    enum Kind { Page, WindowsBox, OwnBoxShown, OwnBox } kind;
+    enum Kind { Page, WindowsBox, BoxShown, BoxAnswered } kind;
     std::string name;  // the page; the box's caption or title
     std::string text;  // the box's text
     int answer;        // IDOK, IDYES, IDNO for a Windows box; AnswerOk... for the installer's own

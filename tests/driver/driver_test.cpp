@@ -2,8 +2,10 @@
 #include "support/sim_world.h"
 
 #include "graphics/fonts.h"
+#include "gui/buttons.h"
 #include "gui/desktop_shell.h"
 #include "installer/installer_state.h"
+#include "installer/packed_file.h"
 #include "installer/setup_driver.h"
 #include "platform/files.h"
 
@@ -77,6 +79,10 @@ TEST_F(DriverTest, RunsFromNoticeToTheGraphicsCheck) {
     EXPECT_FALSE(DisplayTaken);
     EXPECT_FALSE(sim::WindowExists());
     EXPECT_EQ(sim::CursorCount(), 0);
+    // The packed files poll and report through the installer's own toolkit.
+    EXPECT_NE(PackedFilePoll, nullptr);
+    EXPECT_NE(PackedFileBox, PackedBoxOnStderr);
+    EXPECT_EQ(NormalFace[0], 0x1111);  // the stock pictures were read
 
     // The side bar is set up from its pictures, never drawn.
     ASSERT_EQ(SideBar.count, 3);

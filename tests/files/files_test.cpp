@@ -46,6 +46,9 @@ TEST_F(FilesTest, WindowsNamesMapToTheDriveFolder) {
     FileHandle f;
     EXPECT_FALSE(TryOpenForRead(f, "Q:\\setup.inf"));
     EXPECT_FALSE(TryCreateForWrite(f, "Q:\\out.txt"));
+    EXPECT_FALSE(TryCreateFolder("Q:\\"));
+    EXPECT_FALSE(TryCreateFolder("Q:\\mavo"));
+    EXPECT_EQ(FileErrorCode(), IoPathNotFound);
 }
 
 TEST_F(FilesTest, StrictReadAndWriteRoundTrip) {

@@ -181,8 +181,8 @@ TEST_F(MavoImg, Gif2ImgOnBrokenFiles) {
     Result missing = Run("gif2img '" + Path("absent") + "' '" + Path("out.img") + "'");
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.err.find("cannot open '" + Path("absent") + ".GIF': No such file or directory"), std::string::npos)
-        << missing.err;
+    std::string cannotOpen = "cannot open '" + Path("absent") + ".GIF': No such file or directory";
+    EXPECT_NE(missing.err.find(cannotOpen), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(Path("out.img")));
     // A file that ends where the installer reads strictly stops the tool
     // with the installer's run-time error.
@@ -275,7 +275,8 @@ std::string Chunk(const std::string& type, const std::string& data) {
 }
 
 std::string TinyPng(std::uint32_t width, std::uint32_t height, bool interlaced) {
-    std::string ihdr = Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00", 4) + std::string(1, interlaced ? 1 : 0);
+    // 8 bits a channel, RGB, the usual compression and filters.
+    std::string ihdr = Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00", 4) + char(interlaced ? 1 : 0);
     return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", ihdr) + Chunk("IDAT", std::string("\x78\x9c\x63\x00\x00", 5)) +
            Chunk("IEND", "");
 }

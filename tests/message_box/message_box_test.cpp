@@ -314,6 +314,19 @@ TEST_F(MessageBoxes, DragMovesBoxTextAndButtonsTogether) {
     ExpectPageRestored();
 }
 
+TEST_F(MessageBoxes, DragOverAPageButtonLeavesNoPressBehind) {
+    // Dropped with the pointer on the page's " Next " (300, 150)-(374, 175).
+    OnShown = [&] {
+        Run("down 200 110\nwait 30\nmove 320 160\nwait 30\nup 320 160\nwait 40\nkeydown Esc\nwait 30\n"
+            "keyup Esc\n");
+    };
+    EXPECT_EQ(MessageBox(100, 100, "Drag me", "Error", BoxOk), AnswerOk);
+    EXPECT_EQ(PollEvent(), NoEvent);
+    DWORD start = sim::Clock();
+    TrackTextButtons();
+    EXPECT_LT(sim::Clock() - start, 50u) << "a press animation played";
+}
+
 TEST_F(MessageBoxes, DragIsKeptOnTheScreen) {
     Frame moved;
     sim::SetShotHandler([&](const std::string&) { moved = sim::LastFrame(); });

@@ -141,6 +141,19 @@ TEST_F(MavoPackTest, DamagedStreamIsReportedAndTheOtherFilesAreStillDone) {
     EXPECT_TRUE(ReadWholeFile(root + "/out/b.txt") == Sample(300));
 }
 
+// A backslash separates folders for every command, as in the installer.
+TEST_F(MavoPackTest, BackslashSeparatesFolders) {
+    fs::create_directories(root + "/src");
+    WriteWholeFile(root + "/src/b.txt", Sample(400));
+    WriteWholeFile(root + "/src\\b.txt", "a file of that name, not to be packed");
+    ToolRun pack = Tool("pack 'src\\b.txt'");
+    EXPECT_EQ(pack.code, 0) << pack.err;
+    EXPECT_TRUE(fs::exists(root + "/src/b.txZ"));
+    ToolRun info = Tool("info 'src\\b.txZ'");
+    EXPECT_EQ(info.code, 0) << info.err;
+    EXPECT_EQ(info.out, "src\\b.txZ: b.txt, 400 bytes\n");
+}
+
 TEST_F(MavoPackTest, LongestNamePacksAndUnpacks) {
     std::string name = std::string(251, 'n') + ".txt";  // 255 bytes, the most a name field holds
     std::string packed = name.substr(0, 254) + "Z";
@@ -176,6 +189,7 @@ TEST_F(MavoPackTest, AnOutputThatCannotBeWrittenSaysWhy) {
          "mavo-pack: " + longName.substr(0, 253) + "Z: cannot write o/" + longName +
              ": File name too long (over 255 bytes with its folder)\n"},
         {"unpack --into nowhere h.txZ", "mavo-pack: nowhere: no such folder\n"},
+        {"pack --sub ro h.txt", "mavo-pack: ro\\h.txZ: cannot create this packed file: Permission denied\n"},
     };
     for (const Case& c : cases) {
         ToolRun r = Tool(c.args, "", AsNobody);

@@ -2,6 +2,7 @@
 // failures and their boxes, stored names that would write elsewhere,
 // cancel, damaged files, and outputs that appear only when complete.
 #include "support/lzh_memory.h"
+#include "support/random_bytes.h"
 #include "support/sim_world.h"
 
 #include "installer/installer_state.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -62,27 +62,11 @@ Bytes Packed(const std::string& name, const Bytes& data) {
     return Header(name, static_cast<std::int32_t>(data.size())) + PackInMemory(data);
 }
 
-Bytes RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes b(n, '\0');
-    for (char& c : b) c = static_cast<char>(gen() & 0xFF);
-    return b;
-}
-
 Bytes Text(std::size_t n) {
     Bytes b;
     for (int i = 0; b.size() < n; ++i) b += "line " + std::to_string(i * 7919 % 1000) + " of the payload\r\n";
     b.resize(n);
     return b;
-}
-
-// Every file under a folder, by its path below it.
-std::vector<std::string> Tree(const std::string& root) {
-    std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        files.push_back(e.path().lexically_relative(root).generic_string());  // links as they are
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 class PackedFileTest : public ::testing::Test {
@@ -312,7 +296,8 @@ TEST_F(PackedFileTest, TemporaryIsANewFileAndNeverALinkOrAStrangersFile) {
     EXPECT_EQ(fs::read_symlink(root + "/mavo/~mv00001.tmp"), "../outside.txt");
     EXPECT_EQ(fs::read_symlink(root + "/mavo/~mv00002.tmp"), "../nowhere.txt");
     // The rename replaces the entry itself: a link there becomes the file.
-    for (const char* name : {"h.txt", "link.txt"}) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/mavo/" + name))) << name;
+    for (const char* name : {"h.txt", "link.txt"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/mavo/" + name))) << name;
     EXPECT_EQ(ReadWholeFile(root + "/mavo/h.txt"), "new h");
     EXPECT_EQ(ReadWholeFile(root + "/mavo/link.txt"), "new link");
     EXPECT_EQ(Tree(root + "/mavo"), (std::vector<std::string>{"H.TXT.MAVO-TMP", "h.txt", "h.txt.mavo-tmp", "link.txt",
@@ -330,7 +315,8 @@ TEST_F(PackedFileTest, PackFileWritesThroughANewTemporaryToo) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReadWholeFile(root + "/outside.txt"), "outside");
     EXPECT_TRUE(ReadWholeFile(root + "/src/main.exZ") == Packed("C:\\src\\main.exe", "program"));
-    EXPECT_EQ(Tree(root + "/src"), (std::vector<std::string>{"main.exZ", "main.exZ.mavo-tmp", "main.exe", "~mv00000.tmp"}));
+    EXPECT_EQ(Tree(root + "/src"),
+              (std::vector<std::string>{"main.exZ", "main.exZ.mavo-tmp", "main.exe", "~mv00000.tmp"}));
 }
 
 // A name as long as the format holds still fits the file system's limit
@@ -365,7 +351,10 @@ TEST_F(DamagedPackedFileTest, StreamThatEndsBeforeItsSizeIsAReadError) {
     const Case cases[] = {
         {"half the stream", Packed("main.exe", data).substr(0, PackedHeaderSize + (packed.size() - PackedHeaderSize) / 2)},
         {"header only", Header("main.exe", 30000)},
+        {"cut by one byte", packed.substr(0, packed.size() - 1)},
+        {"cut by two bytes", packed.substr(0, packed.size() - 2)},
         {"cut by four bytes", packed.substr(0, packed.size() - 4)},
+        {"size ending inside a match", Header("main.exe", 50) + packed.substr(PackedHeaderSize)},
         {"size beyond the stream", Header("main.exe", 1 << 30) + PackInMemory("short")},
         {"keeps the earlier copy", Header("keep.txt", 30000) + packed.substr(PackedHeaderSize, 100)},
     };

@@ -3,6 +3,7 @@
 #include "support/sim_world.h"
 
 #include "gui/desktop_shell.h"
+#include "platform/rgb565.h"
 
 #include <gtest/gtest.h>
 
@@ -284,3 +285,22 @@ TEST_F(EngineTest, MissingIconShowsInternalErrorAndStartContinues) {
 }
 
 }  // namespace
+
+// The one widening of RGB565 that the SDL device, mavo-sim and mavo-img
+// share: the ends of each channel reach 0 and 255, and the top bits of each
+// widened channel give the pixel back, for every pixel.
+TEST(Rgb565Widening, EndsReachedAndEveryPixelComesBack) {
+    EXPECT_EQ(WidenRgb565ToXrgb(0x0000), 0x000000u);
+    EXPECT_EQ(WidenRgb565ToXrgb(0xFFFF), 0xFFFFFFu);
+    EXPECT_EQ(WidenRgb565ToXrgb(0xF800), 0xFF0000u);
+    EXPECT_EQ(WidenRgb565ToXrgb(0x07E0), 0x00FF00u);
+    EXPECT_EQ(WidenRgb565ToXrgb(0x001F), 0x0000FFu);
+    EXPECT_EQ(WidenRgb565ToXrgb(0x8410), 0x848284u);  // the middle of each channel
+    for (unsigned c = 0; c <= 0xFFFF; ++c) {
+        Rgb888 v = WidenRgb565(static_cast<std::uint16_t>(c));
+        unsigned back = (static_cast<unsigned>(v.r >> 3) << 11) | (static_cast<unsigned>(v.g >> 2) << 5) | (v.b >> 3u);
+        ASSERT_EQ(back, c);
+        ASSERT_EQ(WidenRgb565ToXrgb(static_cast<std::uint16_t>(c)),
+                  (static_cast<std::uint32_t>(v.r) << 16) | (static_cast<std::uint32_t>(v.g) << 8) | v.b);
+    }
+}

@@ -21,7 +21,8 @@
 #define MAVO_ASAN 1
 #endif
 #ifdef MAVO_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's own count of bytes held (its allocator keeps no mallinfo).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {

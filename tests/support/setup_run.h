@@ -10,6 +10,7 @@
 #include "gui/events.h"
 #include "installer/setup_driver.h"
 #include "platform/engine.h"
+#include "platform/file_faults.h"
 #include "platform/host_window.h"
 #include "platform/presentation.h"
 #include "platform/run_observer.h"
@@ -33,10 +34,17 @@ struct Options {
     std::filesystem::path driveC;  // what C: stands for
     // A script loaded when the page of that name starts.
     std::map<std::string, std::string> pageScripts;
+    // Called when the page of that name starts, before its script.
+    std::map<std::string, std::function<void()>> pageActions;
+    // Each event is also written to standard error as it happens (death
+    // tests see only what the child wrote).
+    bool echoEvents = false;
     // Scripts for the installer's own boxes, in the order they open; a box
     // beyond the list is answered by defaultBoxScript.
     std::vector<std::string> boxScripts;
     std::string defaultBoxScript = "wait 30\nkeydown Enter\nwait 40\nkeyup Enter\n";
+    // False: a box leaves the running script alone.
+    bool boxesTakeScripts = true;
     std::vector<std::pair<std::string, std::string>> env;
     // Virtual milliseconds without input, once a script has ended, after
     // which the run is stuck; onStall decides what then happens (by
@@ -97,6 +105,14 @@ inline void Load(const std::string& script) {
     }
 }
 
+inline void Add(const std::string& event) {
+    Out->events.push_back(event);
+    if (Current->echoEvents) {
+        std::fprintf(stderr, "%s\n", event.c_str());
+        std::fflush(stderr);
+    }
+}
+
 inline void Dump() {
     for (const std::string& e : Out->events) std::fprintf(stderr, "  %s\n", e.c_str());
 }
@@ -105,6 +121,7 @@ inline void Dump() {
 // A fresh device and engine state, as at program start.
 inline void ResetEngineState() {
     sim::Reset();
+    ClearFileFaults();
     if (WorkSurface.owned) FreeSurface(WorkSurface);
     WorkSurface = Surface{};
     TrackedBytes = 0;
@@ -128,7 +145,9 @@ inline Result Run(Options options) {
     detail::Out = &result;
     detail::BoxesSeen = 0;
     Observer.pageStarted = [](const char* name) {
-        detail::Out->events.push_back(std::string("page ") + name);
+        detail::Add(std::string("page ") + name);
+        auto action = detail::Current->pageActions.find(name);
+        if (action != detail::Current->pageActions.end()) action->second();
         auto it = detail::Current->pageScripts.find(name);
         if (it != detail::Current->pageScripts.end()) detail::Load(it->second);
     };
@@ -136,6 +155,7 @@ inline Result Run(Options options) {
         std::size_t n = detail::BoxesSeen++;
         detail::Out->titles.push_back(title);
         const Options& o = *detail::Current;
+        if (!o.boxesTakeScripts) return;
         // The box's script takes the place of what was left of the page's:
         // a button still held from the click that opened the box is let go
         // first, where the pointer is.
@@ -144,7 +164,7 @@ inline Result Run(Options options) {
         detail::Load(release + (n < o.boxScripts.size() ? o.boxScripts[n] : o.defaultBoxScript));
     };
     Observer.boxAnswered = [](const std::string& title, const std::string& text, std::uint8_t answer) {
-        detail::Out->events.push_back("msgbox " + Quote(title) + " " + Quote(text) + " -> " + AnswerName(answer));
+        detail::Add("msgbox " + Quote(title) + " " + Quote(text) + " -> " + AnswerName(answer));
     };
     sim::SetStallHandler(options.stallMs, [] {
         if (detail::Current->onStall) {

@@ -375,6 +375,15 @@ TEST_F(Field, ChainedRulesNeverLeaveTheCaretPastTheText) {
     SetFieldText(f, Letters(25) + "ca");
     Type("b");
     Expect(Letters(25) + "Y", 7, 19);
+    // And where the whole text is hidden left of an empty view: the rules
+    // leave less text than was hidden, and the field shows its end.
+    InitField(f, 320, 130, 1);
+    f.vietnamese = true;
+    SetFieldText(f, "cax");
+    Press("Back");
+    Expect("ca", 2, 0);
+    Type("b");
+    Expect("Y", 0, 1);
 }
 
 // --- Drawing -------------------------------------------------------------

@@ -434,7 +434,8 @@ int Font2Png(const std::vector<std::string>& args) {
         std::size_t got = std::fread(font, 1, sizeof font, in.fp);
         DiscardFile(in);
         if (got < sizeof font)
-            Fail("'" + names[0] + "' holds " + std::to_string(got) + " bytes; a font needs " + std::to_string(FontBytes));
+            Fail("'" + names[0] + "' holds " + std::to_string(got) + " bytes; a font needs " +
+                 std::to_string(FontBytes));
     }
     StartFrame();
     std::memcpy(LoadedFont, font, sizeof font);

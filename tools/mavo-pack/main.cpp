@@ -118,7 +118,7 @@ void StartProgress(const std::string& file) {
     ProgressDone = 0;
     ProgressShown = -1;
     struct stat st;
-    ProgressTotal = ::stat(file.c_str(), &st) == 0 ? st.st_size : 0;
+    ProgressTotal = ::stat(HostPath(file).c_str(), &st) == 0 ? st.st_size : 0;
     PackedFilePoll = ShowProgress && ProgressTotal >= LongFile ? ProgressPoll : nullptr;
 }
 
@@ -178,9 +178,13 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void PackOne(const std::string& file, const std::string& sub) {
+void PackOne(const std::string& given, const std::string& sub) {
+    // The name as the packed files' own code will take it, for every
+    // check below too.
+    std::string host = HostPath(given);
+    const std::string& file = given;
     struct stat st;
-    if (::stat(file.c_str(), &st) != 0) {
+    if (::stat(host.c_str(), &st) != 0) {
         Error(file, "no such file");
         return;
     }
@@ -188,7 +192,7 @@ void PackOne(const std::string& file, const std::string& sub) {
         Error(file, "not a regular file");
         return;
     }
-    int readable = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int readable = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (readable < 0) {
         Error(file, "cannot read: " + std::string(std::strerror(errno)));
         return;
@@ -199,15 +203,15 @@ void PackOne(const std::string& file, const std::string& sub) {
         return;
     }
     // The stored name is the plain name, packed from the file's own folder.
-    std::string base = BaseName(file);
+    std::string base = BaseName(host);
     if (!IsSafeStoredName(base)) {
         Error(file, "the name \"" + Shown(base) + "\" cannot be installed (not a plain Windows file name)");
         return;
     }
-    std::string dir = Folder(file);
+    std::string dir = Folder(host);
     auto fromDir = [&](const std::string& name) {
-        std::string host = HostPath(name);
-        return !host.empty() && host[0] == '/' ? host : dir + "/" + host;
+        std::string path = HostPath(name);
+        return !path.empty() && path[0] == '/' ? path : dir + "/" + path;
     };
     if (!sub.empty()) {
         std::string subPath = fromDir(sub);

@@ -139,10 +139,10 @@ void Event(const sim::RunEvent& e) {
     case sim::RunEvent::WindowsBox:
         line = "box \"" + Q(e.name) + "\" \"" + Q(e.text) + "\" -> " + answer(WindowsAnswer(e.answer), e.answer);
         break;
-    case sim::RunEvent::OwnBox:
+    case sim::RunEvent::BoxAnswered:
         line = "msgbox \"" + Q(e.name) + "\" \"" + Q(e.text) + "\" -> " + answer(OwnAnswer(e.answer), e.answer);
         break;
-    case sim::RunEvent::OwnBoxShown: return;
+    case sim::RunEvent::BoxShown: return;
     }
     line += '\n';
     std::fputs(line.c_str(), Events);

@@ -329,8 +329,7 @@ def logo_picture():
     d.text((56 * SS, 31 * SS), "MAVO", font=font(34, True), fill=(0, 30, 80, 160), anchor="lm")
     d.text((54 * SS, 29 * SS), "MAVO", font=font(34, True), fill=(255, 255, 255, 255), anchor="lm")
     d.text((57 * SS, 51 * SS), "learning software", font=font(11), fill=(255, 224, 150, 255), anchor="lm")
-    small = down(img)
-    return small
+    return down(img)
 
 
 def to_keyed_palette(rgba, background, key_index):
@@ -379,7 +378,7 @@ def load_vga():
 VGA = load_vga()
 
 
-def app_window(title, accent):
+def app_window(title):
     """500 x 300: the frame of a product's main window, as a screenshot."""
     w, h = 500, 300
     img = Image.new("RGB", (w, h), (255, 255, 255))
@@ -404,7 +403,7 @@ def app_window(title, accent):
 
 
 def slide_mavo():
-    img, d = app_window("MAVO - Vietnamese lessons", (0, 84, 227))
+    img, d = app_window("MAVO - Vietnamese lessons")
     w = 500
     # lesson list on the left
     d.rectangle((1, 42, 150, 298), fill=(214, 223, 247))
@@ -445,8 +444,7 @@ def slide_mavo():
 
 
 def slide_dictionary():
-    img, d = app_window("MAVO Dictionary", (40, 160, 60))
-    w = 500
+    img, d = app_window("MAVO Dictionary")
     d.rounded_rectangle((12, 52, 330, 78), radius=4, fill=(255, 255, 255), outline=(122, 150, 223))
     vga_text(img, 20, 57, "hello", (0, 0, 0))
     d.rounded_rectangle((340, 52, 486, 78), radius=5, fill=(60, 150, 70), outline=(20, 90, 30))
@@ -478,8 +476,7 @@ def slide_dictionary():
 
 
 def slide_typing():
-    img, d = app_window("MAVO Typing Tutor", (214, 72, 40))
-    w = 500
+    img, d = app_window("MAVO Typing Tutor")
     d.rounded_rectangle((14, 52, 486, 108), radius=6, fill=(255, 253, 240), outline=(172, 168, 153))
     vga_text(img, 30, 62, "The quick brown fox jumps", (0, 0, 0))
     vga_text(img, 30, 84, "The quick br", (40, 150, 50))
@@ -501,8 +498,7 @@ def slide_typing():
 
 
 def slide_maths():
-    img, d = app_window("MAVO Maths", (250, 200, 40))
-    w = 500
+    img, d = app_window("MAVO Maths")
     d.rectangle((12, 52, 300, 288), fill=(255, 255, 255), outline=(172, 168, 153))
     for i in range(0, 289, 24):
         d.line((12 + i, 52, 12 + i, 288), fill=(230, 236, 248))

@@ -378,9 +378,14 @@ def load_vga():
 VGA = load_vga()
 
 
+SLIDE_SIZE = (496, 296)
+
+
 def app_window(title):
-    """500 x 300: the frame of a product's main window, as a screenshot."""
-    w, h = 500, 300
+    """496 x 296: the frame of a product's main window, as a screenshot.
+    Drawn at (50, 50) inside the copy page's white frame (46-549, 46-349),
+    it leaves the same four white pixels on every side."""
+    w, h = SLIDE_SIZE
     img = Image.new("RGB", (w, h), (255, 255, 255))
     d = ImageDraw.Draw(img)
     for y in range(22):
@@ -404,10 +409,10 @@ def app_window(title):
 
 def slide_mavo():
     img, d = app_window("MAVO - Vietnamese lessons")
-    w = 500
+    w = SLIDE_SIZE[0]
     # lesson list on the left
-    d.rectangle((1, 42, 150, 298), fill=(214, 223, 247))
-    d.line((151, 42, 151, 298), fill=(122, 150, 223))
+    d.rectangle((1, 42, 150, SLIDE_SIZE[1] - 2), fill=(214, 223, 247))
+    d.line((151, 42, 151, SLIDE_SIZE[1] - 2), fill=(122, 150, 223))
     vga_text(img, 10, 50, "Lessons", (33, 93, 198))
     lessons = ["1 Greetings", "2 Numbers", "3 Family", "4 Food", "5 The town", "6 Travel"]
     for i, name in enumerate(lessons):

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "../graphics/fonts.h"
+#include "../gui/events.h"
 #include "../platform/engine.h"
 #include "../platform/files.h"
 #include "../platform/host_window.h"
@@ -11,6 +12,7 @@ void InitializeUnits() {
     // 2. Existing files are opened for reading only.
     SetReadOnlyOpening();
     // 3. Input polling's initial state.
+    InitEventsUnit();
     // 4. The keyboard table.
     // 5. The button registry.
     // 6. The widget set's stock pictures.

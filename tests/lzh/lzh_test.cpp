@@ -6,6 +6,7 @@
 #include "installer/lzh_codec.h"
 
 #include "support/lzh_memory.h"
+#include "support/random_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,6 @@ Bytes RefUnpack(const Bytes& stream, std::int32_t size) {
     Reset(stream);
     ref::Unpack(size, MemGet, MemPut);
     return outData;
-}
-
-Bytes RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes b(n, '\0');
-    for (char& c : b) c = static_cast<char>(gen() & 0xFF);
-    return b;
 }
 
 // Words, spaces, line ends and indentation, like source text.

@@ -3,6 +3,7 @@
 #include "../graphics/drawing.h"
 #include "../graphics/fonts.h"
 #include "../platform/files.h"
+#include "pointer.h"
 
 std::int32_t DesktopState = 0;
 IconBar SideBar;
@@ -46,7 +47,7 @@ void AddIcon(IconBar& bar, std::int16_t x, std::int16_t y, const std::string& no
 
 void InitDesktop() {
     StartGraphics();
-    // The pointer is reset here once the pointer part exists.
+    InitPointer();
     DesktopState = 0;
     SetFillColor(ColorDesktop);
     FillBox(0, 0, ScreenMaxX(), ScreenMaxY());

@@ -5,6 +5,7 @@
 #include "../platform/win32api.h"
 #include "installer_state.h"
 #include "startup.h"
+#include "toolkit_hooks.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const char* const StartNotice =
 
 int RunSetup() {
     InitializeUnits();
+    ConnectPackedFiles();
     MessageBoxA(nullptr, StartNotice, "Setup", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
     SetReadOnlyOpening();
 

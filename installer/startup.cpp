@@ -1,6 +1,8 @@
 #include "startup.h"
 
 #include "../graphics/fonts.h"
+#include "../gui/buttons.h"
+#include "../gui/events.h"
 #include "../platform/engine.h"
 #include "../platform/files.h"
 #include "../platform/host_window.h"
@@ -11,9 +13,12 @@ void InitializeUnits() {
     // 2. Existing files are opened for reading only.
     SetReadOnlyOpening();
     // 3. Input polling's initial state.
+    InitEventsUnit();
     // 4. The keyboard table.
     // 5. The button registry.
-    // 6. The widget set's stock pictures.
+    ResetTextButtons();
+    // 6. The widget set's stock pictures: the button faces and mini.img.
+    LoadStockPictures();
     // 7. The engine core: the processor check.
     InitEngineCore();
     // 8. The host window part clears its key table.

@@ -2,8 +2,10 @@
 #include "support/sim_world.h"
 
 #include "graphics/fonts.h"
+#include "gui/buttons.h"
 #include "gui/desktop_shell.h"
 #include "installer/installer_state.h"
+#include "installer/packed_file.h"
 #include "installer/setup_driver.h"
 #include "platform/files.h"
 
@@ -16,6 +18,9 @@ namespace {
 using ::testing::ExitedWithCode;
 
 const char* const IconFiles[] = {"exit32.img", "Exit32a.img", "win32.img", "Win32a.img", "help32.img", "help32a.img"};
+
+const std::pair<const char*, std::size_t> StockPictures[] = {
+    {"butt.img", 3818}, {"butt1.img", 3450}, {"butt-def.img", 3450}, {"mini.img", 512}};
 
 class DriverTest : public ::testing::Test {
 protected:
@@ -37,6 +42,8 @@ protected:
             ++n;
         }
         WriteWholeFile("vn.bin", std::string(4096, '\x5A'));
+        // The widget set's stock pictures, read at start-up.
+        for (const auto& [name, bytes] : StockPictures) WriteWholeFile(name, std::string(bytes, '\x11'));
     }
     void TearDown() override { ASSERT_EQ(chdir(old.c_str()), 0); }
     std::string folder;
@@ -65,6 +72,10 @@ TEST_F(DriverTest, RunsFromNoticeToShutdown) {
     EXPECT_FALSE(DisplayTaken);
     EXPECT_FALSE(sim::WindowExists());
     EXPECT_EQ(sim::CursorCount(), 0);
+    // The packed files poll and report through the installer's own toolkit.
+    EXPECT_NE(PackedFilePoll, nullptr);
+    EXPECT_NE(PackedFileBox, PackedBoxOnStderr);
+    EXPECT_EQ(NormalFace[0], 0x1111);  // the stock pictures were read
 
     // The side bar is set up from its pictures, never drawn.
     ASSERT_EQ(SideBar.count, 3);
@@ -100,6 +111,16 @@ TEST_F(DriverTest, MissingOrShortFontEndsTheRunAtTheDesktop) {
     EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoReadError), "Runtime error 100: read 'vn.bin'");
     ASSERT_EQ(unlink("vn.bin"), 0);
     EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoFileNotFound), "Runtime error 2: open 'vn.bin'");
+}
+
+TEST_F(DriverTest, MissingOrShortStockPictureEndsTheStartUp) {
+    for (const auto& [name, bytes] : StockPictures) {
+        WriteWholeFile(name, std::string(bytes - 1, '\0'));
+        EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoReadError), std::string("Runtime error 100: read '") + name);
+        ASSERT_EQ(unlink(name), 0);
+        EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoFileNotFound), std::string("Runtime error 2: open '") + name);
+        WriteWholeFile(name, std::string(bytes, '\x11'));
+    }
 }
 
 TEST_F(DriverTest, ShortDesktopPictureIsARunTimeReadError) {

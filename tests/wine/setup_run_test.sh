@@ -31,6 +31,13 @@ make_media() {  # make_media DIR: the pictures and the font the desktop reads
     mkdir -p "$1" &&
         python3 "$source/assets/make_pictures.py" "$1" &&
         python3 "$source/assets/fonts/make_vn_font.py" "$1/vn.bin" || mavo_die "cannot make the media in $1"
+    # The widget set's stock pictures, plain grey where the picture maker
+    # does not draw them yet.
+    local pic
+    for pic in butt.img:3818 butt1.img:3450 butt-def.img:3450 mini.img:512; do
+        [ -f "$1/${pic%%:*}" ] || head -c "${pic##*:}" /dev/zero | tr '\0' 'B' >"$1/${pic%%:*}" ||
+            mavo_die "cannot make ${pic%%:*} in $1"
+    done
 }
 
 # run_case NAME WANT_RC [LOG_REGEX]: Setup.exe in $MAVO_TMP/NAME.

@@ -63,12 +63,19 @@ std::string Script(const std::uint8_t* data, std::size_t size) {
     std::string s;
     std::size_t i = 0;
     auto next = [&]() -> unsigned { return i < size ? data[i++] : 0; };
-    while (i < size && s.size() < 20000) {
+    // Two minutes of waiting at most, so that every run stays short.
+    unsigned waited = 0;
+    while (i < size && s.size() < 20000 && waited < 120000) {
         unsigned op = next() % 8;
         unsigned x = next() * 800 / 256, y = next() * 600 / 256;
         std::string at = std::to_string(x) + " " + std::to_string(y);
         switch (op) {
-        case 0: s += "wait " + std::to_string(next() * 20) + "\n"; break;
+        case 0: {
+            unsigned ms = next() * 20;
+            waited += ms;
+            s += "wait " + std::to_string(ms) + "\n";
+            break;
+        }
         case 1: s += "move " + at + "\n"; break;
         case 2: s += "move " + at + "\nwait 20\ndown " + at + "\nwait " + std::to_string(10 + next()) + "\nup " + at + "\n"; break;
         case 3: s += "down " + at + "\n"; break;

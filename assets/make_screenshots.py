@@ -20,55 +20,52 @@ ROOT = os.path.dirname(HERE)
 SIM = os.path.join(ROOT, "build", "native", "tools", "mavo-sim", "mavo-sim")
 
 
-def press(key, hold=40, after=60):
-    """A key held for a while: the installer reads the keys that are down
-    when it polls."""
-    return ["keydown " + key, "wait %d" % hold, "keyup " + key, "wait %d" % after]
+# Each step waits for its page or box (mavo-sim's awaits), so the shots
+# do not depend on how long a page takes. A key is held for 50 ms.
+
+def page(name, shot=None, move=(700, 580)):
+    s = ["await page " + name, "move %d %d" % move, "wait 200"]
+    return s + (["shot " + shot] if shot else [])
 
 
-def click(x, y):
-    return ["move %d %d" % (x, y), "wait 100", "down %d %d" % (x, y), "wait 150", "up %d %d" % (x, y), "wait 100"]
-
-
-def typed(text):
-    out = []
-    for ch in text:
-        out += press("Space" if ch == " " else ch)
-    return out
+def box(title, shot=None):
+    return ["await box " + title, "wait 100"] + (["shot " + shot] if shot else [])
 
 
 def to_details(shots):
     """From the start to the user details page; shots of the first pages
     when `shots` is true."""
-    s = ["wait 600"] + (["shot graphics-check"] if shots else []) + press("Enter")
-    s += ["wait 800", "move 420 200", "wait 400"] + (["shot welcome"] if shots else []) + press("Enter")
-    s += ["wait 800", "move 600 560", "wait 400"] + (["shot licence"] if shots else []) + press("Enter")
-    s += ["wait 800", "move 700 560", "wait 400"]
-    return s
+    s = page("GraphicsCheckPage", "graphics-check" if shots else None) + ["key Enter"]
+    s += page("WelcomePage", "welcome" if shots else None, (420, 200)) + ["key Enter"]
+    s += page("LicencePage", "licence" if shots else None, (600, 560)) + ["key Enter"]
+    return s + page("UserDetailsPage")
 
 
 def whole_run():
     s = to_details(True) + ["shot user-details"]
-    s += press("Tab") + press("End") + typed(" Vieejt Nam") + ["wait 400", "shot user-details-typed"]
-    s += press("Enter") + press("Enter") + ["wait 800", "shot shortcut-question"] + press("Enter")
-    s += ["wait 3000", "shot copy-files-1"]
-    for i in range(2, 5):
-        s += ["wait 10500", "shot copy-files-%d" % i]
-    s += ["wait 10000", "shot installation-successful"] + press("Enter")
+    # The place, typed in Telex: "e e" gives e-circumflex, "j" its dot below.
+    s += ["key Tab", "key End", "type  Vieejt Nam", "wait 200", "shot user-details-typed"]
+    s += ["key Enter", "key Enter"] + box(" Create a shortcut", "shortcut-question") + ["key Enter"]
+    # Each picture stays ten seconds; the fourth comes with the last files,
+    # just before the end.
+    s += ["await page CopyFilesPage", "wait 2000", "shot copy-files-1", "wait 10000", "shot copy-files-2",
+          "wait 10000", "shot copy-files-3"]
+    s += box("Installation successful", "installation-successful") + ["key Enter"]
     return s
 
 
 def cancel_run():
     """No user folder: the shortcut cannot be made; then Cancel, held on the
     button while a file is unpacked."""
-    s = to_details(False) + press("Enter") + press("Enter") + press("Enter")
-    s += ["wait 800"] + press("Enter")
-    s += ["wait 800", "shot shortcut-not-made"] + press("Enter")
+    s = to_details(False) + ["key Enter", "key Enter", "key Enter"]
+    s += box(" Create a shortcut") + ["key Enter"]
+    s += box("Error", "shortcut-not-made") + ["key Enter"]
     # The first file is unpacked at once and the page waits for the second
     # picture, which ignores clicks; the button is held while the next
     # files are unpacked.
-    s += ["wait 9000", "move 560 532", "wait 200", "down 560 532", "wait 4000", "up 560 532"]
-    s += ["wait 2000", "shot cancelled"] + press("Enter")
+    s += ["await page CopyFilesPage", "wait 9000", "move 560 532", "wait 200", "down 560 532", "wait 4000",
+          "up 560 532"]
+    s += box("Setup error", "cancelled") + ["key Enter"]
     return s
 
 
@@ -76,20 +73,20 @@ def folder_run():
     """A folder that cannot be made (a file of that name is in the way):
     the folder box, then the run ends with its run-time error when
     userinfo.inp cannot be written."""
-    s = to_details(False) + press("Tab") + press("Tab") + press("End") + press("Back") * 7 + typed("C:/block")
-    s += ["wait 400", "shot folder-typed"] + press("Enter") + ["wait 800", "shot folder-not-made"] + press("Enter")
+    s = to_details(False) + ["key Tab", "key Tab", "key End"] + ["key Back"] * 7 + ["type C:/block"]
+    s += ["wait 200", "shot folder-typed", "key Enter"] + box("Error", "folder-not-made") + ["key Enter"]
     return s
 
 
 def missing_run():
-    """An entry of the list whose packed file is missing."""
-    s = to_details(False) + press("Enter") + press("Enter") + press("Enter")
-    s += ["wait 800"] + press("Esc")  # no shortcut
-    s += ["wait 1500", "shot file-not-found"] + press("Enter")
-    # Its turn comes once the second picture has had its ten seconds.
-    s += ["wait 9500", "shot file-not-found-in"] + press("Enter")
-    s += ["wait 800", "shot file-not-found-copy"] + press("Enter")
-    s += ["wait 30000"] + press("Enter")
+    """An entry of the list whose packed file is missing: a box while the
+    list is counted, two when its turn comes."""
+    s = to_details(False) + ["key Enter", "key Enter", "key Enter"]
+    s += box(" Create a shortcut") + ["key Esc"]
+    s += box("file not found", "file-not-found") + ["key Enter"]
+    s += box("in", "file-not-found-in") + ["key Enter"]
+    s += box("file not found", "file-not-found-copy") + ["key Enter"]
+    s += box("Installation successful") + ["key Enter"]
     return s
 
 

@@ -102,8 +102,11 @@ void Draw() {
     Text(218, 58, "Demo edition", 0xFFE096, 1);
     if (Info.found) {
         Text(24, 124, "Installed for", Ink, 1);
-        Text(24, 148, Info.name, Blue, 2);
-        Text(24, 196, Info.place, Blue, 2);
+        // Twice the font's size while it fits; a long name (up to 40 bytes)
+        // at its own size.
+        auto scale = [](const std::string& t) { return 24 + 16 * static_cast<int>(t.size()) <= Width ? 2 : 1; };
+        Text(24, 148, Info.name, Blue, scale(Info.name));
+        Text(24, 196, Info.place, Blue, scale(Info.place));
     } else {
         Text(24, 124, "userinfo.inp is not beside mavo.exe:", Ink, 1);
         Text(24, 144, "run Setup.exe to install MAVO.", Ink, 1);

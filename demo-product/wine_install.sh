@@ -42,10 +42,11 @@ press() {
     sleep 0.1
     mavo_xdo keyup "$1"
 }
+pace=${MAVO_WINE_PACE:-2}
 step() {  # step NAME KEY...: wait for the page, photograph it, answer it
     local name=$1
     shift
-    sleep 2
+    sleep "$pace"
     mavo_shot "$name"
     for k in "$@"; do
         press "$k"

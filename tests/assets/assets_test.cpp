@@ -159,6 +159,26 @@ TEST_F(Drawn, TheLogoLetsTheDesktopShowAndFitsItsCorner) {
     EXPECT_GT(drawn, 1500);
 }
 
+TEST_F(Drawn, SlidesSitInsideTheWhiteFrameOfTheCopyPage) {
+    for (const char* name : {"mavo.gif", "slide2.gif", "slide3.gif", "slide4.gif"}) {
+        FillBoxColor(0, 0, 799, 599, ColorDesktop);
+        FillBoxColor(45, 45, 550, 350, ColorWhite);
+        DrawRectColor(45, 45, 550, 350, ColorBlack);
+        EXPECT_EQ(DecodeGif(50, 50, -1, name), GifOk) << name;
+        // The frame and a white margin on every side stay as they were.
+        for (int i = 46; i <= 349; i += 7) {
+            EXPECT_EQ(At(46, i), ColorWhite) << name << " left, row " << i;
+            EXPECT_EQ(At(549, i), ColorWhite) << name << " right, row " << i;
+            EXPECT_EQ(At(550, i), ColorBlack) << name << " frame, row " << i;
+        }
+        for (int i = 46; i <= 549; i += 7) {
+            EXPECT_EQ(At(i, 46), ColorWhite) << name << " top, column " << i;
+            EXPECT_EQ(At(i, 349), ColorWhite) << name << " bottom, column " << i;
+        }
+        EXPECT_NE(At(60, 60), ColorWhite) << name;  // the window's title bar
+    }
+}
+
 // giflib, an outside reader: the sizes, and index 23 kept for the logo's
 // see-through pixels.
 GifFileType* OpenGif(const std::string& name) {

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,6 +137,10 @@ TEST_F(KeyTable, MissingFileEndsTheProgramWithARunTimeError) {
 
 TEST_F(KeyTable, StartUpReadsTheTableInItsPlace) {
     WriteWholeFile("keytab.inp", "h\r\n[end]\r\nh\r\nuw=\xA5\r\n[end]\r\n");
+    // The steps after the table read the button faces.
+    for (const auto& [name, bytes] : {std::pair<const char*, std::size_t>{"butt.img", 3818}, {"butt1.img", 3450},
+                                      {"butt-def.img", 3450}, {"mini.img", 512}})
+        WriteWholeFile(name, std::string(bytes, '\x11'));
     ResetWorld();
     InitializeUnits();
     EXPECT_EQ(Rules(), (std::vector<std::string>{"uw>\xA5"}));

@@ -44,8 +44,9 @@ run(EXIT 0 OUT "${notice}${timeout}exit 0\n" NOERR "screenshot|frames presented"
 
 # The installer's own ends: a run-time error (its code, its report on
 # standard error, the final frame still written), the missing MMX box.
+# Without media the start-up ends at the first file it reads, before the
+# notice.
 file(REMOVE ${WORK}/shots2/final.png)
-# Without media the start-up ends at the first file it reads, before the notice.
 run(EXIT 2 OUT "exit 2\n" ERR "Runtime error 2: open '[^']+'" ARGS --cwd ${WORK} --shots ${WORK}/shots2)
 if(NOT EXISTS ${WORK}/shots2/final.png)
   message(FATAL_ERROR "no final.png after a run-time error")

@@ -2,10 +2,11 @@
 // size (low byte first; large ones are cut down so that memory and time
 // stay bounded), the rest the stream. Past the end the stream reads as zero
 // bits; once the reader has been asked for 64 bytes more, it stops the
-// decoder, as the packed-file reader does after two. The decoder must end,
-// produce the size unless stopped (a last match may run up to 59 bytes
-// past it) and do the same every time. The whole input is also packed and
-// unpacked again, which must give it back.
+// decoder. The decoder must end, never write more than the size, and do
+// the same every time. A success must be exactly the size and come from
+// bits inside the input: the same stream followed by one bits instead of
+// its end decodes the same. The whole input is also packed and unpacked
+// again, which must give it back, and its stream cut short must be damaged.
 #include "installer/lzh_codec.h"
 
 #include <cstddef>
@@ -19,19 +20,22 @@ constexpr std::int32_t MaxSize = 1 << 16;
 
 constexpr std::size_t PastEndLimit = 64;
 
-std::string Decode(std::int32_t size, const std::uint8_t* stream, std::size_t length, bool& stopped) {
+enum Tail { EndsThere, EndsAfterALimit, FollowedByOnes };
+
+std::string Decode(std::int32_t size, const std::uint8_t* stream, std::size_t length, Tail tail, LZHResult& result) {
     std::string out;
     std::size_t pos = 0;
-    stopped = false;
-    LZHUnpackWith(
+    result = LZHUnpackWith(
         size,
         [&](void* d, std::uint16_t, std::uint16_t& got) {
             got = 0;
             if (pos < length) {
                 *static_cast<std::uint8_t*>(d) = stream[pos];
                 got = 1;
-            } else if (pos - length >= PastEndLimit && !stopped) {
-                stopped = true;
+            } else if (tail == FollowedByOnes) {
+                *static_cast<std::uint8_t*>(d) = 0xFF;
+                got = 1;
+            } else if (tail == EndsAfterALimit && pos - length == PastEndLimit) {
                 LZHStop();
             }
             ++pos;
@@ -62,6 +66,8 @@ std::string Encode(const std::uint8_t* data, std::size_t length, std::int32_t& w
     return out;
 }
 
+const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,17 +80,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* stream = data + 4;
     std::size_t length = size - 4;
 
-    bool stopped = false;
-    std::string out = Decode(textsize, stream, length, stopped);
+    LZHResult result = LZHDone;
+    std::string out = Decode(textsize, stream, length, EndsAfterALimit, result);
     std::size_t want = textsize > 0 ? static_cast<std::size_t>(textsize) : 0;
-    if ((!stopped && out.size() < want) || out.size() > want + 59) std::abort();
-    bool again = false;
-    if (Decode(textsize, stream, length, again) != out || again != stopped) std::abort();
+    if (out.size() > want) std::abort();
+    if (result == LZHDone) {
+        if (textsize < 0 || out.size() != want) std::abort();
+        LZHResult withOnes = LZHDamaged;
+        if (Decode(textsize, stream, length, FollowedByOnes, withOnes) != out || withOnes != LZHDone) std::abort();
+    }
+    LZHResult again = LZHDone;
+    if (Decode(textsize, stream, length, EndsAfterALimit, again) != out || again != result) std::abort();
 
     std::int32_t written = -1;
     std::string packed = Encode(data, size, written);
     if (written != static_cast<std::int32_t>(size)) std::abort();
-    std::string back = Decode(written, reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size(), stopped);
-    if (stopped || back != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    std::string back = Decode(written, Bytes(packed), packed.size(), EndsThere, result);
+    if (result != LZHDone || back != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    // Every byte of the stream holds bits the decoder takes.
+    std::size_t cut = 1 + data[4 % size] % 8;
+    if (cut > packed.size()) cut = packed.size();
+    Decode(written, Bytes(packed), packed.size() - cut, EndsThere, result);
+    if (result != LZHDamaged) std::abort();
     return 0;
 }

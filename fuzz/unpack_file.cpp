@@ -2,11 +2,14 @@
 // process. Strict failures go to a hook that records them instead of ending
 // the process. After every file: at most the stored name in the output
 // folder (and only if the unpack succeeded), no temporary file, nothing
-// written anywhere else, and an output of the size in the header (a last
-// match may run up to 59 bytes past it). Sizes in the header are cut down
-// so that each run stays small. The last byte of the input also picks a
-// refill at which the Cancel button is held (0: none).
+// written anywhere else. A success must have exactly the size in the
+// header and come from bits inside the file: the stream decoded in memory
+// is whole, and decodes the same when one bits follow it instead of its
+// end. Sizes in the header are cut down so that each run stays small. The
+// last byte of the input also picks a refill at which the Cancel button is
+// held (0: none).
 #include "installer/installer_state.h"
+#include "installer/lzh_codec.h"
 #include "installer/packed_file.h"
 
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,35 @@ std::int16_t Poll() { return ++Polls == CancelAt ? 2 : -1; }
 const fs::path& Work() {
     static const fs::path work = fs::temp_directory_path() / ("mavo-fuzz-unpack-" + std::to_string(::getpid()));
     return work;
+}
+
+// The stream after the header, decoded in memory; past its end the reader
+// gives nothing, or one bits.
+std::string DecodeStream(const std::string& bytes, std::int32_t size, bool ones, LZHResult& result) {
+    std::string out;
+    std::size_t pos = 260;
+    result = LZHUnpackWith(
+        size,
+        [&](void* d, std::uint16_t, std::uint16_t& got) {
+            got = 0;
+            if (pos < bytes.size()) {
+                *static_cast<char*>(d) = bytes[pos++];
+                got = 1;
+            } else if (ones) {
+                *static_cast<std::uint8_t*>(d) = 0xFF;
+                got = 1;
+            }
+        },
+        [&](const void* d, std::uint16_t, std::uint16_t& put) {
+            out.push_back(*static_cast<const char*>(d));
+            put = 1;
+        });
+    return out;
+}
+
+std::string Contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<fs::path> Everything(const fs::path& root) {
@@ -95,12 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (size < 260 || !IsSafeStoredName(stored) || Boxes != 0) std::abort();
         fs::path out = work / "out" / stored;
         if (!fs::is_regular_file(out)) std::abort();
-        std::uintmax_t want = textsize > 0 ? static_cast<std::uintmax_t>(textsize) : 0;
-        std::uintmax_t got = fs::file_size(out);
-        if (got < want || got > want + 59) std::abort();
+        if (textsize < 0 || fs::file_size(out) != static_cast<std::uintmax_t>(textsize)) std::abort();
+        std::string written = Contents(out);
+        LZHResult whole = LZHDamaged;
+        LZHResult withOnes = LZHDamaged;
+        if (DecodeStream(bytes, textsize, false, whole) != written || whole != LZHDone) std::abort();
+        if (DecodeStream(bytes, textsize, true, withOnes) != written || withOnes != LZHDone) std::abort();
         expected = 4;
     }
-    if (FatalSeen && size >= 260 && IsSafeStoredName(stored) && textsize <= 0) std::abort();
+    if (FatalSeen && size >= 260 && IsSafeStoredName(stored) && textsize == 0) std::abort();
     if (OutBoxSeen && !CancelRequested) std::abort();
     if (all.size() != expected) {
         for (const fs::path& p : all) std::fprintf(stderr, "left: %s\n", p.c_str());

@@ -3,19 +3,13 @@
 #include "../platform/files.h"
 #include "../platform/short_string.h"
 #include "drawing.h"
+#include "pixel_plot.h"
 
 #include <cstring>
 
 std::uint8_t LoadedFont[FontBytes];
 
 namespace {
-
-// Cell positions are worked out in 32 bits so that a long text near the
-// right edge is cut there instead of wrapping round to the left.
-inline void Plot(std::int32_t x, std::int32_t y, Color16 c) {
-    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return;
-    PutPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), c);
-}
 
 inline std::size_t TextLength(const std::string& text) {
     return text.size() < MaxShortString ? text.size() : MaxShortString;
@@ -45,7 +39,7 @@ void DrawText(std::int16_t x, std::int16_t y, const std::string& text, Color16 c
             if (bits == 0) continue;
             std::int32_t left = x + static_cast<std::int32_t>(8 * i);
             for (int c = 0; c < GlyphWidth; ++c)
-                if (bits & (0x80 >> c)) Plot(left + c, y + r, color);
+                if (bits & (0x80 >> c)) PlotPixel(left + c, y + r, color);
         }
     }
 }
@@ -58,7 +52,7 @@ void DrawTextOpaque(std::int16_t x, std::int16_t y, const std::string& text, Col
         for (int r = 1; r <= GlyphHeight; ++r) {
             std::uint8_t bits = GlyphRow(LoadedFont, text[i], r - 1);
             for (int c = 1; c <= GlyphWidth; ++c)
-                Plot(left + c, y + r, (bits & (0x100 >> c)) ? foreground : background);
+                PlotPixel(left + c, y + r, (bits & (0x100 >> c)) ? foreground : background);
         }
     }
 }
@@ -70,7 +64,7 @@ void DrawTextBuiltin(std::int16_t x, std::int16_t y, const std::string& text, Co
         for (int r = 0; r < GlyphHeight; ++r) {
             std::uint8_t bits = GlyphRow(BuiltinFont, text[i], r);
             for (int c = 0; c < GlyphWidth; ++c)
-                if (bits & (0x80 >> c)) Plot(left + c, y + r, color);
+                if (bits & (0x80 >> c)) PlotPixel(left + c, y + r, color);
         }
     }
 }

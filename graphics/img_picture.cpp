@@ -2,17 +2,9 @@
 
 #include "../platform/files.h"
 #include "drawing.h"
+#include "pixel_plot.h"
 
 #include <algorithm>
-
-namespace {
-
-inline void Plot(std::int32_t x, std::int32_t y, Color16 c) {
-    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return;
-    PutPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), c);
-}
-
-}  // namespace
 
 void DrawImgFile(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
                  const std::string& fileName, std::uint16_t colorOffset, std::int32_t transparentKey) {
@@ -35,7 +27,7 @@ void DrawImgFile(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_
                     const auto* b = reinterpret_cast<const std::uint8_t*>(&row[c]);
                     std::uint16_t v = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
                     if (keyed && v == transparentKey) continue;
-                    Plot(left + start + c, top + r, static_cast<Color16>(v + colorOffset));
+                    PlotPixel(left + start + c, top + r, static_cast<Color16>(v + colorOffset));
                 }
             }
         }

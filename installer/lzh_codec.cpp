@@ -22,7 +22,7 @@ void StartHuff() {
         t.prnt[i] = t.prnt[i + 1] = static_cast<std::int16_t>(j);
         i += 2;
     }
-    node[T].freq = 0xFFFF;
+    for (int s = T; s < T + RunWindow; ++s) node[s].freq = 0xFFFF;
     t.prnt[R] = 0;
 }
 
@@ -193,8 +193,8 @@ void EndLZH() {
 
 void LZHStop() { lzh::state.stop = true; }
 
-void LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes) {
-    LZHUnpackWith(textsize, getBytes, putBytes);
+LZHResult LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes) {
+    return LZHUnpackWith(textsize, getBytes, putBytes);
 }
 
 void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes) {

@@ -21,9 +21,27 @@ using GetBytesProc = void (*)(void* data, std::uint16_t size, std::uint16_t& got
 // put is the number of bytes taken; the codec does not look at it.
 using PutBytesProc = void (*)(const void* data, std::uint16_t size, std::uint16_t& put);
 
+// How a decoding ended.
+enum LZHResult {
+    // Exactly textsize bytes, decoded from bits inside the input.
+    LZHDone,
+    // A callback called LZHStop.
+    LZHStopped,
+    // The stream is not one the encoder makes for this size: bits past the
+    // end of the input were needed before the size had been produced (a
+    // stream cut short, or a size too large for it), or the last match runs
+    // past the size (the encoder never lets it). What was written is not the
+    // file; the caller must treat it as a read failure.
+    LZHDamaged,
+};
+
 // Decodes until exactly textsize bytes have been produced, or until a
-// callback has called LZHStop. A textsize of 0 or less reads nothing.
-void LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes);
+// callback has called LZHStop. Never writes more than textsize bytes. A
+// textsize of 0 or less reads nothing; a negative one, which no encoder
+// writes, is LZHDamaged. Past the end of the input the stream reads as zero
+// bits and decoding goes on, as the format has it (a reader that counts its
+// requests past the end may stop it sooner); the result is LZHDamaged then.
+LZHResult LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes);
 // Encodes everything getBytes delivers until it reports the end;
 // bytes_written receives the number of input bytes.
 void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes);
@@ -51,6 +69,9 @@ constexpr unsigned MAX_FREQ = 0x8000;        // root frequency that rebuilds the
 // Slack after the window so that the encoder can compare eight bytes at a
 // time without running off its end.
 constexpr int TextSlack = 16;
+// Nodes looked at together for the end of a run of equal counts, and the
+// sentinels after the tree that let the look run past its end.
+constexpr int RunWindow = 8;
 
 // A node of the Huffman tree: its frequency and its first child (the
 // second is son + 1; son >= T marks the leaf of symbol son - T), side by
@@ -66,7 +87,7 @@ struct Tables {
     std::int16_t lson[N + 1];
     std::int16_t rson[N + 257];  // N+1+b: root of the tree of first byte b
     std::int16_t dad[N + 1];
-    Node node[T + 1];             // node[T].freq is a sentinel
+    Node node[T + RunWindow];     // node[T..].freq = 0xFFFF: sentinels
     std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
 };
 
@@ -124,30 +145,18 @@ void InitTree();
 void InsertNode(int r);
 void DeleteNode(int p);
 
-// The end of the run of frequency k-1 that starts at l (freq = k-1 there):
-// the first node above l with freq >= k, minus one. Frequencies are in
-// order, so long runs of equal counts (every leaf starts at 1) are crossed
-// by doubling steps and then halving ones instead of one by one; most runs
-// are short and end within the first few.
+// The end of the run of frequency k-1 that starts at l (freq < k there):
+// the first node above l with freq >= k, minus one, the same node a search
+// one by one finds. Frequencies are in order, so the number of nodes below
+// k among the next eight is how far the run goes on; counting them takes
+// no branch, where a search one by one misses its guess at the run's end.
 inline int EndOfRun(const Node* node, int l, unsigned k) {
-    // Short runs are the common case: look at the next few one by one.
-    for (int n = 0; n < 8; ++n, ++l)
-        if (node[l + 1].freq >= k) return l;
-    int lo = l;  // node[lo].freq < k
-    int step = 8;
-    int hi = lo + step;
-    while (hi < T && node[hi].freq < k) {
-        lo = hi;
-        step *= 2;
-        hi = lo + step;
+    for (;;) {
+        int n = 0;
+        for (int m = 1; m <= RunWindow; ++m) n += node[l + m].freq < k ? 1 : 0;
+        l += n;
+        if (n < RunWindow) return l;
     }
-    if (hi > T) hi = T;  // the sentinel is >= every k
-    while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        if (node[mid].freq < k) lo = mid;
-        else hi = mid;
-    }
-    return lo;
 }
 
 // Points the parent link of i at p: of a node and its sibling, or of a
@@ -218,7 +227,7 @@ inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
 }  // namespace lzh
 
 template <class Get, class Put>
-void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
+LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     using namespace lzh;
     InitLZH();
     StartHuff();
@@ -230,12 +239,22 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     // the classic 16-bit buffer, taken from the top bit.
     std::uint32_t getbuf = 0;
     unsigned getlen = 0;
+    // Bytes put into the buffer since the first one the reader did not
+    // deliver. They are the last 8 * pastEnd bits put in, so while getlen
+    // is at least that many none of them has been taken.
+    unsigned pastEnd = 0;
+    bool damaged = false;
+    auto tookPastEnd = [&] { return pastEnd != 0 && 8 * pastEnd > getlen; };
     auto refill = [&] {
         while (getlen <= 8) {
             std::uint8_t b = 0;
             std::uint16_t got = 0;
             getBytes(&b, 1, got);
             if (got != 1) b = 0;  // past the end the stream reads as zero bits
+            if (!damaged && (got != 1 || pastEnd != 0)) {
+                if (tookPastEnd()) damaged = true;
+                else ++pastEnd;
+            }
             getbuf |= static_cast<std::uint32_t>(b) << (24 - getlen);
             getlen += 8;
         }
@@ -298,8 +317,14 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
             pos |= i & 0x3F;
             unsigned from = static_cast<unsigned>(r - static_cast<int>(pos) - 1) & (N - 1);
             int length = c - 255 + THRESHOLD;
+            // The encoder ends its last match at the size: one that runs
+            // past it means a wrong size or a damaged stream. Nothing past
+            // the size is written.
+            if (length > textsize - count) {
+                damaged = true;
+                length = textsize - count;
+            }
             // One byte at a time: a match may overlap what it produces.
-            // It is copied whole, even past textsize.
             for (int k = 0; k < length; ++k) {
                 std::uint8_t b = text_buf[(from + k) & (N - 1)];
                 put(b);
@@ -310,9 +335,14 @@ void LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
         }
         if (state.stop) break;
     }
+    if (tookPastEnd() || textsize < 0) damaged = true;
     state.getbuf = static_cast<std::uint16_t>(getbuf >> 16);
     state.getlen = static_cast<std::uint8_t>(getlen);
+    bool stopped = state.stop;
     EndLZH();
+    // A cancel reads as the end of the input: the stop tells it apart.
+    if (stopped) return LZHStopped;
+    return damaged ? LZHDamaged : LZHDone;
 }
 
 template <class Get, class Put>

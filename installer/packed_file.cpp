@@ -5,14 +5,14 @@
 #include "installer_state.h"
 #include "lzh_codec.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-const char* const PackedTempSuffix = ".mavo-tmp";
-
 PackedPollProc PackedFilePoll = nullptr;
 PackedBoxProc PackedFileBox = PackedBoxOnStderr;
+std::string PackedFailureReason;
 PackedFatalProc PackedFileFatal = RunTimeIOError;
 
 namespace {
@@ -29,7 +29,8 @@ int InPos = 1;
 int OutPos = 1;
 // While unpacking: the reader counts the bytes asked for past the end of
 // the packed file. A whole stream needs at most one; more than two means
-// the stream ended before its size was produced.
+// the stream ended before its size was produced, and decoding stops there
+// (the decoder itself finds every stream that needs a bit past the end).
 bool Unpacking = false;
 int PastEnd = 0;
 bool StreamEnded = false;
@@ -103,7 +104,8 @@ inline void PutByteInline(const void* data, std::uint16_t size, std::uint16_t& p
 const auto Get = [](void* data, std::uint16_t size, std::uint16_t& got) { GetByteInline(data, size, got); };
 const auto Put = [](const void* data, std::uint16_t size, std::uint16_t& put) { PutByteInline(data, size, put); };
 
-void OutBox(const std::string& outName) {
+void OutBox(const std::string& outName, const std::string& reason) {
+    PackedFailureReason = reason;
     PackedFileBox(100, 100, Join255({"file not found: ", outName}), "out");
     CancelRequested = true;
 }
@@ -137,11 +139,14 @@ void DropOutput(const std::string& tempName) {
     EndTemp();
 }
 
-void Fatal(int code, const std::string& operation, const std::string& name) {
+void Fatal(int code, const std::string& operation, const std::string& name, const std::string& reason) {
+    PackedFailureReason = reason;
     PackedFileFatal(code, operation, name);
     // Only a hook gets here.
     CancelRequested = true;
 }
+
+const char* const ShortHeader = "not a packed file: shorter than its 260-byte header";
 
 std::int32_t LittleEndian32(const std::uint8_t* b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
@@ -149,21 +154,12 @@ std::int32_t LittleEndian32(const std::uint8_t* b) {
                                      static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-    return true;
-}
-
 bool IsDeviceName(const std::string& name) {
     std::string base = name.substr(0, name.find('.'));
-    for (char& c : base) c = Upper(c);
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+        if (SameNameIgnoringCase(base, device)) return true;
+    if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
+    return SameNameIgnoringCase(base.substr(0, 3), "COM") || SameNameIgnoringCase(base.substr(0, 3), "LPT");
 }
 
 }  // namespace
@@ -231,7 +227,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     std::uint8_t field[PackedNameField];
     if (ReadUpTo(InFile, field, sizeof field) < sizeof field) {
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName);
+        Fatal(IoReadError, "read", packedName, ShortHeader);
         return;
     }
     std::string stored(reinterpret_cast<const char*>(field + 1), field[0]);
@@ -241,11 +237,15 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     // The stored name comes from outside and decides where the file goes:
     // anything but a plain name in the folder is an output that cannot be
     // written. So is a name too long to be held whole.
-    std::string tempName = outName + PackedTempSuffix;
-    if (!IsSafeStoredName(stored) || outName.size() > MaxShortString || FolderExists(outName) ||
-        !TryCreateForWrite(OutFile, tempName)) {
+    std::string reason;
+    std::string tempName;
+    if (!IsSafeStoredName(stored)) reason = "not a plain file name";
+    else if (outName.size() > MaxShortString) reason = "File name too long (over 255 bytes with its folder)";
+    else if (FolderExists(outName)) reason = std::strerror(EISDIR);
+    else if (!TryCreateTemporary(OutFile, folder, tempName)) reason = FileErrorText();
+    if (!reason.empty()) {
         DiscardFile(InFile);
-        OutBox(outName);
+        OutBox(outName, reason);
         return;
     }
     BeginTemp(tempName);
@@ -253,20 +253,30 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     if (ReadUpTo(InFile, sizeField, sizeof sizeField) < sizeof sizeField) {
         DropOutput(tempName);
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName);
+        Fatal(IoReadError, "read", packedName, ShortHeader);
         return;
     }
     std::int32_t size = LittleEndian32(sizeField);
+    // The packer never writes a negative size: such a header is damaged,
+    // and decoding it would write nothing and report success.
+    if (size < 0) {
+        DropOutput(tempName);
+        DiscardFile(InFile);
+        Fatal(IoReadError, "read", packedName, "damaged: a negative size (" + std::to_string(size) + ") in its header");
+        return;
+    }
 
     AllocateBuffers();
     Unpacking = true;
-    LZHUnpackWith(size, Get, Put);
+    LZHResult result = LZHUnpackWith(size, Get, Put);
     Unpacking = false;
-    if (StreamEnded) {
+    if (StreamEnded || result == LZHDamaged) {
         ReleaseBuffers();
         DropOutput(tempName);
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName);
+        Fatal(IoReadError, "read", packedName,
+              StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
+                                         : "damaged: the packed data does not fit the size in its header");
         return;
     }
     if (CancelRequested) {
@@ -282,13 +292,16 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     CloseFile(OutFile);
     EndTemp();
     if (!TryReplaceFile(tempName, outName)) {
+        std::string why = FileErrorText();
         TryRemoveFile(tempName);
-        OutBox(outName);
+        OutBox(outName, why);
     }
 }
 
 void PackFile(const std::string& sourceName, const std::string& destSub) {
-    std::fputs(("Compress: " + sourceName).c_str(), stdout);
+    // Each name on a line of its own: run together, two files' lines read
+    // as one.
+    std::printf("Compress: %s\n", sourceName.c_str());
     ResetBuffers();
     CancelRequested = false;
     OpenForRead(InFile, sourceName);
@@ -297,20 +310,25 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     std::fflush(stdout);
     // A name without an extension, or one that already ends in Z, would
     // pack the file over itself.
-    if (SameIgnoringCase(outName, sourceName)) {
+    if (SameNameIgnoringCase(outName, sourceName)) {
         DiscardFile(InFile);
-        Fatal(IoAccessDenied, "create", outName);
+        Fatal(IoAccessDenied, "create", outName,
+              "the packed name is the file itself (no extension, or one ending in Z)");
         return;
     }
-    std::string tempName = outName + PackedTempSuffix;
-    CreateForWrite(OutFile, tempName);
+    std::string tempName;
+    if (!TryCreateTemporary(OutFile, FolderPart(outName), tempName)) {
+        DiscardFile(InFile);
+        Fatal(FileErrorCode(), "create", outName, FileErrorText());
+        return;
+    }
     BeginTemp(tempName);
 
     std::int64_t length = FileLength(InFile);
     if (length > INT32_MAX) {
         DropOutput(tempName);
         DiscardFile(InFile);
-        Fatal(IoReadError, "size", sourceName);
+        Fatal(IoReadError, "size", sourceName, "too large: a packed file holds at most 2 GiB - 1");
         return;
     }
     std::string stored = Cut255(sourceName);
@@ -338,11 +356,13 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     // field.
     if (n != length) {
         TryRemoveFile(tempName);
-        Fatal(IoReadError, "read", sourceName);
+        Fatal(IoReadError, "read", sourceName, "the file changed size while it was packed");
         return;
     }
     if (!TryReplaceFile(tempName, outName)) {
+        int code = FileErrorCode();
+        std::string why = FileErrorText();
         TryRemoveFile(tempName);
-        Fatal(IoAccessDenied, "create", outName);
+        Fatal(code, "create", outName, why);
     }
 }

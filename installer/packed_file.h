@@ -6,9 +6,11 @@
 // packed file of a source file. Both read through FileGetBytes, which
 // polls the input once per 4096-byte refill so that the window stays
 // responsive and the Cancel button is seen. Outputs are written beside
-// their target under a temporary name and moved into place only when they
-// are complete, so a cancel, a failure or a crash never leaves a cut-off
-// file under the real name and never destroys an earlier copy.
+// their target under a temporary name of their own (a new file, never an
+// existing one or a link) and moved into place only when they are
+// complete, so a cancel, a failure or a crash never leaves a cut-off file
+// under the real name and never destroys an earlier copy or a stranger's
+// file.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +19,6 @@
 constexpr int PackedNameField = 256;
 constexpr int PackedHeaderSize = 260;
 constexpr int PackedBufferSize = 4096;
-// Added to the target's name while it is being written.
-extern const char* const PackedTempSuffix;
 
 // Hooks for the parts of the toolkit the packed files use; the GUI, a tool
 // or a test fills them in.
@@ -34,10 +34,14 @@ extern PackedPollProc PackedFilePoll;
 using PackedBoxProc = void (*)(std::int16_t x, std::int16_t y, const std::string& text,
                                const std::string& title);
 extern PackedBoxProc PackedFileBox;
+// Why the last "out" box or strict failure of the packed files came, for
+// tools that say more than the box: the system's error text ("Permission
+// denied") or what is wrong with the file.
+extern std::string PackedFailureReason;
 void PackedBoxOnStderr(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title);
 // A strict failure found by the packed files themselves: a header cut
-// short, a stream that ends before its size has been produced, a packed
-// file that would overwrite its source. The default is RunTimeIOError,
+// short or holding a negative size, a stream that ends before its size
+// has been produced, a packed file that would overwrite its source. The default is RunTimeIOError,
 // which ends the program. A hook that returns makes the operation give up
 // on the file instead: nothing under the real name, no temporary file
 // left, CancelRequested true.
@@ -52,7 +56,8 @@ extern PackedFatalProc PackedFileFatal;
 void UnpackFile(const std::string& packedName, const std::string& destFolder);
 // Writes the packed file of sourceName into the folder destSub below the
 // source's folder (beside it when destSub is empty), under PackedName.
-// Writes "Compress: " lines on standard output. Failures are strict.
+// Writes the lines "Compress: " + sourceName and "Compress: " + the packed
+// name on standard output. Failures are strict.
 void PackFile(const std::string& sourceName, const std::string& destSub);
 
 // The codec's callbacks over the open files, one byte at a time.

@@ -3,6 +3,7 @@
 #include "../graphics/fonts.h"
 #include "../gui/buttons.h"
 #include "../gui/events.h"
+#include "../gui/key_table.h"
 #include "../platform/engine.h"
 #include "../platform/files.h"
 #include "../platform/host_window.h"
@@ -14,7 +15,8 @@ void InitializeUnits() {
     SetReadOnlyOpening();
     // 3. Input polling's initial state.
     InitEventsUnit();
-    // 4. The keyboard table.
+    // 4. The keyboard table (a missing keytab.inp ends the program here).
+    LoadKeyTable();
     // 5. The button registry.
     ResetTextButtons();
     // 6. The widget set's stock pictures: the button faces and mini.img.

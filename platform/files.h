@@ -30,6 +30,9 @@ enum IoErrorCode : int {
 struct FileHandle {
     std::FILE* fp = nullptr;
     std::string name;  // as the program gave it, for the error report
+    // Bytes it may still give before reading fails, when a test has set
+    // that fault (file_faults.h); negative: no such limit.
+    std::int64_t readable = -1;
 };
 
 // The mode in which existing files are opened for reading: read-only. Set
@@ -58,9 +61,15 @@ std::int64_t FileLength(FileHandle& f);
 bool ReadTextLine(FileHandle& f, std::string& line);
 void WriteTextLine(FileHandle& f, const std::string& line);  // ends it with CR LF
 
-// Handled operations.
+// Handled operations. After a failure, FileErrorText says why.
 bool TryOpenForRead(FileHandle& f, const std::string& name);
 bool TryCreateForWrite(FileHandle& f, const std::string& name);
+// Creates a new, empty file in folder ("" for the current folder, else
+// ending in "\", "/" or ":") under a short name that no entry of the
+// folder has, compared without regard to case as Windows compares names;
+// never opens an existing file or writes through a link. tempName gets
+// the name (folder included). False when the folder takes no new file.
+bool TryCreateTemporary(FileHandle& f, const std::string& folder, std::string& tempName);
 bool TryCreateFolder(const std::string& name);
 bool FileExists(const std::string& name);
 bool FolderExists(const std::string& name);
@@ -70,5 +79,17 @@ bool TryRemoveFile(const std::string& name);
 // Closes without the strict check, for giving up on a file.
 void DiscardFile(FileHandle& f);
 
+// Why the last handled operation failed, in the system's own words
+// ("Permission denied").
+std::string FileErrorText();
+// The run-time error number that failure would end the program with.
+int FileErrorCode();
+
 // The name as the host system takes it.
 std::string HostPath(const std::string& name);
+// The folder part of a name with its last separator ("C:\mavo\" of
+// "C:\mavo\main.exe", "C:" of "C:main.exe"); "" for a plain name.
+std::string FolderPart(const std::string& name);
+// Names compared as Windows compares them: ASCII letters without regard
+// to case, every other byte as it is.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);

@@ -13,15 +13,31 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILTIN = os.path.join(HERE, "..", "..", "graphics", "builtin_font.cpp")
 
-# Marks, top row first, for the rows just above a lowercase letter.
+# Marks, top row first. A lowercase letter's x-height starts at row 5; a
+# mark alone stands in rows 2-3 (the hook in 1-3), with row 4 left blank so
+# that it never touches the letter. Over a hat (rows 2-3) the tone takes
+# rows 0-1: to the hat's right for a circumflex, as Vietnamese is written,
+# centred over a breve.
 TONES = {
     "grave": [0x30, 0x18],
     "hook": [0x38, 0x0C, 0x18],
     "tilde": [0x76, 0xDC],
     "acute": [0x0C, 0x18],
 }
+TONES_BESIDE_HAT = {
+    "grave": [0x0C, 0x06],
+    "hook": [0x0E, 0x06],
+    "tilde": [0x1A, 0x2C],
+    "acute": [0x03, 0x06],
+}
+TONES_OVER_BREVE = {
+    "grave": [0x30, 0x18],
+    "hook": [0x1C, 0x0C],
+    "tilde": [0x34, 0x58],
+    "acute": [0x0C, 0x18],
+}
 CIRCUMFLEX = [0x38, 0x6C]
-BREVE = [0x6C, 0x38]
+BREVE = [0x44, 0x38]
 
 LOWER_VOWELS = {  # letter: (base, hat, horn)
     "a": ("a", None, False), "ă": ("a", BREVE, False), "â": ("a", CIRCUMFLEX, False),
@@ -92,33 +108,41 @@ def lower_letter(vga, letter, tone=None):
     if horn:
         overlay(g, top - 1, [0x03, 0x02])
     if hat is not None:
-        overlay(g, top - 2, hat)
-        above = top - 2  # the tone goes over the hat
-    else:
-        above = top
+        overlay(g, top - 3, hat)
     if tone == "dot":
-        bottom = max(i for i, b in enumerate(g) if b)
-        overlay(g, min(bottom + 2, 15), [0x18])
+        if base == "y":  # beside the tail, which fills the rows below
+            overlay(g, 13, [0xC0])
+        else:
+            bottom = max(i for i, b in enumerate(g) if b)
+            overlay(g, bottom + 2, [0x18])
     elif tone is not None:
-        marks = TONES[tone]
-        if hat is not None:
-            marks = [b >> 2 for b in marks]  # beside the hat, as it is written
-        overlay(g, above - len(marks), marks)
+        if hat is CIRCUMFLEX:
+            marks = TONES_BESIDE_HAT[tone]
+        elif hat is BREVE:
+            marks = TONES_OVER_BREVE[tone]
+        else:
+            marks = TONES[tone]
+        bottom_row = top - 4 if hat is not None else top - 2
+        overlay(g, bottom_row - len(marks) + 1, marks)
     return g
+
+
+# A capital is 10 rows high from row 2; to give its hat a blank row below,
+# it loses one row (one of two equal rows where it has them) and moves down.
+CAPITAL_DROP_ROW = {"A": 6, "E": 4, "O": 5}
 
 
 def upper_letter(vga, letter):
     base = {"Ă": "A", "Â": "A", "Ê": "E", "Ô": "O", "Ơ": "O", "Ư": "U", "Đ": "D"}[letter]
     g = list(vga[ord(base)])
-    top = first_ink_row(g)  # row 2 for capitals
-    if letter in ("Â", "Ê", "Ô"):
-        overlay(g, top - 2, CIRCUMFLEX)
-    elif letter == "Ă":
-        overlay(g, top - 2, BREVE)
+    if letter in ("Ă", "Â", "Ê", "Ô"):
+        drop = CAPITAL_DROP_ROW[base]
+        g = [0] + g[:drop] + g[drop + 1:]
+        overlay(g, 0, BREVE if letter == "Ă" else CIRCUMFLEX)
     elif letter in ("Ơ", "Ư"):
-        overlay(g, top - 1, [0x03, 0x02])
+        overlay(g, first_ink_row(g) - 1, [0x03, 0x02])
     elif letter == "Đ":
-        overlay(g, top + 4, [0xF0])
+        overlay(g, first_ink_row(g) + 4, [0xF0])
     return g
 
 

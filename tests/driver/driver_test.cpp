@@ -44,6 +44,7 @@ protected:
         WriteWholeFile("vn.bin", std::string(4096, '\x5A'));
         // The widget set's stock pictures, read at start-up.
         for (const auto& [name, bytes] : StockPictures) WriteWholeFile(name, std::string(bytes, '\x11'));
+        WriteWholeFile("keytab.inp", "keys\r\na\r\n[end]\r\nrules\r\naa=\xA1\r\n[end]\r\n");
     }
     void TearDown() override { ASSERT_EQ(chdir(old.c_str()), 0); }
     std::string folder;

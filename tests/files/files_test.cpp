@@ -46,6 +46,9 @@ TEST_F(FilesTest, WindowsNamesMapToTheDriveFolder) {
     FileHandle f;
     EXPECT_FALSE(TryOpenForRead(f, "Q:\\setup.inf"));
     EXPECT_FALSE(TryCreateForWrite(f, "Q:\\out.txt"));
+    EXPECT_FALSE(TryCreateFolder("Q:\\"));
+    EXPECT_FALSE(TryCreateFolder("Q:\\mavo"));
+    EXPECT_EQ(FileErrorCode(), IoPathNotFound);
 }
 
 TEST_F(FilesTest, StrictReadAndWriteRoundTrip) {
@@ -105,6 +108,35 @@ TEST_F(FilesTest, HandledOperationsReportFailure) {
     EXPECT_FALSE(fs::exists(root + "/mavo/new.tmp"));
     EXPECT_TRUE(TryRemoveFile("C:\\mavo\\old.txt"));
     EXPECT_FALSE(TryRemoveFile("C:\\mavo\\old.txt"));
+}
+
+TEST_F(FilesTest, TemporaryFilesAreNewUnderANameNoEntryHas) {
+    fs::create_directories(root + "/mavo");
+    WriteWholeFile(root + "/mavo/~MV00000.TMP", "a user's file");
+    fs::create_symlink("../outside.txt", root + "/mavo/~mv00001.tmp");
+    FileHandle f;
+    std::string name;
+    ASSERT_TRUE(TryCreateTemporary(f, "C:\\mavo\\", name));
+    EXPECT_EQ(name, "C:\\mavo\\~mv00002.tmp");
+    WriteBlock(f, "new", 3);
+    CloseFile(f);
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/~mv00002.tmp"), "new");
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/~MV00000.TMP"), "a user's file");
+    EXPECT_FALSE(fs::exists(root + "/outside.txt"));
+
+    EXPECT_FALSE(TryCreateTemporary(f, "C:\\nosuch\\", name));
+    EXPECT_EQ(FileErrorText(), "No such file or directory");
+    EXPECT_EQ(FileErrorCode(), IoFileNotFound);
+}
+
+TEST(FileNames, FolderPartAndCase) {
+    EXPECT_EQ(FolderPart("C:\\mavo\\main.exe"), "C:\\mavo\\");
+    EXPECT_EQ(FolderPart("C:main.exe"), "C:");
+    EXPECT_EQ(FolderPart("src/main.exe"), "src/");
+    EXPECT_EQ(FolderPart("main.exe"), "");
+    EXPECT_TRUE(SameNameIgnoringCase("Main.EXE", "main.exe"));
+    EXPECT_FALSE(SameNameIgnoringCase("main.exe", "main.ex"));
+    EXPECT_FALSE(SameNameIgnoringCase("\xC0.txt", "\xE0.txt"));  // only ASCII letters fold
 }
 
 TEST_F(FilesTest, StrictFailuresEndWithRunTimeErrorAndNoBox) {

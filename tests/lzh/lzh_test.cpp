@@ -6,10 +6,12 @@
 #include "installer/lzh_codec.h"
 
 #include "support/lzh_memory.h"
+#include "support/random_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -59,9 +61,11 @@ Bytes Pack(const Bytes& in, std::int32_t* written = nullptr) {
     return outData;
 }
 
+LZHResult lastResult = LZHDone;
+
 Bytes Unpack(const Bytes& stream, std::int32_t size) {
     Reset(stream);
-    LZHUnpack(size, MemGet, MemPut);
+    lastResult = LZHUnpack(size, MemGet, MemPut);
     return outData;
 }
 
@@ -76,13 +80,6 @@ Bytes RefUnpack(const Bytes& stream, std::int32_t size) {
     Reset(stream);
     ref::Unpack(size, MemGet, MemPut);
     return outData;
-}
-
-Bytes RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes b(n, '\0');
-    for (char& c : b) c = static_cast<char>(gen() & 0xFF);
-    return b;
 }
 
 // Words, spaces, line ends and indentation, like source text.
@@ -158,6 +155,7 @@ TEST(LzhCodec, RoundTripsEveryInput) {
         Bytes back = Unpack(packed, static_cast<std::int32_t>(in.data.size()));
         EXPECT_FALSE(oddSize) << in.name;
         EXPECT_TRUE(back == in.data) << in.name;
+        EXPECT_EQ(lastResult, LZHDone) << in.name;
     }
 }
 
@@ -173,17 +171,84 @@ TEST(LzhCodec, StreamsAreThoseOfThePlainReferenceEncoder) {
     EXPECT_TRUE(rebuilt);
 }
 
+// The reference writes a last match whole, past the size, and tells
+// independently whether it needed bits past the end of the input; ours
+// stops at the size and says the stream is damaged then.
 TEST(LzhCodec, DecoderAgreesWithReferenceOnArbitraryBits) {
     std::mt19937 gen(99);
-    for (int round = 0; round < 40; ++round) {
+    int whole = 0;
+    for (int round = 0; round < 200; ++round) {
         Bytes stream = RandomBytes(gen() % 3000, gen());
-        std::int32_t size = static_cast<std::int32_t>(gen() % 20000);
+        // Half the sizes are small enough for the stream to hold them.
+        std::int32_t size = static_cast<std::int32_t>(round % 2 ? gen() % 20000 : gen() % (stream.size() + 1));
         Bytes expected = RefUnpack(stream, size);
+        bool damaged = ref::UnpackWasDamaged();
         Bytes got = Unpack(stream, size);
-        ASSERT_TRUE(got == expected) << "round " << round;
-        // A match is copied whole, so the output may run a little past size.
-        EXPECT_GE(got.size(), static_cast<std::size_t>(size));
-        EXPECT_LT(got.size(), static_cast<std::size_t>(size) + 60);
+        ASSERT_EQ(lastResult, damaged ? LZHDamaged : LZHDone) << "round " << round;
+        ASSERT_TRUE(got == expected.substr(0, static_cast<std::size_t>(size))) << "round " << round;
+        if (!damaged) {
+            EXPECT_EQ(expected.size(), static_cast<std::size_t>(size)) << "round " << round;
+            ++whole;
+        }
+    }
+    // Both outcomes are met.
+    EXPECT_GT(whole, 10);
+    EXPECT_LT(whole, 190);
+}
+
+// Every byte of a stream the encoder makes carries bits that the decoder
+// takes, so a stream cut anywhere before its end is damaged.
+TEST(LzhCodec, AStreamCutByAnyLengthIsDamaged) {
+    const Bytes inputs[] = {TextLike(5000, 20), RandomBytes(3000, 21), Bytes(5000, 'z'),
+                            TextLike(2000, 22) + RandomBytes(1000, 23)};
+    for (const Bytes& data : inputs) {
+        std::int32_t size = static_cast<std::int32_t>(data.size());
+        Bytes packed = Pack(data);
+        for (std::size_t cut = 1; cut <= packed.size(); ++cut) {
+            Unpack(packed.substr(0, packed.size() - cut), size);
+            ASSERT_EQ(lastResult, LZHDamaged) << "cut by " << cut << " of " << packed.size();
+        }
+    }
+    // Short cuts of many files, text and random, of all lengths.
+    std::mt19937 gen(24);
+    for (int round = 0; round < 200; ++round) {
+        std::size_t n = 1 + gen() % 4000;
+        Bytes data = round % 2 ? TextLike(n, gen()) : RandomBytes(n, gen());
+        Bytes packed = Pack(data);
+        std::int32_t size = static_cast<std::int32_t>(n);
+        Unpack(packed, size);
+        ASSERT_EQ(lastResult, LZHDone) << "round " << round;
+        for (std::size_t cut = 1; cut <= 3 && cut <= packed.size(); ++cut) {
+            Unpack(packed.substr(0, packed.size() - cut), size);
+            ASSERT_EQ(lastResult, LZHDamaged) << "round " << round << ", cut by " << cut;
+        }
+    }
+}
+
+// The encoder ends its last match at the size; a size that cuts a match
+// short is a size that does not belong to the stream.
+TEST(LzhCodec, ASizeThatEndsInsideAMatchIsDamaged) {
+    // 63 spaces: a match of 60 and one of 3.
+    Bytes packed = Pack(Bytes(63, ' '));
+    Bytes got = Unpack(packed, 63);
+    EXPECT_EQ(lastResult, LZHDone);
+    for (std::int32_t size : {50, 61, 62}) {
+        got = Unpack(packed, size);
+        EXPECT_EQ(lastResult, LZHDamaged) << size;
+        EXPECT_LE(got.size(), static_cast<std::size_t>(size)) << size;
+    }
+    // Ending between the two matches, the size is one that 60 spaces pack to.
+    got = Unpack(packed, 60);
+    EXPECT_EQ(lastResult, LZHDone);
+    EXPECT_EQ(got, Bytes(60, ' '));
+}
+
+TEST(LzhCodec, ANegativeSizeIsDamaged) {
+    Bytes packed = Pack("some text");
+    for (std::int32_t size : {-1, -100000, INT32_MIN}) {
+        EXPECT_EQ(Unpack(packed, size), "");
+        EXPECT_EQ(lastResult, LZHDamaged);
+        EXPECT_EQ(inCalls, 0u);
     }
 }
 
@@ -239,21 +304,25 @@ TEST(LzhCodec, DecodesStreamsBuiltByHand) {
         Bytes bits;
         std::int32_t size;
         Bytes expected;
+        LZHResult result;
     };
     const Case cases[] = {
         // Copies from the space-filled window, overlapping its own output.
-        {"match of 60 at 0", Code(313) + PositionCode(0), 60, Bytes(60, ' ')},
-        {"match of 3 at 100", Code(256) + PositionCode(100), 3, Bytes(3, ' ')},
-        {"literal A", Code('A'), 1, "A"},
-        {"literal 0", Code(0), 1, Bytes(1, '\0')},
+        {"match of 60 at 0", Code(313) + PositionCode(0), 60, Bytes(60, ' '), LZHDone},
+        {"match of 3 at 100", Code(256) + PositionCode(100), 3, Bytes(3, ' '), LZHDone},
+        {"literal A", Code('A'), 1, "A", LZHDone},
+        {"literal 0", Code(0), 1, Bytes(1, '\0'), LZHDone},
         // The window past its spaces starts out as zero bytes here.
-        {"match of 4 at 4095", Code(257) + PositionCode(4095), 4, Bytes(4, '\0')},
-        // A match is copied whole, even past the size.
-        {"match past the size", Code(313) + PositionCode(0), 10, Bytes(60, ' ')},
+        {"match of 4 at 4095", Code(257) + PositionCode(4095), 4, Bytes(4, '\0'), LZHDone},
+        // Nothing past the size is written.
+        {"match past the size", Code(313) + PositionCode(0), 10, Bytes(10, ' '), LZHDamaged},
+        // The position's last bit lies past the end.
+        {"position cut short", (Code(313) + PositionCode(1)).substr(0, 16), 60, Bytes(60, ' '), LZHDamaged},
     };
     for (const Case& c : cases) {
         Bytes got = Unpack(FromBits(c.bits), c.size);
         EXPECT_TRUE(got == c.expected) << c.name;
+        EXPECT_EQ(lastResult, c.result) << c.name;
     }
 }
 
@@ -270,10 +339,9 @@ TEST(LzhCodec, PacksLikeTheHandBuiltStreams) {
 
 TEST(LzhCodec, SizeZeroReadsAndWritesNothing) {
     Bytes stream = RandomBytes(100, 5);
-    for (std::int32_t size : {0, -1, -100000}) {
-        EXPECT_EQ(Unpack(stream, size), "");
-        EXPECT_EQ(inCalls, 0u);
-    }
+    EXPECT_EQ(Unpack(stream, 0), "");
+    EXPECT_EQ(inCalls, 0u);
+    EXPECT_EQ(lastResult, LZHDone);
 }
 
 TEST(LzhCodec, PastTheEndTheStreamReadsAsZeroBits) {
@@ -282,6 +350,8 @@ TEST(LzhCodec, PastTheEndTheStreamReadsAsZeroBits) {
     Bytes cut = packed.substr(0, packed.size() / 2);
     Bytes padded = cut + Bytes(packed.size(), '\0');
     EXPECT_TRUE(Unpack(cut, 5000) == Unpack(padded, 5000));
+    Unpack(cut, 5000);
+    EXPECT_EQ(lastResult, LZHDamaged);
     // A whole stream is read at most one byte past its end.
     Unpack(packed, 5000);
     EXPECT_LE(inCalls, packed.size() + 1);
@@ -292,7 +362,7 @@ TEST(LzhCodec, StopEndsTheDecoderAfterTheCurrentSymbol) {
     Bytes packed = Pack(data);
     Bytes out;
     std::size_t pos = 0;
-    LZHUnpackWith(
+    LZHResult result = LZHUnpackWith(
         50000,
         [&](void* d, std::uint16_t, std::uint16_t& got) {
             if (pos == 100) LZHStop();
@@ -303,6 +373,7 @@ TEST(LzhCodec, StopEndsTheDecoderAfterTheCurrentSymbol) {
             out.push_back(*static_cast<const char*>(d));
             put = 1;
         });
+    EXPECT_EQ(result, LZHStopped);
     EXPECT_LT(out.size(), 200u);
     EXPECT_TRUE(out == data.substr(0, out.size()));
     // The next run starts afresh.

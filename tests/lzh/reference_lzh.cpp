@@ -29,6 +29,12 @@ short match_position, match_length;
 GetProc get;
 PutProc put;
 int rebuilds;
+// While unpacking: bytes the reader delivered before it first failed, and
+// bits the decoder has taken.
+long long delivered;
+bool failed;
+long long taken;
+bool damaged;
 
 unsigned char p_len[64], p_code[64], d_code[256], d_len[256];
 
@@ -83,9 +89,12 @@ int GetBit() {
         unsigned short got = 0;
         get(&b, 1, got);
         if (got != 1) b = 0;
+        if (got != 1) failed = true;
+        if (!failed) delivered++;
         getbuf = (unsigned short)(getbuf | (b << (8 - getlen)));
         getlen = (unsigned char)(getlen + 8);
     }
+    taken += 1;
     int bit = (getbuf & 0x8000) ? 1 : 0;
     getbuf = (unsigned short)(getbuf << 1);
     getlen--;
@@ -98,9 +107,12 @@ int GetByte() {
         unsigned short got = 0;
         get(&b, 1, got);
         if (got != 1) b = 0;
+        if (got != 1) failed = true;
+        if (!failed) delivered++;
         getbuf = (unsigned short)(getbuf | (b << (8 - getlen)));
         getlen = (unsigned char)(getlen + 8);
     }
+    taken += 8;
     int byte = getbuf >> 8;
     getbuf = (unsigned short)(getbuf << 8);
     getlen = (unsigned char)(getlen - 8);
@@ -350,6 +362,8 @@ bool ReadByte(unsigned char& c) {
 
 int Rebuilds() { return rebuilds; }
 
+bool UnpackWasDamaged() { return damaged; }
+
 void Pack(std::int32_t& bytes_written, GetProc getBytes, PutProc putBytes) {
     get = getBytes;
     put = putBytes;
@@ -409,6 +423,9 @@ void Unpack(std::int32_t size, GetProc getBytes, PutProc putBytes) {
     put = putBytes;
     InitLZH();
     StartHuff();
+    delivered = 0;
+    failed = false;
+    taken = 0;
     int r = N - F;
     for (int i = 0; i < r; i++) text_buf[i] = ' ';
     std::int32_t count = 0;
@@ -431,6 +448,7 @@ void Unpack(std::int32_t size, GetProc getBytes, PutProc putBytes) {
             }
         }
     }
+    damaged = taken > 8 * delivered || count > size;
 }
 
 }  // namespace ref

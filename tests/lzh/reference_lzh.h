@@ -18,4 +18,9 @@ void Unpack(std::int32_t textsize, GetProc getBytes, PutProc putBytes);
 // its inputs reach them.
 int Rebuilds();
 
+// Whether the last Unpack took bits from past the end of what the reader
+// delivered (from its first failure on), or copied a last match past the
+// size. It writes such a match whole, as the format's text describes.
+bool UnpackWasDamaged();
+
 }  // namespace ref

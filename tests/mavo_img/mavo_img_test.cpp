@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -16,9 +20,11 @@ struct Result {
     std::string err;  // standard error
 };
 
-Result Tool(const std::string& args, const std::string& dir) {
+// Runs the tool in dir with args (shell words), after the shell commands
+// of prefix.
+Result Tool(const std::string& args, const std::string& dir, const std::string& prefix = "") {
     std::string errFile = dir + "/stderr.txt";
-    std::string cmd = std::string("'") + MAVO_IMG_TOOL + "' " + args + " 2>'" + errFile + "'";
+    std::string cmd = "cd '" + dir + "' && " + prefix + "'" + MAVO_IMG_TOOL + "' " + args + " 2>'" + errFile + "'";
     Result r;
     std::FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
@@ -170,9 +176,14 @@ TEST_F(MavoImg, Gif2ImgOnBrokenFiles) {
         EXPECT_EQ(r.out, c.line) << c.name;
         EXPECT_EQ(r.exitCode, 2) << c.name;
     }
+    // A missing file is a file that cannot be read, and gives no output.
+    std::remove(Path("out.img").c_str());
     Result missing = Run("gif2img '" + Path("absent") + "' '" + Path("out.img") + "'");
-    EXPECT_EQ(missing.out, "0 0 File Not Found\n");
-    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.exitCode, 1);
+    std::string cannotOpen = "cannot open '" + Path("absent") + ".GIF': No such file or directory";
+    EXPECT_NE(missing.err.find(cannotOpen), std::string::npos) << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.img")));
     // A file that ends where the installer reads strictly stops the tool
     // with the installer's run-time error.
     WriteWholeFile(Path("cut.gif"), head + "\x21\xFE\x09" "abc");
@@ -211,6 +222,166 @@ TEST_F(MavoImg, Font2PngShowsEveryGlyphOnAGrid) {
     Result shortFont = Run("font2png '" + Path("short.bin") + "' '" + Path("x.png") + "'");
     EXPECT_EQ(shortFont.exitCode, 1);
     EXPECT_NE(shortFont.err.find("holds 4095 bytes; a font needs 4096"), std::string::npos) << shortFont.err;
+}
+
+// The file checked is the file drawn, and --builtin never becomes an
+// output's name.
+TEST_F(MavoImg, Font2PngNamesAndTheBuiltinFont) {
+    std::filesystem::create_directories(Path("a"));
+    WriteWholeFile(Path("a/b.bin"), std::string(100, '\x18'));  // "a\\b.bin" names this one
+    WriteWholeFile(Path("a\\b.bin"), std::string(4096, '\x18'));
+    Result r = Run("font2png 'a\\b.bin' '" + Path("sheet.png") + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("'a\\b.bin' holds 100 bytes; a font needs 4096"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("sheet.png")));
+
+    WriteWholeFile(Path("f.bin"), std::string(4096, '\0'));
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"font2png '" + Path("f.bin") + "' --builtin", "--builtin takes the place of IN.bin"},
+        {"font2png --builtin '" + Path("f.bin") + "' '" + Path("x.png") + "'", "font2png needs IN.bin (or --builtin)"},
+        {"font2png --bold '" + Path("f.bin") + "' '" + Path("x.png") + "'", "unknown option '--bold'"},
+    };
+    for (const Case& c : cases) {
+        Result bad = Run(c.args);
+        EXPECT_EQ(bad.exitCode, 1) << c.args;
+        EXPECT_NE(bad.err.find(c.message), std::string::npos) << c.args << ": " << bad.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("--builtin")));
+    EXPECT_FALSE(std::filesystem::exists("--builtin"));
+    EXPECT_EQ(ReadWholeFile(Path("f.bin")), std::string(4096, '\0'));
+}
+
+// A PNG byte by byte: IHDR as given, then an IDAT of data that is not an
+// image's, then IEND.
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string Be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string Chunk(const std::string& type, const std::string& data) {
+    return Be32(static_cast<std::uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+std::string TinyPng(std::uint32_t width, std::uint32_t height, bool interlaced) {
+    // 8 bits a channel, RGB, the usual compression and filters.
+    std::string ihdr = Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00", 4) + char(interlaced ? 1 : 0);
+    return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", ihdr) + Chunk("IDAT", std::string("\x78\x9c\x63\x00\x00", 5)) +
+           Chunk("IEND", "");
+}
+
+// The tool as a child of this process, for its peak memory; a runaway one
+// is stopped after 20 s of processor time.
+struct Measured {
+    int exitCode = -1;
+    long maxRssKiB = 0;
+    std::string err;
+};
+
+Measured RunMeasured(const std::vector<std::string>& args, const std::string& dir) {
+    std::string errFile = dir + "/stderr.txt";
+    Measured m;
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit cpu{20, 20};
+        setrlimit(RLIMIT_CPU, &cpu);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(MAVO_IMG_TOOL)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(MAVO_IMG_TOOL, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.maxRssKiB = usage.ru_maxrss;
+    m.err = ReadWholeFile(errFile);
+    return m;
+}
+
+constexpr long MemoryBoundKiB = 256 * 1024;
+
+TEST_F(MavoImg, HugeOrEndlessInputsAreRefusedOrReadOnlyAsFarAsNeeded) {
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+        bool interlaced;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"huge", 100000, 100000, false, "is larger than an .img picture can be: at most 32767 x 32767 pixels"},
+        {"one-too-wide", 32768, 1, false, "is larger than an .img picture can be"},
+        {"one-too-high", 1, 32768, true, "is larger than an .img picture can be"},
+        {"largest", 32767, 32767, false, "is damaged or not a PNG libpng can read"},
+        {"largest-interlaced", 32767, 32767, true, "is damaged or not a PNG libpng can read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string png = Path(std::string(c.name) + ".png");
+        WriteWholeFile(png, TinyPng(c.width, c.height, c.interlaced));
+        Measured m = RunMeasured({"png2img", png, Path("out.img")}, dir);
+        EXPECT_EQ(m.exitCode, 1);
+        EXPECT_NE(m.err.find(c.message), std::string::npos) << m.err;
+        EXPECT_LT(m.maxRssKiB, MemoryBoundKiB);
+        EXPECT_FALSE(std::filesystem::exists(Path("out.img")));
+    }
+    // Endless inputs: only the bytes the picture or font needs are read.
+    Measured img = RunMeasured({"img2png", "/dev/zero", "300", "200", Path("zero.png")}, dir);
+    EXPECT_EQ(img.exitCode, 0) << img.err;
+    EXPECT_LT(img.maxRssKiB, MemoryBoundKiB);
+    Measured font = RunMeasured({"font2png", "/dev/zero", Path("zero-font.png")}, dir);
+    EXPECT_EQ(font.exitCode, 0) << font.err;
+    EXPECT_LT(font.maxRssKiB, MemoryBoundKiB);
+    EXPECT_GT(ReadWholeFile(Path("zero.png")).size(), 0u);
+    // A pipe that ends early is refused after the bytes it had.
+    Result pipe = Tool("img2png /dev/stdin 3 2 '" + Path("pipe.png") + "' < /dev/null", dir);
+    EXPECT_EQ(pipe.exitCode, 1);
+    EXPECT_NE(pipe.err.find("ends after 0 bytes; a 3 x 2 picture needs 12"), std::string::npos) << pipe.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("pipe.png")));
+}
+
+// Outputs are complete or not there: a full disk leaves the earlier file.
+TEST_F(MavoImg, OutputsTakeTheirNameOnlyWhenComplete) {
+    std::string noise;
+    for (int i = 0; i < 20000; ++i) noise += static_cast<char>(i * 7919 % 251);
+    WriteWholeFile(Path("noise.img"), noise);
+    ASSERT_EQ(Run("img2png '" + Path("noise.img") + "' 100 100 '" + Path("noise.png") + "'").exitCode, 0);
+    struct Case {
+        std::string args;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"png2img '" + Path("noise.png") + "' '" + Path("a.img") + "'", Path("a.img")},
+        {"img2png '" + Path("noise.img") + "' 100 100 '" + Path("a.png") + "'", Path("a.png")},
+        {"font2png --builtin '" + Path("a.png") + "'", Path("a.png")},
+    };
+    // Files may grow to 512 bytes only, as on a disk that fills up.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        WriteWholeFile(c.out, "earlier");
+        Result r = Tool(c.args, dir, "trap '' XFSZ; ulimit -f 1; ");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("cannot write '" + c.out + "': File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadWholeFile(c.out), "earlier");
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().rfind("~mv", 0), std::string::npos) << e.path();
 }
 
 }  // namespace

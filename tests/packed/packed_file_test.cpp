@@ -2,6 +2,7 @@
 // failures and their boxes, stored names that would write elsewhere,
 // cancel, damaged files, and outputs that appear only when complete.
 #include "support/lzh_memory.h"
+#include "support/random_bytes.h"
 #include "support/sim_world.h"
 
 #include "installer/installer_state.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -62,27 +62,11 @@ Bytes Packed(const std::string& name, const Bytes& data) {
     return Header(name, static_cast<std::int32_t>(data.size())) + PackInMemory(data);
 }
 
-Bytes RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes b(n, '\0');
-    for (char& c : b) c = static_cast<char>(gen() & 0xFF);
-    return b;
-}
-
 Bytes Text(std::size_t n) {
     Bytes b;
     for (int i = 0; b.size() < n; ++i) b += "line " + std::to_string(i * 7919 % 1000) + " of the payload\r\n";
     b.resize(n);
     return b;
-}
-
-// Every file under a folder, by its path below it.
-std::vector<std::string> Tree(const std::string& root) {
-    std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        files.push_back(fs::relative(e.path(), root).generic_string());
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 class PackedFileTest : public ::testing::Test {
@@ -152,8 +136,8 @@ TEST_F(PackedFileTest, PackFileWritesHeaderAndStreamBesideTheSource) {
     PackFile("C:\\src\\main.exe", "pk");
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
-              "Compress: C:\\src\\main.exeCompress: C:\\src\\main.exZ\n"
-              "Compress: C:\\src\\main.exeCompress: C:\\src\\pk\\main.exZ\n");
+              "Compress: C:\\src\\main.exe\nCompress: C:\\src\\main.exZ\n"
+              "Compress: C:\\src\\main.exe\nCompress: C:\\src\\pk\\main.exZ\n");
     // The name field holds the source name exactly as passed.
     Bytes expected = Packed("C:\\src\\main.exe", data);
     EXPECT_TRUE(ReadWholeFile(root + "/src/main.exZ") == expected);
@@ -199,12 +183,9 @@ TEST_F(PackedFileTest, EmptyFolderMeansTheCurrentFolder) {
 
 TEST_F(PackedFileTest, SizeZeroReadsNoStreamAndCreatesAnEmptyFile) {
     WritePacked("empty.txZ", Header("empty.txt", 0));  // no stream at all
-    WritePacked("neg.txZ", Header("neg.txt", -5));
     UnpackFile("C:\\media\\empty.txZ", "C:\\mavo");
-    UnpackFile("C:\\media\\neg.txZ", "C:\\mavo");
     EXPECT_TRUE(fs::exists(root + "/mavo/empty.txt"));
     EXPECT_EQ(fs::file_size(root + "/mavo/empty.txt"), 0u);
-    EXPECT_EQ(fs::file_size(root + "/mavo/neg.txt"), 0u);
     EXPECT_FALSE(CancelRequested);
     EXPECT_TRUE(Boxes.empty());
 }
@@ -289,6 +270,72 @@ TEST_F(PackedFileTest, CompleteOutputReplacesTheEarlierCopy) {
     EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
 }
 
+// The temporary file is always a new one: links and files that look like
+// temporaries are never written through, whatever their case.
+TEST_F(PackedFileTest, TemporaryIsANewFileAndNeverALinkOrAStrangersFile) {
+    WriteWholeFile(root + "/outside.txt", "outside");
+    WriteWholeFile(root + "/mavo/H.TXT.MAVO-TMP", "a user's file");
+    WriteWholeFile(root + "/mavo/~MV00000.TMP", "another user's file");
+    fs::create_symlink("../outside.txt", root + "/mavo/h.txt.mavo-tmp");
+    fs::create_symlink("../outside.txt", root + "/mavo/~mv00001.tmp");
+    fs::create_symlink("../nowhere.txt", root + "/mavo/~mv00002.tmp");  // dangling
+    fs::create_symlink("../outside.txt", root + "/mavo/link.txt");
+    WritePacked("h.txZ", Packed("h.txt", "new h"));
+    WritePacked("link.txZ", Packed("link.txt", "new link"));
+    for (int round = 0; round < 2; ++round) {  // again over the first round's files
+        UnpackFile("C:\\media\\h.txZ", "C:\\mavo");
+        UnpackFile("C:\\media\\link.txZ", "C:\\mavo");
+        EXPECT_FALSE(CancelRequested);
+    }
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(ReadWholeFile(root + "/outside.txt"), "outside");
+    EXPECT_FALSE(fs::exists(root + "/nowhere.txt"));
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/H.TXT.MAVO-TMP"), "a user's file");
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/~MV00000.TMP"), "another user's file");
+    EXPECT_EQ(fs::read_symlink(root + "/mavo/h.txt.mavo-tmp"), "../outside.txt");
+    EXPECT_EQ(fs::read_symlink(root + "/mavo/~mv00001.tmp"), "../outside.txt");
+    EXPECT_EQ(fs::read_symlink(root + "/mavo/~mv00002.tmp"), "../nowhere.txt");
+    // The rename replaces the entry itself: a link there becomes the file.
+    for (const char* name : {"h.txt", "link.txt"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root + "/mavo/" + name))) << name;
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/h.txt"), "new h");
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/link.txt"), "new link");
+    EXPECT_EQ(Tree(root + "/mavo"), (std::vector<std::string>{"H.TXT.MAVO-TMP", "h.txt", "h.txt.mavo-tmp", "link.txt",
+                                                              "~MV00000.TMP", "~mv00001.tmp", "~mv00002.tmp"}));
+}
+
+TEST_F(PackedFileTest, PackFileWritesThroughANewTemporaryToo) {
+    fs::create_directories(root + "/src");
+    WriteWholeFile(root + "/outside.txt", "outside");
+    WriteWholeFile(root + "/src/main.exe", "program");
+    fs::create_symlink("../outside.txt", root + "/src/~mv00000.tmp");
+    fs::create_symlink("../outside.txt", root + "/src/main.exZ.mavo-tmp");
+    ::testing::internal::CaptureStdout();
+    PackFile("C:\\src\\main.exe", "");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ReadWholeFile(root + "/outside.txt"), "outside");
+    EXPECT_TRUE(ReadWholeFile(root + "/src/main.exZ") == Packed("C:\\src\\main.exe", "program"));
+    EXPECT_EQ(Tree(root + "/src"),
+              (std::vector<std::string>{"main.exZ", "main.exZ.mavo-tmp", "main.exe", "~mv00000.tmp"}));
+}
+
+// A name as long as the format holds still fits the file system's limit
+// beside its temporary.
+TEST_F(PackedFileTest, LongestStoredNameUnpacks) {
+    fs::path back = fs::current_path();
+    fs::current_path(root + "/mavo");
+    for (std::size_t length : {246, 247, 254, 255}) {
+        std::string name = std::string(length - 4, 'n') + ".txt";
+        WritePacked("long.txZ", Packed(name, "long name " + std::to_string(length)));
+        UnpackFile("C:\\media\\long.txZ", "");
+        EXPECT_FALSE(CancelRequested) << length;
+        EXPECT_EQ(ReadWholeFile(root + "/mavo/" + name), "long name " + std::to_string(length));
+    }
+    fs::current_path(back);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Tree(root + "/mavo").size(), 4u);
+}
+
 // Damaged packed files are fatal: exit code 100, one line on stderr, and
 // nothing under the real name; an earlier copy survives.
 class DamagedPackedFileTest : public PackedFileTest {};
@@ -304,7 +351,10 @@ TEST_F(DamagedPackedFileTest, StreamThatEndsBeforeItsSizeIsAReadError) {
     const Case cases[] = {
         {"half the stream", Packed("main.exe", data).substr(0, PackedHeaderSize + (packed.size() - PackedHeaderSize) / 2)},
         {"header only", Header("main.exe", 30000)},
+        {"cut by one byte", packed.substr(0, packed.size() - 1)},
+        {"cut by two bytes", packed.substr(0, packed.size() - 2)},
         {"cut by four bytes", packed.substr(0, packed.size() - 4)},
+        {"size ending inside a match", Header("main.exe", 50) + packed.substr(PackedHeaderSize)},
         {"size beyond the stream", Header("main.exe", 1 << 30) + PackInMemory("short")},
         {"keeps the earlier copy", Header("keep.txt", 30000) + packed.substr(PackedHeaderSize, 100)},
     };
@@ -332,8 +382,20 @@ TEST_F(DamagedPackedFileTest, WriteErrorPartWayLeavesNeitherTheFileNorItsTempora
             UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
             std::exit(99);
         },
-        ExitedWithCode(IoWriteError), "Runtime error 101: (write|close) 'C:.mavo.main.exe.mavo-tmp'");
+        ExitedWithCode(IoWriteError), "Runtime error 101: (write|close) 'C:.mavo.~mv00000.tmp'");
     EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
+}
+
+TEST_F(DamagedPackedFileTest, NegativeSizeIsAReadErrorAndKeepsTheEarlierCopy) {
+    WriteWholeFile(root + "/mavo/main.exe", "earlier copy");
+    for (std::int32_t size : {-1, -5, INT32_MIN}) {
+        WritePacked("main.exZ", Header("main.exe", size) + PackInMemory("payload"));
+        EXPECT_EXIT(UnpackFile("C:\\media\\main.exZ", "C:\\mavo"), ExitedWithCode(100),
+                    "Runtime error 100: read 'C:.media.main.exZ'")
+            << size;
+        EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"}) << size;
+    }
     EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
 }
 
@@ -351,11 +413,13 @@ TEST_F(DamagedPackedFileTest, AFatalHookThatReturnsMakesUnpackGiveUp) {
     Bytes packed = Packed("main.exe", Text(30000));
     WritePacked("cut.exZ", packed.substr(0, packed.size() / 2));
     WritePacked("short.exZ", packed.substr(0, 258));
-    UnpackFile("C:\\media\\cut.exZ", "C:\\mavo");
-    EXPECT_TRUE(CancelRequested);
-    UnpackFile("C:\\media\\short.exZ", "C:\\mavo");
-    EXPECT_TRUE(CancelRequested);
-    EXPECT_EQ(Fatals, (std::vector<std::string>{"100 read C:\\media\\cut.exZ", "100 read C:\\media\\short.exZ"}));
+    WritePacked("neg.exZ", Header("main.exe", -1));
+    for (const char* name : {"C:\\media\\cut.exZ", "C:\\media\\short.exZ", "C:\\media\\neg.exZ"}) {
+        UnpackFile(name, "C:\\mavo");
+        EXPECT_TRUE(CancelRequested) << name;
+    }
+    EXPECT_EQ(Fatals, (std::vector<std::string>{"100 read C:\\media\\cut.exZ", "100 read C:\\media\\short.exZ",
+                                                "100 read C:\\media\\neg.exZ"}));
     EXPECT_TRUE(Tree(root + "/mavo").empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,14 @@ std::string FreshFolder(const std::string& name) {
     std::filesystem::remove_all(p);
     std::filesystem::create_directories(p);
     return p.string();
+}
+
+std::vector<std::string> Tree(const std::string& root) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        files.push_back(e.path().lexically_relative(root).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 std::string ReadWholeFile(const std::string& path) {

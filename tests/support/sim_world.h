@@ -25,6 +25,9 @@ std::string FreshFolder(const std::string& name);
 // The bytes of a file, or "" when there is none.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+// Every entry under a folder by its path below it ("sub/x.txt"), sorted;
+// links as they are, not followed.
+std::vector<std::string> Tree(const std::string& root);
 
 // The sim device's call log and message boxes, one line, '\r' shown as \r:
 // "log: A | B | C boxes: [caption|text] ...". For death tests, which can

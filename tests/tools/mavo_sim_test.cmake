@@ -6,7 +6,9 @@ file(MAKE_DIRECTORY ${WORK}/media)
 execute_process(COMMAND python3 ${SRC}/assets/make_pictures.py ${WORK}/media RESULT_VARIABLE rc OUTPUT_QUIET)
 execute_process(COMMAND python3 ${SRC}/assets/fonts/make_vn_font.py ${WORK}/media/vn.bin RESULT_VARIABLE rc2
                 OUTPUT_QUIET)
-if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0)
+execute_process(COMMAND python3 ${SRC}/assets/make_keytab.py ${WORK}/media/keytab.inp RESULT_VARIABLE rc3
+                OUTPUT_QUIET)
+if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT rc3 EQUAL 0)
   message(FATAL_ERROR "making the media failed")
 endif()
 # The widget set's stock pictures, plain grey where the picture maker does

@@ -27,10 +27,11 @@ mavo_init
 mavo_start_xvfb 1024x768x24
 mavo_start_wine
 
-make_media() {  # make_media DIR: the pictures and the font the desktop reads
+make_media() {  # make_media DIR: the pictures and the font the desktop reads, the keyboard table
     mkdir -p "$1" &&
         python3 "$source/assets/make_pictures.py" "$1" &&
-        python3 "$source/assets/fonts/make_vn_font.py" "$1/vn.bin" || mavo_die "cannot make the media in $1"
+        python3 "$source/assets/fonts/make_vn_font.py" "$1/vn.bin" &&
+        python3 "$source/assets/make_keytab.py" "$1/keytab.inp" || mavo_die "cannot make the media in $1"
     # The widget set's stock pictures, plain grey where the picture maker
     # does not draw them yet.
     local pic

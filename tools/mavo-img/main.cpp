@@ -13,6 +13,7 @@
 #include "platform/surface.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,11 @@ const char* const Usage =
     "\n"
     "  png2img IN.png OUT.img\n"
     "      PNG (any colour type; alpha is ignored) to .img, each channel cut\n"
-    "      to its top bits. Prints the width and height.\n"
+    "      to its top bits. Prints the width and height. At most 32767 x 32767\n"
+    "      pixels, the most an .img picture can be.\n"
     "  img2png IN.img WIDTH HEIGHT OUT.png\n"
-    "      .img of the given size to an 8-bit RGB PNG.\n"
+    "      .img of the given size (1 to 32767 each way) to an 8-bit RGB PNG;\n"
+    "      only the bytes the size needs are read.\n"
     "  gif2img [--keyed] [--fill 0xRRRR] IN.gif OUT.img\n"
     "      Draws the GIF with the installer's decoder on a canvas of the\n"
     "      picture's size (at most 800 x 600) filled with the fill value\n"
@@ -45,20 +49,44 @@ const char* const Usage =
     "      without an extension gets .GIF, as in the installer.\n"
     "  font2png [--scale N] IN.bin|--builtin OUT.png\n"
     "      A sheet of all 256 glyphs, 16 to a row, byte 0 at the top left,\n"
-    "      on a grid; --builtin shows the program's own VGA font. N is 1..8\n"
-    "      (default 2).\n"
+    "      on a grid; --builtin, in the place of IN.bin, shows the program's\n"
+    "      own VGA font. N is 1..8 (default 2).\n"
+    "\n"
+    "Names are taken as the installer takes them: \\ and / both separate\n"
+    "folders. An output is written under a temporary name beside it and takes\n"
+    "its name only once it is complete: a failure leaves an earlier file as\n"
+    "it was.\n"
     "\n"
     "Exit codes: 0 done; 1 bad arguments or a file that cannot be read or\n"
-    "written; 2 gif2img decoded the picture with a status other than Ok (the\n"
-    "canvas is still written). A GIF that ends inside a part the installer\n"
-    "reads strictly stops the tool with the installer's run-time I/O error\n"
-    "(its line on standard error, exit code 100), as it would stop Setup.exe.\n";
+    "written (nothing is written then); 2 gif2img decoded the picture with a\n"
+    "status other than Ok (the canvas is still written). A GIF that ends\n"
+    "inside a part the installer reads strictly stops the tool with the\n"
+    "installer's run-time I/O error (its line on standard error, exit code\n"
+    "100), as it would stop Setup.exe.\n";
 
 constexpr int ExitDone = 0;
 constexpr int ExitError = 1;
 constexpr int ExitGifStatus = 2;
 
+// The readers of .img pictures take their sizes as 16-bit signed numbers.
+constexpr std::uint32_t MaxImgSide = 32767;
+
+// The output being written: under a temporary name beside its target,
+// moved over it only once complete, so that a full disk or a failure
+// never leaves a cut-off file under the real name.
+FileHandle Output;
+std::string OutputName;
+std::string OutputTemp;
+
+void RemoveOutputTemp() {
+    DiscardFile(Output);
+    if (!OutputTemp.empty()) TryRemoveFile(OutputTemp);
+    OutputTemp.clear();
+}
+
 [[noreturn]] void Fail(const std::string& message) {
+    RemoveOutputTemp();
+    std::fflush(stdout);
     std::fprintf(stderr, "mavo-img: %s\n", message.c_str());
     std::exit(ExitError);
 }
@@ -75,6 +103,44 @@ bool ParseInt(const std::string& text, long min, long max, long& value) {
     return true;
 }
 
+// Names are taken as the installer takes them (platform/files.h): "\" and
+// "/" both separate folders, and the check and the use of a file go
+// through the same name.
+void OpenInput(FileHandle& f, const std::string& name) {
+    if (!TryOpenForRead(f, name)) Fail("cannot open '" + name + "': " + FileErrorText());
+}
+
+std::FILE* BeginOutput(const std::string& name) {
+    OutputName = name;
+    if (!TryCreateTemporary(Output, FolderPart(name), OutputTemp))
+        Fail("cannot create '" + name + "': " + FileErrorText());
+    RunTimeErrorCleanup = RemoveOutputTemp;
+    return Output.fp;
+}
+
+void WriteOutput(const void* data, std::size_t size) {
+    if (size != 0 && std::fwrite(data, 1, size, Output.fp) != size)
+        Fail("cannot write '" + OutputName + "': " + SystemError());
+}
+
+void FinishOutput() {
+    errno = 0;
+    bool ok = std::fflush(Output.fp) == 0 && std::ferror(Output.fp) == 0;
+    int err = errno;
+    if (std::fclose(Output.fp) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    Output.fp = nullptr;
+    if (!ok) {
+        errno = err != 0 ? err : EIO;
+        Fail("cannot write '" + OutputName + "': " + SystemError());
+    }
+    RunTimeErrorCleanup = nullptr;
+    if (!TryReplaceFile(OutputTemp, OutputName)) Fail("cannot create '" + OutputName + "': " + FileErrorText());
+    OutputTemp.clear();
+}
+
 // An RGB picture, 8 bits a channel, rows top to bottom.
 struct Rgb {
     std::uint32_t width = 0;
@@ -82,25 +148,56 @@ struct Rgb {
     std::vector<std::uint8_t> bytes;
 };
 
-Rgb ReadPng(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) Fail("cannot open '" + path + "': " + SystemError());
+// What libpng said: its warnings (which name the faults of a header it
+// then refuses) and its error, after which it jumps back to setjmp.
+struct PngMessages {
+    std::string warnings;
+    std::string error;
+};
+
+void PngError(png_structp png, png_const_charp message) {
+    static_cast<PngMessages*>(png_get_error_ptr(png))->error = message;
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp png, png_const_charp message) {
+    static_cast<PngMessages*>(png_get_error_ptr(png))->warnings += std::string(message) + "; ";
+}
+
+// A PNG as 8-bit RGB rows. A row's memory is taken only once its data
+// is being decoded, so a small file that claims a large picture ends
+// before it costs much.
+struct PngRows {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::vector<std::uint8_t>> rows;
+};
+
+PngRows ReadPng(const std::string& path) {
+    FileHandle in;
+    OpenInput(in, path);
     std::uint8_t signature[8];
-    if (std::fread(signature, 1, 8, f) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        std::fclose(f);
+    if (std::fread(signature, 1, 8, in.fp) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        DiscardFile(in);
         Fail("'" + path + "' is not a PNG file");
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    PngMessages said;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &said, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) Fail("out of memory");
-    Rgb image;
-    std::vector<png_bytep> rows;
+    PngRows image;
+    std::vector<std::uint8_t> skipped;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        Fail("'" + path + "' is damaged or not a PNG libpng can read");
+        DiscardFile(in);
+        if (said.warnings.find("exceeds user limit") != std::string::npos)
+            Fail("'" + path + "' is larger than an .img picture can be: at most " + std::to_string(MaxImgSide) +
+                 " x " + std::to_string(MaxImgSide) + " pixels");
+        Fail("'" + path + "' is damaged or not a PNG libpng can read (" + said.warnings + said.error + ")");
     }
-    png_init_io(png, f);
+    // Refused in the header, before any pixel memory is taken.
+    png_set_user_limits(png, MaxImgSide, MaxImgSide);
+    png_init_io(png, in.fp);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     // Whatever the file holds becomes 8-bit RGB, with the stored values
@@ -111,43 +208,71 @@ Rgb ReadPng(const std::string& path) {
     png_set_expand_gray_1_2_4_to_8(png);
     png_set_gray_to_rgb(png);
     png_set_strip_alpha(png);
-    png_set_interlace_handling(png);
+    int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     image.width = png_get_image_width(png, info);
     image.height = png_get_image_height(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(image.width) * 3)
-        png_error(png, "unexpected row layout");
-    image.bytes.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-    rows.resize(image.height);
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        rows[y] = image.bytes.data() + static_cast<std::size_t>(y) * image.width * 3;
-    png_read_image(png, rows.data());
+    std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+    if (png_get_rowbytes(png, info) != rowBytes) png_error(png, "unexpected row layout");
+    image.rows.resize(image.height);
+    skipped.resize(rowBytes);
+    // Interlaced pictures come in passes over every row; a row outside
+    // the current pass is not written, so it needs no memory yet.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::uint32_t y = 0; y < image.height; ++y) {
+            int current = png_get_current_pass_number(png);
+            bool inPass = passes == 1 || PNG_ROW_IN_INTERLACE_PASS(y, current);
+            std::vector<std::uint8_t>& row = image.rows[y];
+            if (inPass && row.empty()) row.assign(rowBytes, 0);
+            png_read_row(png, inPass ? row.data() : skipped.data(), nullptr);
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
+    DiscardFile(in);
+    for (std::vector<std::uint8_t>& row : image.rows)
+        if (row.empty()) row.assign(rowBytes, 0);
     return image;
 }
 
-void WritePng(const std::string& path, const Rgb& image) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) Fail("cannot create '" + path + "': " + SystemError());
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// Writes a PNG whose rows the caller fills in, one at a time, into an Rgb
+// of one row.
+template <typename FillRow>
+void WritePngRows(const std::string& path, std::uint32_t width, std::uint32_t height, FillRow fillRow) {
+    std::FILE* f = BeginOutput(path);
+    PngMessages said;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &said, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) Fail("out of memory");
+    Rgb line;
+    line.width = width;
+    line.height = 1;
+    line.bytes.resize(static_cast<std::size_t>(width) * 3);
+    errno = 0;
     if (setjmp(png_jmpbuf(png))) {
+        // A failed write leaves the system's reason in errno.
+        std::string why = said.error == "Write Error" && errno != 0 ? SystemError() : said.error;
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        Fail("cannot write '" + path + "'");
+        Fail("cannot write '" + path + "': " + why);
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        png_write_row(png, image.bytes.data() + static_cast<std::size_t>(y) * image.width * 3);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        fillRow(y, line);
+        png_write_row(png, line.bytes.data());
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) Fail("cannot write '" + path + "': " + SystemError());
+    FinishOutput();
+}
+
+void WritePng(const std::string& path, const Rgb& image) {
+    WritePngRows(path, image.width, image.height, [&](std::uint32_t y, Rgb& line) {
+        std::memcpy(line.bytes.data(), image.bytes.data() + static_cast<std::size_t>(y) * image.width * 3,
+                    line.bytes.size());
+    });
 }
 
 void PutRgb(Rgb& image, std::size_t i, Color16 c) {
@@ -159,29 +284,27 @@ void PutRgb(Rgb& image, std::size_t i, Color16 c) {
     image.bytes[i * 3 + 2] = v.b;
 }
 
-void WriteImg(const std::string& path, const std::vector<Color16>& pixels) {
+// Pixels as the .img format stores them, low byte first.
+void WriteImgPixels(const std::vector<Color16>& pixels) {
     std::vector<std::uint8_t> bytes(pixels.size() * 2);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         bytes[2 * i] = static_cast<std::uint8_t>(pixels[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) Fail("cannot create '" + path + "': " + SystemError());
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) Fail("cannot write '" + path + "': " + SystemError());
+    WriteOutput(bytes.data(), bytes.size());
 }
 
-std::vector<std::uint8_t> ReadWhole(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) Fail("cannot open '" + path + "': " + SystemError());
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) Fail("cannot read '" + path + "'");
-    return bytes;
+void WriteImg(const std::string& path, const std::vector<Color16>& pixels) {
+    BeginOutput(path);
+    WriteImgPixels(pixels);
+    FinishOutput();
+}
+
+// The size of a regular file, or -1 for a pipe, a device and the like.
+std::int64_t RegularFileSize(FileHandle& f) {
+    struct stat st;
+    if (::fstat(::fileno(f.fp), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
 }
 
 // The decoder and the text operations draw into the frame buffer: start
@@ -196,33 +319,48 @@ void StartFrame() {
 
 int Png2Img(const std::vector<std::string>& args) {
     if (args.size() != 2) Fail("png2img needs IN.png OUT.img (see --help)");
-    Rgb image = ReadPng(args[0]);
-    std::vector<Color16> pixels(static_cast<std::size_t>(image.width) * image.height);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = RgbToColor16(image.bytes[3 * i], image.bytes[3 * i + 1], image.bytes[3 * i + 2]);
-    WriteImg(args[1], pixels);
+    PngRows image = ReadPng(args[0]);
+    BeginOutput(args[1]);
+    std::vector<Color16> line(image.width);
+    for (std::vector<std::uint8_t>& row : image.rows) {
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            line[x] = RgbToColor16(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+        WriteImgPixels(line);
+        std::vector<std::uint8_t>().swap(row);
+    }
+    FinishOutput();
     std::printf("%u %u\n", image.width, image.height);
     return ExitDone;
 }
 
 int Img2Png(const std::vector<std::string>& args) {
     if (args.size() != 4) Fail("img2png needs IN.img WIDTH HEIGHT OUT.png (see --help)");
+    const std::string side = std::to_string(MaxImgSide);
     long width, height;
-    if (!ParseInt(args[1], 1, 65535, width)) Fail("WIDTH must be a number from 1 to 65535, not '" + args[1] + "'");
-    if (!ParseInt(args[2], 1, 65535, height))
-        Fail("HEIGHT must be a number from 1 to 65535, not '" + args[2] + "'");
-    std::vector<std::uint8_t> bytes = ReadWhole(args[0]);
-    std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (bytes.size() < count * 2)
-        Fail("'" + args[0] + "' holds " + std::to_string(bytes.size()) + " bytes; a " + args[1] + " x " +
-             args[2] + " picture needs " + std::to_string(count * 2));
-    Rgb image;
-    image.width = static_cast<std::uint32_t>(width);
-    image.height = static_cast<std::uint32_t>(height);
-    image.bytes.resize(count * 3);
-    for (std::size_t i = 0; i < count; ++i)
-        PutRgb(image, i, static_cast<Color16>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-    WritePng(args[3], image);
+    if (!ParseInt(args[1], 1, MaxImgSide, width))
+        Fail("WIDTH must be a number from 1 to " + side + ", not '" + args[1] + "'");
+    if (!ParseInt(args[2], 1, MaxImgSide, height))
+        Fail("HEIGHT must be a number from 1 to " + side + ", not '" + args[2] + "'");
+    FileHandle in;
+    OpenInput(in, args[0]);
+    std::int64_t needed = static_cast<std::int64_t>(width) * height * 2;
+    std::string picture = "a " + args[1] + " x " + args[2] + " picture needs " + std::to_string(needed);
+    std::int64_t size = RegularFileSize(in);
+    if (size >= 0 && size < needed) Fail("'" + args[0] + "' holds " + std::to_string(size) + " bytes; " + picture);
+    // Read a row at a time, only as much as the picture needs: a longer
+    // file (or an endless one) is not read further.
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 2);
+    std::int64_t got = 0;
+    WritePngRows(args[3], static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                 [&](std::uint32_t, Rgb& line) {
+                     std::size_t n = std::fread(row.data(), 1, row.size(), in.fp);
+                     got += static_cast<std::int64_t>(n);
+                     if (n != row.size())
+                         Fail("'" + args[0] + "' ends after " + std::to_string(got) + " bytes; " + picture);
+                     for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x)
+                         PutRgb(line, x, static_cast<Color16>(row[2 * x] | (row[2 * x + 1] << 8)));
+                 });
+    DiscardFile(in);
     return ExitDone;
 }
 
@@ -244,9 +382,16 @@ int Gif2Img(const std::vector<std::string>& args) {
         }
     }
     if (names.size() != 2) Fail("gif2img needs IN.gif OUT.img (see --help)");
+    // The file the decoder will open, under the name it will use.
+    std::string gifName = GifFileName(names[0]);
+    std::string shownName = names[0] + (gifName.size() > names[0].size() ? ".GIF" : "");
+    FileHandle probe;
+    if (!TryOpenForRead(probe, gifName)) Fail("cannot open '" + shownName + "': " + FileErrorText());
+    DiscardFile(probe);
     StartFrame();
     FillBoxColor(0, 0, ScreenMaxX(), ScreenMaxY(), static_cast<Color16>(fill));
     GifStatus status = DecodeGif(0, 0, keyed ? GifKeyIndex : -1, names[0]);
+    if (status == GifFileNotFound) Fail("cannot open '" + shownName + "': " + FileErrorText());
     std::int32_t w = std::min(GifPictureWidth, FrameWidth), h = std::min(GifPictureHeight, FrameHeight);
     std::vector<Color16> canvas(static_cast<std::size_t>(w) * h);
     for (std::int32_t y = 0; y < h; ++y)
@@ -260,31 +405,45 @@ int Gif2Img(const std::vector<std::string>& args) {
 
 int Font2Png(const std::vector<std::string>& args) {
     long scale = 2;
+    bool builtin = false;
     std::vector<std::string> names;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--scale") {
             if (i + 1 == args.size() || !ParseInt(args[i + 1], 1, 8, scale)) Fail("--scale needs a number from 1 to 8");
             ++i;
+        } else if (args[i] == "--builtin") {
+            // It stands where IN.bin would: after a name it would make that
+            // name the output.
+            if (!names.empty()) Fail("--builtin takes the place of IN.bin: font2png [--scale N] --builtin OUT.png");
+            builtin = true;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            Fail("font2png: unknown option '" + args[i] + "'");
         } else {
             names.push_back(args[i]);
         }
     }
-    if (names.size() != 2) Fail("font2png needs IN.bin (or --builtin) and OUT.png (see --help)");
-    bool builtin = names[0] == "--builtin";
+    if (names.size() != (builtin ? 1u : 2u)) Fail("font2png needs IN.bin (or --builtin) and OUT.png (see --help)");
+    if (builtin) names.insert(names.begin(), "--builtin");
+    // The first 4096 bytes, checked and then used as they are: LoadFont
+    // would stop the program on a short file, and would read the file
+    // again.
+    std::uint8_t font[FontBytes] = {};
     if (!builtin) {
-        // LoadFont would stop the program on a short file; say why instead.
-        std::vector<std::uint8_t> bytes = ReadWhole(names[0]);
-        if (bytes.size() < static_cast<std::size_t>(FontBytes))
-            Fail("'" + names[0] + "' holds " + std::to_string(bytes.size()) + " bytes; a font needs " +
+        FileHandle in;
+        OpenInput(in, names[0]);
+        std::size_t got = std::fread(font, 1, sizeof font, in.fp);
+        DiscardFile(in);
+        if (got < sizeof font)
+            Fail("'" + names[0] + "' holds " + std::to_string(got) + " bytes; a font needs " +
                  std::to_string(FontBytes));
     }
     StartFrame();
+    std::memcpy(LoadedFont, font, sizeof font);
     // 16 x 16 cells of 8 x 16 pixels with a one-pixel grid between them.
     constexpr int CellW = GlyphWidth + 1, CellH = GlyphHeight + 1;
     constexpr int SheetW = 16 * CellW + 1, SheetH = 16 * CellH + 1;
     const Color16 paper = 0xFFFF, grid = RgbToColor16(160, 160, 160), ink = 0x0000;
     FillBoxColor(0, 0, SheetW - 1, SheetH - 1, grid);
-    if (!builtin) LoadFont(names[0]);
     for (int b = 0; b < 256; ++b) {
         auto x = static_cast<std::int16_t>(1 + (b % 16) * CellW), y = static_cast<std::int16_t>(1 + (b / 16) * CellH);
         FillBoxColor(x, y, static_cast<std::int16_t>(x + GlyphWidth - 1), static_cast<std::int16_t>(y + GlyphHeight - 1),
@@ -323,9 +482,13 @@ int main(int argc, char** argv) {
     }
     std::string command = args[0];
     args.erase(args.begin());
-    if (command == "png2img") return Png2Img(args);
-    if (command == "img2png") return Img2Png(args);
-    if (command == "gif2img") return Gif2Img(args);
-    if (command == "font2png") return Font2Png(args);
+    try {
+        if (command == "png2img") return Png2Img(args);
+        if (command == "img2png") return Img2Png(args);
+        if (command == "gif2img") return Gif2Img(args);
+        if (command == "font2png") return Font2Png(args);
+    } catch (const std::bad_alloc&) {
+        Fail("out of memory");
+    }
     Fail("unknown command '" + command + "' (see --help)");
 }

@@ -10,7 +10,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +35,7 @@ const char* const Usage =
     "      Packs each FILE under its plain name into the folder DIR below\n"
     "      the file's own folder (beside it without --sub). The packed name\n"
     "      ends in Z in place of the last letter of the extension:\n"
-    "      main.exe -> main.exZ. Prints the installer's 'Compress:' lines.\n"
+    "      main.exe -> main.exZ. Prints 'Compress: FILE' and 'Compress: PACKED'.\n"
     "  unpack [--into DIR] PACKED...\n"
     "      Unpacks each packed file into DIR (default: the current folder)\n"
     "      under the name stored in it, replacing a file of that name only\n"
@@ -42,10 +45,12 @@ const char* const Usage =
     "\n"
     "Paths are the host's own. On a terminal, long files show a progress\n"
     "line on standard error.\n"
-    "Exit codes: 0 done; 1 a file was missing, damaged (a header shorter than\n"
-    "260 bytes, a stored name that is not a plain file name, a stream that\n"
-    "ends early) or could not be written; the other files are still done;\n"
-    "2 bad arguments.\n";
+    "Exit codes: 0 every file done; 1 a file could not be done: missing or\n"
+    "unreadable, damaged (a header shorter than 260 bytes or with a negative\n"
+    "size, a stored name that is not a plain file name, a stream that ends\n"
+    "early), an output that cannot be written, or a read or write error part\n"
+    "way (a full disk); each has its line on standard error, and the tool goes\n"
+    "on with the other files; 2 bad arguments.\n";
 
 constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
@@ -53,9 +58,20 @@ constexpr int ExitUsage = 2;
 
 bool Failed = false;
 std::string Current;  // the file being worked on, for messages
+bool ProgressShowing = false;  // a progress line waits on standard error
+
+// Takes a progress line off the terminal, so that what comes next starts
+// a line of its own.
+void ClearProgress() {
+    if (!ProgressShowing) return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+    ProgressShowing = false;
+}
 
 void Error(const std::string& file, const std::string& message) {
     std::fflush(stdout);
+    ClearProgress();
     std::fprintf(stderr, "mavo-pack: %s: %s\n", file.c_str(), message.c_str());
     Failed = true;
 }
@@ -91,6 +107,7 @@ std::int16_t ProgressPoll() {
             ProgressShown = percent;
             std::fprintf(stderr, "\r%s: %3d%%", Current.c_str(), percent);
             std::fflush(stderr);
+            ProgressShowing = true;
         }
     }
     return -1;  // nothing happened
@@ -101,43 +118,46 @@ void StartProgress(const std::string& file) {
     ProgressDone = 0;
     ProgressShown = -1;
     struct stat st;
-    ProgressTotal = ::stat(file.c_str(), &st) == 0 ? st.st_size : 0;
+    ProgressTotal = ::stat(HostPath(file).c_str(), &st) == 0 ? st.st_size : 0;
     PackedFilePoll = ShowProgress && ProgressTotal >= LongFile ? ProgressPoll : nullptr;
 }
 
 void EndProgress() {
-    if (PackedFilePoll != nullptr && ProgressShown >= 0) {
-        std::fprintf(stderr, "\r\x1b[K");
-        std::fflush(stderr);
-    }
+    ClearProgress();
     PackedFilePoll = nullptr;
 }
 
+std::string Target;  // the file being unpacked, as the host names it
+
+// Setup shows only its box; the tool says why as well.
 void BoxAsError(std::int16_t, std::int16_t, const std::string& text, const std::string& title) {
-    if (title == "out") Error(Current, "cannot write " + text.substr(std::strlen("file not found: ")));
+    if (title == "out") Error(Current, "cannot write " + Target + ": " + PackedFailureReason);
     else Error(Current, text);
 }
 
-void FatalAsError(int code, const std::string& operation, const std::string& name) {
-    if (operation == "read" && code == IoReadError)
-        Error(name, "damaged: the packed data ends before the size in its header");
-    else if (operation == "create")
-        Error(name, "cannot create this packed file");
-    else
-        Error(name, operation + " failed (I/O error " + std::to_string(code) + ")");
+void FatalAsError(int, const std::string& operation, const std::string& name) {
+    if (operation == "create") Error(name, "cannot create this packed file: " + PackedFailureReason);
+    else Error(name, PackedFailureReason);
 }
 
 // Checks a packed file before it is read; prints why it is not usable.
 bool CheckPacked(const std::string& file, std::string& stored, std::int32_t& size) {
     switch (ReadPackedHeader(file, stored, size)) {
     case PackedHeaderMissing:
-        Error(file, "no such file");
+        // A folder, a file that may not be read: the system says which.
+        Error(file, FileErrorCode() == IoFileNotFound || FileErrorCode() == IoPathNotFound
+                        ? "no such file"
+                        : "cannot read: " + FileErrorText());
         return false;
     case PackedHeaderShort:
         Error(file, "not a packed file: shorter than its 260-byte header");
         return false;
     case PackedHeaderOk:
         break;
+    }
+    if (size < 0) {
+        Error(file, "damaged: a negative size (" + std::to_string(size) + ") in its header");
+        return false;
     }
     if (!IsSafeStoredName(stored)) {
         Error(file, "bad stored name \"" + Shown(stored) + "\": not a plain file name");
@@ -158,9 +178,13 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void PackOne(const std::string& file, const std::string& sub) {
+void PackOne(const std::string& given, const std::string& sub) {
+    // The name as the packed files' own code will take it, for every
+    // check below too.
+    std::string host = HostPath(given);
+    const std::string& file = given;
     struct stat st;
-    if (::stat(file.c_str(), &st) != 0) {
+    if (::stat(host.c_str(), &st) != 0) {
         Error(file, "no such file");
         return;
     }
@@ -168,20 +192,26 @@ void PackOne(const std::string& file, const std::string& sub) {
         Error(file, "not a regular file");
         return;
     }
+    int readable = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (readable < 0) {
+        Error(file, "cannot read: " + std::string(std::strerror(errno)));
+        return;
+    }
+    ::close(readable);
     if (st.st_size > INT32_MAX) {
         Error(file, "too large: a packed file holds at most 2 GiB - 1");
         return;
     }
     // The stored name is the plain name, packed from the file's own folder.
-    std::string base = BaseName(file);
+    std::string base = BaseName(host);
     if (!IsSafeStoredName(base)) {
         Error(file, "the name \"" + Shown(base) + "\" cannot be installed (not a plain Windows file name)");
         return;
     }
-    std::string dir = Folder(file);
+    std::string dir = Folder(host);
     auto fromDir = [&](const std::string& name) {
-        std::string host = HostPath(name);
-        return !host.empty() && host[0] == '/' ? host : dir + "/" + host;
+        std::string path = HostPath(name);
+        return !path.empty() && path[0] == '/' ? path : dir + "/" + path;
     };
     if (!sub.empty()) {
         std::string subPath = fromDir(sub);
@@ -197,21 +227,15 @@ void PackOne(const std::string& file, const std::string& sub) {
         Error(file, "the packed name is the file itself (no extension, or one ending in Z); use --sub DIR");
         return;
     }
-    int back = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (back < 0 || ::chdir(dir.c_str()) != 0) {
-        Error(file, "cannot enter its folder");
-        if (back >= 0) ::close(back);
+    // Each file has a process of its own (DoFile), so the folder is left
+    // as it is afterwards.
+    if (::chdir(dir.c_str()) != 0) {
+        Error(file, "cannot enter its folder: " + std::string(std::strerror(errno)));
         return;
     }
     StartProgress(base);
     PackFile(base, sub);
     EndProgress();
-    if (::fchdir(back) != 0) {
-        Error(".", "cannot return to the working folder");
-        ::close(back);
-        std::exit(ExitFailed);
-    }
-    ::close(back);
 }
 
 void UnpackOne(const std::string& file, const std::string& into) {
@@ -219,13 +243,11 @@ void UnpackOne(const std::string& file, const std::string& into) {
     std::int32_t size = 0;
     if (!CheckPacked(file, stored, size)) return;
     Current = file;
+    Target = into.empty() ? stored : into + (into.back() == '/' ? "" : "/") + stored;
     StartProgress(file);
     UnpackFile(file, into);
     EndProgress();
-    if (!CancelRequested) {
-        std::string target = into.empty() ? stored : into + "/" + stored;
-        std::printf("%s -> %s (%ld bytes)\n", file.c_str(), target.c_str(), static_cast<long>(size < 0 ? 0 : size));
-    }
+    if (!CancelRequested) std::printf("%s -> %s (%ld bytes)\n", file.c_str(), Target.c_str(), static_cast<long>(size));
 }
 
 void InfoOne(const std::string& file) {
@@ -233,6 +255,42 @@ void InfoOne(const std::string& file) {
     std::int32_t size = 0;
     if (!CheckPacked(file, stored, size)) return;
     std::printf("%s: %s, %ld bytes\n", file.c_str(), stored.c_str(), static_cast<long>(size));
+}
+
+// A failure the installer cannot handle (a full disk, a read error part
+// way) ends the program at once with a run-time I/O error, as it ends
+// Setup. So each file is done in a process of its own: such an error ends
+// that file only (its temporary file removed, nothing under its name) and
+// the tool goes on with the next.
+void DoFile(const std::string& file, void (*work)(const std::string&, const std::string&),
+            const std::string& option) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = ::fork();
+    if (child < 0) {
+        Error(file, "cannot start: " + std::string(std::strerror(errno)));
+        return;
+    }
+    if (child == 0) {
+        Failed = false;
+        work(file, option);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(Failed ? ExitFailed : ExitDone);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == ExitDone) return;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == ExitFailed) {
+        Failed = true;  // the child said why
+        return;
+    }
+    if (WIFEXITED(status))
+        Error(file, "stopped by the run-time error " + std::to_string(WEXITSTATUS(status)) +
+                        " above; nothing was written under its name");
+    else
+        Error(file, "stopped by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
 }
 
 }  // namespace
@@ -293,8 +351,8 @@ int main(int argc, char** argv) {
         return ExitFailed;
     }
     for (const std::string& f : files) {
-        if (command == "pack") PackOne(f, optionValue);
-        else if (command == "unpack") UnpackOne(f, optionValue);
+        if (command == "pack") DoFile(f, PackOne, optionValue);
+        else if (command == "unpack") DoFile(f, UnpackOne, optionValue);
         else InfoOne(f);
     }
     std::fflush(stdout);

@@ -1,0 +1,206 @@
+// mavo-media as the maker of a product runs it: the media it writes, the
+// payloads it refuses before writing anything, and the same bytes whatever
+// the number of packing processes.
+#include "installer/installer_state.h"
+#include "installer/packed_file.h"
+#include "support/sim_world.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Assets = std::string(MAVO_SOURCE_DIR) + "/assets/media";
+
+struct ToolRun {
+    int code;
+    std::string output;  // standard output and error together
+};
+
+ToolRun Media(const std::string& args) {
+    std::string cmd = std::string(MAVO_MEDIA_EXE) + " " + args + " 2>&1";
+    ToolRun r{-1, ""};
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Bytes that pack to something of their own: words with some noise.
+std::string Content(unsigned seed, std::size_t size) {
+    std::mt19937 rng(seed);
+    const char* words[] = {"bai hoc ", "tu vung ", "MAVO ", "lesson ", "\r\n", "ngu phap "};
+    std::string s;
+    while (s.size() < size) {
+        s += words[rng() % 6];
+        if (rng() % 7 == 0) s += static_cast<char>(rng() & 0xFF);
+    }
+    s.resize(size);
+    return s;
+}
+
+std::map<std::string, std::string> Payload(const std::string& dir) {
+    std::map<std::string, std::string> files = {
+        {"mavo.exe", Content(1, 70000)},
+        {"lesson01.dat", Content(2, 200000)},
+        {"Readme.txt", "MAVO\r\n"},
+        {"empty.dat", ""},
+    };
+    for (const auto& [name, bytes] : files) WriteWholeFile(dir + "/" + name, bytes);
+    return files;
+}
+
+TEST(MavoMedia, WritesTheListThePackedFilesAndTheInstallersOwnFiles) {
+    std::string dir = FreshFolder("media-whole");
+    ::mkdir((dir + "/payload").c_str(), 0777);
+    auto files = Payload(dir + "/payload");
+    WriteWholeFile(dir + "/Setup.exe", "MZ not really a program");
+    ToolRun r = Media("--payload " + dir + "/payload --out " + dir + "/media --setup " + dir + "/Setup.exe");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("[4/4] 100%"), std::string::npos) << r.output;
+
+    // Two header lines, one packed file a line in name order, [end].
+    EXPECT_EQ(ReadWholeFile(dir + "/media/setup.inf"),
+              "MAVO install list\r\none packed payload file a line, up to [end]\r\n"
+              "Readme.txZ\r\nempty.daZ\r\nlesson01.daZ\r\nmavo.exZ\r\n[end]\r\n");
+    EXPECT_EQ(ReadWholeFile(dir + "/media/Setup.exe"), "MZ not really a program");
+    for (const std::string& own : Names(Assets))
+        EXPECT_EQ(ReadWholeFile(dir + "/media/" + own), ReadWholeFile(Assets + "/" + own)) << own;
+    EXPECT_FALSE(Exists(dir + "/media/.mavo-media-work"));
+
+    // The installer's own reader installs each under its own name.
+    ::mkdir((dir + "/installed").c_str(), 0777);
+    ASSERT_EQ(::chdir((dir + "/media").c_str()), 0);
+    for (const char* packed : {"Readme.txZ", "empty.daZ", "lesson01.daZ", "mavo.exZ"}) {
+        UnpackFile(packed, dir + "/installed");
+        EXPECT_FALSE(CancelRequested) << packed;
+    }
+    ASSERT_EQ(::chdir(MAVO_BINARY_DIR), 0);
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(ReadWholeFile(dir + "/installed/" + name), bytes) << name;
+    EXPECT_EQ(Names(dir + "/installed").size(), files.size());
+}
+
+TEST(MavoMedia, SameBytesWhateverTheNumberOfProcesses) {
+    std::string dir = FreshFolder("media-jobs");
+    ::mkdir((dir + "/payload").c_str(), 0777);
+    for (int i = 0; i < 9; ++i)
+        WriteWholeFile(dir + "/payload/part" + std::to_string(i) + ".dat", Content(10 + i, 30000 + 7000 * i));
+    ASSERT_EQ(Media("--jobs 1 --payload " + dir + "/payload --out " + dir + "/one").code, 0);
+    ASSERT_EQ(Media("--jobs 4 --payload " + dir + "/payload --out " + dir + "/four").code, 0);
+    ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/all").code, 0);
+    std::vector<std::string> names = Names(dir + "/one");
+    ASSERT_EQ(names, Names(dir + "/four"));
+    ASSERT_EQ(names, Names(dir + "/all"));
+    for (const std::string& n : names) {
+        std::string one = ReadWholeFile(dir + "/one/" + n);
+        EXPECT_EQ(one, ReadWholeFile(dir + "/four/" + n)) << n;
+        EXPECT_EQ(one, ReadWholeFile(dir + "/all/" + n)) << n;
+    }
+}
+
+TEST(MavoMedia, AnEmptyPayloadGivesAnEmptyList) {
+    std::string dir = FreshFolder("media-empty");
+    ::mkdir((dir + "/payload").c_str(), 0777);
+    ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/media").code, 0);
+    EXPECT_EQ(ReadWholeFile(dir + "/media/setup.inf"),
+              "MAVO install list\r\none packed payload file a line, up to [end]\r\n[end]\r\n");
+}
+
+// Each case: the payload files besides a good one, and what the refusal
+// names. Nothing may be written: not even the media folder.
+struct Refusal {
+    const char* what;
+    std::vector<std::string> files;
+    const char* message;
+};
+
+TEST(MavoMedia, RefusesWhatTheInstallerCouldNotInstallBeforeWritingAnything) {
+    const Refusal cases[] = {
+        {"no extension", {"README"}, "\"README\": no extension"},
+        {"dot at the end", {"notes."}, "\"notes.\": not a plain Windows file name"},
+        {"extension ending in Z", {"old.daZ"}, "\"old.daZ\": its extension ends in Z"},
+        {"same packed name", {"x.dat", "x.dab"}, "\"x.dat\" and \"x.dab\" would both be packed as \"x.daZ\""},
+        {"packed names differing in case", {"Lesson.dat", "lesson.DAT"},
+         "\"lesson.DAT\" and \"Lesson.dat\" would both be packed as \"lesson.DAZ\""},
+        {"name Windows refuses", {"what?.txt"}, "\"what?.txt\": not a plain Windows file name"},
+        {"device name", {"con.txt"}, "\"con.txt\": not a plain Windows file name"},
+        {"control byte", {"tab\there.txt"}, "\"tab\\x09here.txt\": not a plain Windows file name"},
+        {"a folder", {"sub/"}, "\"sub\": not a plain file"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = FreshFolder("media-refuse");
+        ::mkdir((dir + "/payload").c_str(), 0777);
+        WriteWholeFile(dir + "/payload/good.dat", "good");
+        for (const std::string& f : c.files) {
+            if (f.back() == '/') ::mkdir((dir + "/payload/" + f).c_str(), 0777);
+            else WriteWholeFile(dir + "/payload/" + f, "x");
+        }
+        ToolRun r = Media("--payload '" + dir + "/payload' --out " + dir + "/media");
+        EXPECT_EQ(r.code, 1) << r.output;
+        if (c.message != nullptr) {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        }
+        EXPECT_NE(r.output.find("refused: nothing was written"), std::string::npos) << r.output;
+        EXPECT_FALSE(Exists(dir + "/media"));
+    }
+}
+
+TEST(MavoMedia, ArgumentsAndMissingInputs) {
+    std::string dir = FreshFolder("media-args");
+    ::mkdir((dir + "/payload").c_str(), 0777);
+    WriteWholeFile(dir + "/payload/a.dat", "a");
+    EXPECT_EQ(Media("--payload " + dir + "/payload").code, 2);
+    EXPECT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/m --jobs 0").code, 2);
+    EXPECT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/m --bogus").code, 2);
+
+    ToolRun r = Media("--payload " + dir + "/nothing --out " + dir + "/m");
+    EXPECT_EQ(r.code, 1);
+    r = Media("--payload " + dir + "/payload --out " + dir + "/m --setup " + dir + "/Setup.exe");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("Setup.exe: no such file"), std::string::npos) << r.output;
+    // Media without one of the installer's own files would stop the
+    // installer at start.
+    ::mkdir((dir + "/assets").c_str(), 0777);
+    WriteWholeFile(dir + "/assets/form.img", std::string(6300, '\1'));
+    r = Media("--payload " + dir + "/payload --out " + dir + "/m --assets " + dir + "/assets");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("is missing"), std::string::npos) << r.output;
+    EXPECT_FALSE(Exists(dir + "/m"));
+    r = Media("--payload " + dir + "/payload --out " + dir + "/payload");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("must not be the payload folder"), std::string::npos) << r.output;
+}
+
+}  // namespace

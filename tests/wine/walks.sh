@@ -140,15 +140,14 @@ wait_frame() {
         fi
         compare_now "$name" --quiet "$@"
         case $? in
-        0) ;;
-        1) polls=$((polls + 1)); sleep 0.1; continue ;;
-        *) mavo_die "$Walk: cannot compare the screen with $Dir/$name-sim.ppm" ;;
-        esac
-        if true; then
+        0)
             convert "$MAVO_TMP/now.ppm" "$Dir/$name-wine.png"
             echo "[walks] $Walk $name: $("$compare" diff "$MAVO_TMP/now.ppm" "$Dir/$name-sim.ppm" "$@")"
             return 0
-        fi
+            ;;
+        1) ;;
+        *) mavo_die "$Walk: cannot compare the screen with $Dir/$name-sim.ppm" ;;
+        esac
         polls=$((polls + 1))
         sleep 0.1
     done
@@ -163,8 +162,12 @@ wait_frame() {
 wait_change() {
     local name=$1 region=$2 end=$((SECONDS + $3))
     while [ $SECONDS -lt $end ]; do
-        compare_now "$name" --quiet --region "$region" || return 0
-        sleep 0.1
+        compare_now "$name" --quiet --region "$region"
+        case $? in
+        0) sleep 0.1 ;;
+        1) return 0 ;;
+        *) mavo_die "$Walk: cannot compare the screen with $Dir/$name-sim.ppm" ;;
+        esac
     done
     mavo_die "$Walk: the region $region still showed $name after $3 s"
 }
@@ -433,7 +436,7 @@ check_product() {
 # ---- running a walk ----
 run_walk() {  # run_walk NAME ROUND
     Walk=$1
-    local fn=walk_${1//-/_} media=$MAVO_TMP/media want_box=""
+    local fn=walk_${1//-/_} media=$MAVO_TMP/media
     [ "$1" = cancel-copy ] && media=$MAVO_TMP/media-big
     Dir=$MAVO_SHOTS/walks/$1
     rm -rf "$Dir"

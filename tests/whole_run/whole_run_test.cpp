@@ -314,3 +314,22 @@ TEST_F(WholeRun, FolderThatCannotBeCreatedShowsItsBoxThenTheDetailsFileEndsTheRu
 }
 
 }  // namespace
+
+namespace {
+
+// The mouse answers as well as the keys: Ok or the close box on the
+// graphics check, Ok on the licence, Next on the welcome page.
+TEST_F(WholeRun, ClicksAnswerThePagesWithOneButton) {
+    StandardPayload();
+    for (const std::string& check : {ClickAt(347, 302), ClickAt(540, 190)}) {
+        options.pageScripts["GraphicsCheckPage"] = check;
+        options.pageScripts["WelcomePage"] = ClickAt(WelcomeNextX, WelcomeNextY);
+        options.pageScripts["LicencePage"] = ClickAt(417, 472);
+        setuprun::Result r = Run();
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(Pages(r), AllPages);
+        EXPECT_EQ(r.events.back(), SuccessEvent);
+    }
+}
+
+}  // namespace

@@ -329,8 +329,7 @@ def logo_picture():
     d.text((56 * SS, 31 * SS), "MAVO", font=font(34, True), fill=(0, 30, 80, 160), anchor="lm")
     d.text((54 * SS, 29 * SS), "MAVO", font=font(34, True), fill=(255, 255, 255, 255), anchor="lm")
     d.text((57 * SS, 51 * SS), "learning software", font=font(11), fill=(255, 224, 150, 255), anchor="lm")
-    small = down(img)
-    return small
+    return down(img)
 
 
 def to_keyed_palette(rgba, background, key_index):
@@ -379,9 +378,14 @@ def load_vga():
 VGA = load_vga()
 
 
-def app_window(title, accent):
-    """500 x 300: the frame of a product's main window, as a screenshot."""
-    w, h = 500, 300
+SLIDE_SIZE = (496, 296)
+
+
+def app_window(title):
+    """496 x 296: the frame of a product's main window, as a screenshot.
+    Drawn at (50, 50) inside the copy page's white frame (46-549, 46-349),
+    it leaves the same four white pixels on every side."""
+    w, h = SLIDE_SIZE
     img = Image.new("RGB", (w, h), (255, 255, 255))
     d = ImageDraw.Draw(img)
     for y in range(22):
@@ -404,11 +408,11 @@ def app_window(title, accent):
 
 
 def slide_mavo():
-    img, d = app_window("MAVO - Vietnamese lessons", (0, 84, 227))
-    w = 500
+    img, d = app_window("MAVO - Vietnamese lessons")
+    w = SLIDE_SIZE[0]
     # lesson list on the left
-    d.rectangle((1, 42, 150, 298), fill=(214, 223, 247))
-    d.line((151, 42, 151, 298), fill=(122, 150, 223))
+    d.rectangle((1, 42, 150, SLIDE_SIZE[1] - 2), fill=(214, 223, 247))
+    d.line((151, 42, 151, SLIDE_SIZE[1] - 2), fill=(122, 150, 223))
     vga_text(img, 10, 50, "Lessons", (33, 93, 198))
     lessons = ["1 Greetings", "2 Numbers", "3 Family", "4 Food", "5 The town", "6 Travel"]
     for i, name in enumerate(lessons):
@@ -445,8 +449,7 @@ def slide_mavo():
 
 
 def slide_dictionary():
-    img, d = app_window("MAVO Dictionary", (40, 160, 60))
-    w = 500
+    img, d = app_window("MAVO Dictionary")
     d.rounded_rectangle((12, 52, 330, 78), radius=4, fill=(255, 255, 255), outline=(122, 150, 223))
     vga_text(img, 20, 57, "hello", (0, 0, 0))
     d.rounded_rectangle((340, 52, 486, 78), radius=5, fill=(60, 150, 70), outline=(20, 90, 30))
@@ -478,8 +481,7 @@ def slide_dictionary():
 
 
 def slide_typing():
-    img, d = app_window("MAVO Typing Tutor", (214, 72, 40))
-    w = 500
+    img, d = app_window("MAVO Typing Tutor")
     d.rounded_rectangle((14, 52, 486, 108), radius=6, fill=(255, 253, 240), outline=(172, 168, 153))
     vga_text(img, 30, 62, "The quick brown fox jumps", (0, 0, 0))
     vga_text(img, 30, 84, "The quick br", (40, 150, 50))
@@ -501,8 +503,7 @@ def slide_typing():
 
 
 def slide_maths():
-    img, d = app_window("MAVO Maths", (250, 200, 40))
-    w = 500
+    img, d = app_window("MAVO Maths")
     d.rectangle((12, 52, 300, 288), fill=(255, 255, 255), outline=(172, 168, 153))
     for i in range(0, 289, 24):
         d.line((12 + i, 52, 12 + i, 288), fill=(230, 236, 248))

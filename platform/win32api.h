@@ -10,6 +10,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// Windows names its own text and box calls DrawText and MessageBox through
+// macros; the program's functions of those names must stay themselves.
+#undef DrawText
+#undef MessageBox
 #else
 #include "standin/win32_standin.h"
 #endif

@@ -51,7 +51,12 @@ protected:
     std::string old;
 };
 
-TEST_F(DriverTest, RunsFromNoticeToShutdown) {
+// Unanswered, the run goes from the notice to the graphics check, which
+// gives up after its 15 seconds, stops the graphics and says so.
+TEST_F(DriverTest, RunsFromNoticeToTheGraphicsCheck) {
+    WriteWholeFile("form.img", std::string(6300, '\x22'));
+    WriteWholeFile("close.img", std::string(512, '\x33'));
+    WriteWholeFile("HELP16.img", std::string(512, '\x44'));
     EXPECT_EQ(RunSetup(), 0);
 
     ASSERT_FALSE(sim::Boxes().empty());
@@ -62,14 +67,15 @@ TEST_F(DriverTest, RunsFromNoticeToShutdown) {
               "Nhap chuot vao Ok hoac nhan phim Enter");
     EXPECT_EQ(notice.owner, nullptr);
     EXPECT_EQ(notice.type, 0x50040u);  // OK, information, foreground, topmost
-    EXPECT_EQ(sim::Boxes().size(), 1u);
+    ASSERT_EQ(sim::Boxes().size(), 2u);
+    EXPECT_EQ(sim::Boxes()[1].text.rfind("Sorry ! setup can't continous", 0), 0u);
 
     const std::vector<std::string> order = {"MessageBoxA 'Setup'", "RegisterClassA", "CreateWindowExA",
                                             "GetDefaultDirectDraw", "SetTimer 1 10", "CloseDirectDraw",
-                                            "KillTimer 1", "DestroyWindow", "ReleaseDC", "PostQuitMessage 0"};
+                                            "KillTimer 1", "DestroyWindow", "MessageBoxA 'Setup'"};
     EXPECT_TRUE(LogInOrder(order));
     EXPECT_EQ(TrackedBytes, 0);
-    EXPECT_EQ(DesktopState, 10);
+    EXPECT_EQ(DesktopState, 0);  // the page ended the run, not the shell
     EXPECT_FALSE(DisplayTaken);
     EXPECT_FALSE(sim::WindowExists());
     EXPECT_EQ(sim::CursorCount(), 0);
@@ -87,7 +93,7 @@ TEST_F(DriverTest, RunsFromNoticeToShutdown) {
     EXPECT_EQ(SideBar.buttons[2].y, 120);
     EXPECT_EQ(SideBar.buttons[2].bottom, 166);
     EXPECT_EQ(SideBar.buttons[1].second[0], 0x8303);  // Win32a.img, the fourth file
-    EXPECT_EQ(sim::PresentCount(), 0);
+    EXPECT_GT(sim::PresentCount(), 0);  // the page and its countdown
     EXPECT_EQ(LoadedFont[0], 0x5A);  // the desktop loaded vn.bin
 }
 

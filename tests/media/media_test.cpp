@@ -129,6 +129,20 @@ TEST(MavoMedia, SameBytesWhateverTheNumberOfProcesses) {
     }
 }
 
+TEST(MavoMedia, ARunThatFailsLeavesNoInstallListOfAnEarlierOne) {
+    std::string dir = FreshFolder("media-fails");
+    ::mkdir((dir + "/payload").c_str(), 0777);
+    WriteWholeFile(dir + "/payload/a.dat", "a");
+    ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/media").code, 0);
+    ASSERT_TRUE(Exists(dir + "/media/setup.inf"));
+    // A file where the packing processes keep their work: packing fails.
+    WriteWholeFile(dir + "/media/.mavo-media-work", "in the way");
+    WriteWholeFile(dir + "/payload/b.dat", "b");
+    ToolRun r = Media("--payload " + dir + "/payload --out " + dir + "/media");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_FALSE(Exists(dir + "/media/setup.inf"));
+}
+
 TEST(MavoMedia, AnEmptyPayloadGivesAnEmptyList) {
     std::string dir = FreshFolder("media-empty");
     ::mkdir((dir + "/payload").c_str(), 0777);

@@ -2,25 +2,8 @@
 # installer's exit code, and the tool's own failures as 64 (bad options and
 # scripts, with readable messages) and 125 (a run it had to stop).
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/media)
-execute_process(COMMAND python3 ${SRC}/assets/make_pictures.py ${WORK}/media RESULT_VARIABLE rc OUTPUT_QUIET)
-execute_process(COMMAND python3 ${SRC}/assets/fonts/make_vn_font.py ${WORK}/media/vn.bin RESULT_VARIABLE rc2
-                OUTPUT_QUIET)
-execute_process(COMMAND python3 ${SRC}/assets/make_keytab.py ${WORK}/media/keytab.inp RESULT_VARIABLE rc3
-                OUTPUT_QUIET)
-if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0 OR NOT rc3 EQUAL 0)
-  message(FATAL_ERROR "making the media failed")
-endif()
-# The widget set's stock pictures, plain grey where the picture maker does
-# not draw them yet.
-foreach(pic "butt.img;3818" "butt1.img;3450" "butt-def.img;3450" "mini.img;512")
-  list(GET pic 0 name)
-  list(GET pic 1 size)
-  if(NOT EXISTS ${WORK}/media/${name})
-    string(REPEAT "B" ${size} bytes)
-    file(WRITE ${WORK}/media/${name} "${bytes}")
-  endif()
-endforeach()
+# The installer's own files as they ship (pictures, font, keyboard table).
+file(COPY ${SRC}/assets/media/ DESTINATION ${WORK}/media)
 
 # run(EXIT CODE [OUT exact-stdout | NOOUT] [ERR regex] [NOERR regex] ARGS ...)
 function(run)
@@ -45,15 +28,18 @@ endfunction()
 
 set(notice "box \"Setup\" \"Setup will diagnose your graphic card....\\x0DSetup se kiem tra Card man hinh cua ban\\x0DNhap chuot vao Ok hoac nhan phim Enter\" -> Ok\n")
 
+# The graphics check unanswered: its page, the time-out notice, exit 0.
+set(timeout "page GraphicsCheckPage\nbox \"Setup\" \"Sorry ! setup can't continous because,Your Vga\\x0Dcard doesn't surport MAVO Graphic Mode.\\x0DBan khong the tiep tuc voi MAVO vi card man hinh\\x0Dkhong ho tro che do do hoa cua MAVO.\\x0DLien he: mavo@example.org\" -> Ok\n")
+
 # Whole media: the start-up notice, exit 0; the screenshot and the summary
 # on standard error only.
 file(WRITE ${WORK}/ok.script "wait 10\nmove 5 5\n")
-run(EXIT 0 OUT "${notice}exit 0\n" ERR "screenshot .*/shots/final.png.*frames presented"
+run(EXIT 0 OUT "${notice}${timeout}exit 0\n" ERR "screenshot .*/shots/final.png.*frames presented"
     ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/ok.script --env USERPROFILE=C:\\u)
 if(NOT EXISTS ${WORK}/shots/final.png)
   message(FATAL_ERROR "no final.png")
 endif()
-run(EXIT 0 OUT "${notice}exit 0\n" NOERR "screenshot|frames presented"
+run(EXIT 0 OUT "${notice}${timeout}exit 0\n" NOERR "screenshot|frames presented"
     ARGS --cwd ${WORK}/media --shots ${WORK}/shots --quiet)
 
 # The installer's own ends: a run-time error (its code, its report on
@@ -71,15 +57,15 @@ run(EXIT 0 OUT "box \"HARDWARE ERROR !\" \"Your CPU does not support the MMX tec
 
 # An await the run never meets: the installer's exit is told, the tool
 # ends with 125.
-file(WRITE ${WORK}/await.script "await page WelcomePage\nkey Enter\n")
-run(EXIT 125 OUT "${notice}exit 0\n"
-    ERR "script line 1: await page WelcomePage: the installer ended before it came true"
+file(WRITE ${WORK}/await.script "await box No such box\nkey Enter\n")
+run(EXIT 125 OUT "${notice}${timeout}exit 0\n"
+    ERR "script line 1: await box No such box: the installer ended before it came true"
     ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/await.script)
 
 # A type line of 10 MB is read and begun without ado.
 string(REPEAT "abcdefghij" 1048576 long)
 file(WRITE ${WORK}/long.script "type ${long}\n")
-run(EXIT 0 OUT "${notice}exit 0\n" ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/long.script)
+run(EXIT 0 OUT "${notice}${timeout}exit 0\n" ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/long.script)
 
 # Bad options and scripts: 64 and a readable message, raw bytes escaped.
 file(WRITE ${WORK}/bad.script "click 1\n")

@@ -4,15 +4,19 @@
 # the one the run must end with: 0 on whole media, and a run-time I/O
 # error's number when the desktop's font is missing.
 #
-# Usage: setup_run_test.sh --exe SETUP.EXE --source DIR [--shots DIR]
+# With --pack, also the whole installation with every default answer given
+# by key: the payload in C:\mavo, userinfo.inp, the shortcut, exit 0.
+#
+# Usage: setup_run_test.sh --exe SETUP.EXE --source DIR [--pack MAVO-PACK] [--shots DIR]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-exe="" source="" shots=""
+exe="" source="" shots="" pack=""
 while [ $# -gt 0 ]; do
     case $1 in
     --exe) exe=$2; shift 2 ;;
     --source) source=$2; shift 2 ;;
     --shots) shots=$2; shift 2 ;;
+    --pack) pack=$2; shift 2 ;;
     *) echo "setup_run_test.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -41,7 +45,9 @@ make_media() {  # make_media DIR: the pictures and the font the desktop reads, t
     done
 }
 
-# run_case NAME WANT_RC [LOG_REGEX]: Setup.exe in $MAVO_TMP/NAME.
+# run_case NAME WANT_RC [LOG_REGEX]: Setup.exe in $MAVO_TMP/NAME; on whole
+# media (exit 0) the graphics check is left unanswered and its time-out
+# notice answered in turn.
 run_case() {
     local name=$1 want=$2 regex=${3:-}
     mavo_run_wine "$MAVO_TMP/$name" "$exe"
@@ -51,6 +57,13 @@ run_case() {
     mavo_shot "setup-$name-notice" >/dev/null
     mavo_focus "$box"
     mavo_key Return
+    if [ "$want" = 0 ]; then
+        sleep 3
+        box=$(mavo_wait_window "Setup" 60) || exit 1
+        mavo_shot "setup-$name-timeout" >/dev/null
+        mavo_focus "$box"
+        mavo_key Return
+    fi
     local rc
     mavo_wait_exit "$pid" 60
     rc=$?
@@ -61,11 +74,66 @@ run_case() {
     mavo_log "$name: exit code $rc, as it should be"
 }
 
-make_media "$MAVO_TMP/whole"
+mkdir -p "$MAVO_TMP/whole"
+cp "$source"/assets/media/* "$MAVO_TMP/whole"/ || mavo_die "cannot copy the media"
 run_case whole 0
 
 make_media "$MAVO_TMP/nofont"
 rm -f "$MAVO_TMP/nofont/vn.bin"
 run_case nofont 2 "Runtime error 2: open 'vn.bin'"
 
-echo "setup-run: 2 passed, 0 failed"
+[ -n "$pack" ] || { echo "setup-run: 2 passed, 0 failed"; exit 0; }
+
+# A key held long enough for the installer's polling loop to see it.
+press() {
+    mavo_xdo keydown "$1"
+    sleep 0.2
+    mavo_xdo keyup "$1"
+    sleep "${2:-1.5}"
+}
+
+# The whole installation: the shipped pictures, font and table, and a
+# payload of two packed files.
+full=$MAVO_TMP/full
+mkdir -p "$full"
+cp "$source"/assets/media/* "$full"/ || mavo_die "cannot copy the media"
+head -c 200000 /dev/urandom | base64 >"$full/main.exe"
+printf 'MAVO data\r\n%.0s' $(seq 1 500) >"$full/data.dat"
+(cd "$full" && "$pack" pack main.exe data.dat >/dev/null) || mavo_die "mavo-pack failed"
+mv "$full/main.exe" "$MAVO_TMP/main.exe.orig" && mv "$full/data.dat" "$MAVO_TMP/data.dat.orig"
+printf '[Setup]\r\nMAVO\r\nmain.exZ\r\ndata.daZ\r\n[end]\r\n' >"$full/setup.inf"
+drive_c=$WINEPREFIX/drive_c
+rm -rf "$drive_c/mavo"
+mavo_run_wine "$full" "$exe"
+pid=$MAVO_LAST_PID
+box=$(mavo_wait_window "Setup" 60) || exit 1
+mavo_focus "$box"
+mavo_key Return
+win=$(mavo_wait_window "MAVO version Demo" 60) || exit 1
+mavo_focus "$win"
+sleep 2
+mavo_shot setup-full-check >/dev/null
+press Return  # the graphics check
+press Return  # welcome: Next
+mavo_shot setup-full-licence >/dev/null
+press Return  # licence: Ok
+mavo_shot setup-full-details >/dev/null
+press Return; press Return; press Return  # name, place, folder: Next
+mavo_shot setup-full-shortcut >/dev/null
+press Return 4  # the shortcut: Yes; then the copying
+mavo_shot setup-full-done >/dev/null
+press Return  # the result box
+mavo_wait_exit "$pid" 60
+rc=$?
+[ "$rc" = 0 ] || mavo_die "full: Setup.exe ended with $rc; its output: $(tail -5 "$MAVO_LAST_OUT")"
+cmp -s "$drive_c/mavo/main.exe" "$MAVO_TMP/main.exe.orig" || mavo_die "full: main.exe not installed whole"
+cmp -s "$drive_c/mavo/data.dat" "$MAVO_TMP/data.dat.orig" || mavo_die "full: data.dat not installed whole"
+want=$(printf '[User]\r\nNguy\xd4n V\xa0n An\r\nH\xa7 N\xe9i\r\n[end]\r\n' | od -An -tx1)
+got=$(od -An -tx1 <"$drive_c/mavo/userinfo.inp" 2>/dev/null)
+[ "$want" = "$got" ] || mavo_die "full: userinfo.inp holds $got"
+pif=$(find -L "$drive_c/users" -maxdepth 3 -iname mavo.pif 2>/dev/null | head -1)
+[ -n "$pif" ] || mavo_die "full: no mavo.pif below $drive_c/users"
+[ "$(stat -c %s "$pif")" = 967 ] || mavo_die "full: $pif is not 967 bytes"
+mavo_log "full: installed, with userinfo.inp and $pif; exit code 0"
+
+echo "setup-run: 3 passed, 0 failed"

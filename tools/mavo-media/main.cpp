@@ -371,6 +371,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mavo-media: no Setup.exe (%s); the media serve the simulator only\n",
                      setup.empty() ? "none given" : (setup + " is missing: build the win32 preset").c_str());
     }
+    // An install list from an earlier run must not outlive a run that fails
+    // part way: it would name packed files of another payload.
+    if (::unlink((media + "/setup.inf").c_str()) != 0 && errno != ENOENT) Die("cannot remove the old setup.inf");
     PackAll(files, payload, media, std::max(1, std::min<int>(jobs, static_cast<int>(files.size()))));
     WriteList(files, media);
     std::printf("mavo-media: %s is ready: %zu payload files in setup.inf\n", media.c_str(), files.size());

@@ -1,0 +1,115 @@
+// The copy page: every packed file of the install list unpacked into
+// DestDir, with a status line, a progress bar, a slide show paced at one
+// picture in 10 seconds, a Cancel button and the result box.
+#include "pages.h"
+
+#include "../../graphics/drawing.h"
+#include "../../graphics/fonts.h"
+#include "../../graphics/gif_decoder.h"
+#include "../../graphics/img_picture.h"
+#include "../../gui/buttons.h"
+#include "../../gui/events.h"
+#include "../../gui/forms.h"
+#include "../../gui/message_box.h"
+#include "../../gui/pointer.h"
+#include "../../platform/presentation.h"
+#include "../../platform/rounding.h"
+#include "../../platform/short_string.h"
+#include "../install_list.h"
+#include "../installer_state.h"
+#include "../packed_file.h"
+#include "../settings.h"
+
+namespace {
+
+const char* const CopyLines[3] = {
+    // Bây giờ chương trình đang chép các file
+    "B\xA1y gi\xEA ch\xA5\xA4ng tr\xD7nh \xA6\x61ng ch\xD0p c\xAA\x63 file",
+    // để bạn có thể sử dụng chương trình
+    "\xA6\xD3 b\xABn c\xE3 th\xD3 s\xF6 d\xF4ng ch\xA5\xA4ng tr\xD7nh",
+    // Click cancel nếu bạn muốn hủy bỏ
+    "Click cancel n\xD5u b\xABn mu\xE8n h\xF1y b\xE1",
+};
+// Trình cài đặt bị hủy bỏ bởi người dùng
+const char* const CancelledText = "Tr\xD7nh c\xA7i \xA6\xB5t b\xDE h\xF1y b\xE1 b\xEBi ng\xA5\xEAi d\xEFng";
+// Cài đặt thành công. / Now enjoy...
+const char* const SuccessText = "C\xA7i \xA6\xB5t th\xA7nh c\xA3ng.\rNow enjoy...";
+
+constexpr int PictureCount = 4;
+constexpr std::int64_t SlideSeconds = 10;
+
+std::string PictureName(int n) { return n == 1 ? std::string("mavo.gif") : std::string(SlidePictures[n - 2]); }
+
+void ShowProgress(double fraction) {
+    std::int64_t w = RoundHalfEven(fraction * 380);
+    if (w > 0) FillBoxColor(380, 490, static_cast<std::int16_t>(380 + w), 510, ColorBlue);
+}
+
+void ClearProgress() { FillBoxColor(380, 490, 760, 510, ColorFormFace); }
+
+void ShowPicture(int n) {
+    HidePointer();
+    DrawGif(50, 50, PictureName(n));
+}
+
+}  // namespace
+
+void ShowStatus(const std::string& text) {
+    FillBoxColor(390, 470, 760, 485, ColorFormFace);
+    DrawTextBuiltin(390, 470, text, ColorBlack);
+}
+
+void CopyFilesPage() {
+    HidePointer();
+    SetFillColor(ColorDesktop);
+    FillBox(0, 0, ScreenMaxX(), ScreenMaxY());
+    DrawForm(360, 360, 780, 560, "Copy files");
+    DrawImgFile(380, 400, 48, 48, "Copy.img", 0, 0);
+    for (int i = 0; i < 3; ++i) DrawText(440, static_cast<std::int16_t>(400 + 20 * i), CopyLines[i], ColorBlue);
+    ClearProgress();
+    ShowStatus("copying: main.exe");
+    DrawRectColor(378, 488, 762, 512, ColorBlue);
+    ResetTextButtons();
+    AddTextButton(530, 520, "Cancel", 2, 27);
+    CancelButtonId = 2;
+
+    int lastPicture = 1;
+    FillBoxColor(45, 45, 550, 350, ColorWhite);
+    DrawRectColor(45, 45, 550, 350, ColorBlack);
+    ShowPicture(1);
+    std::int64_t nextPictureTime = NowSeconds() + SlideSeconds;
+
+    InstallList list;
+    OpenInstallList(list);
+    std::string entry;
+    bool more = NextListEntry(list, entry);
+    std::int32_t total = CountListTotal();
+    std::int64_t done = 0;
+    while (more) {
+        ShowStatus(Join255({"Copying: ", entry}));
+        UnpackFile(entry, DestDir);
+        done += FileSizeInRecords(entry);
+        // With nothing to count (every entry missing or under 128 bytes)
+        // the bar and the picture stay as they are.
+        if (total > 0) {
+            double fraction = static_cast<double>(done) / total;
+            if (fraction > 1) fraction = 1;  // a file that grew since it was counted
+            ShowProgress(fraction);
+            int picture = static_cast<int>(RoundHalfEven(fraction * PictureCount)) + 1;
+            if (picture > 0 && picture != lastPicture && picture <= PictureCount) {
+                while (NowSeconds() < nextPictureTime) PollEvent();
+                nextPictureTime = NowSeconds() + SlideSeconds;
+                lastPicture = picture;
+                ShowPicture(picture);
+            }
+        }
+        PresentFrame();
+        more = NextListEntry(list, entry);
+        if (CancelRequested) break;
+    }
+    CloseInstallList(list);
+    if (CancelRequested) MessageBox(200, 200, CancelledText, "Setup error", BoxOk);
+    else MessageBox(200, 200, SuccessText, "Installation successful", BoxOk);
+    ResetTextButtons();
+    ClearZones();
+}

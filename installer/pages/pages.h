@@ -1,0 +1,28 @@
+// The installer's pages, in the order the setup driver runs them, and the
+// pieces of them that other parts and tests call. Each page draws over
+// what the one before left on the screen; a page that ends the run early
+// stops the graphics and ends the program itself.
+#pragma once
+
+#include <string>
+
+void GraphicsCheckPage();  // graphics_check_page.cpp
+void WelcomePage();        // welcome_pages.cpp
+void LicencePage();        // welcome_pages.cpp
+void UserDetailsPage();    // user_details_page.cpp
+void CopyFilesPage();      // copy_files_page.cpp
+
+// The user details page: the texts typed into its fields.
+extern std::string UserNameText;
+extern std::string UserPlaceText;
+// Writes DestDir + "userinfo.inp" (DestDir ends in "\") from the two texts
+// above and offers the desktop shortcut.
+void SaveUserDetails();
+// Creates every missing folder along path; false when one cannot be made.
+bool CreateFolderPath(const std::string& path);
+// True when path (one trailing "\" dropped) names an existing folder,
+// asked as path + "\.", so that "C:" is the folder C:\.
+bool FolderPathExists(const std::string& path);
+
+// The copy page's status line, under the progress bar.
+void ShowStatus(const std::string& text);

@@ -1,0 +1,167 @@
+// The user details page: name, place and destination folder; creates the
+// folder, writes userinfo.inp and offers the desktop shortcut.
+#include "pages.h"
+
+#include "../../graphics/drawing.h"
+#include "../../graphics/fonts.h"
+#include "../../graphics/gif_decoder.h"
+#include "../../gui/buttons.h"
+#include "../../gui/events.h"
+#include "../../gui/forms.h"
+#include "../../gui/message_box.h"
+#include "../../gui/text_field.h"
+#include "../../platform/files.h"
+#include "../../platform/short_string.h"
+#include "../installer_state.h"
+#include "../setup_driver.h"
+#include "../settings.h"
+#include "../shortcut.h"
+
+
+std::string UserNameText;
+std::string UserPlaceText;
+
+namespace {
+
+constexpr std::uint8_t Enter = 13, Esc = 27, Tab = 9;
+constexpr std::uint8_t ScanUp = 72, ScanDown = 80;
+
+const char* const Labels[3] = {
+    "T\xA2n c\xF1\x61 b\xABn:",              // Tên của bạn:
+    "N\xA4i b\xABn \xA6\x61ng \xEB:",        // Nơi bạn đang ở:
+    "Th\xA5 m\xF4\x63 c\xA7i \xA6\xB5t:",    // Thư mục cài đặt:
+};
+
+const char* const ShortcutQuestion = "B\xABn mu\xE8n t\xABo Shortcut trong Windows kh\xA3ng ?";
+
+InputField Fields[3];
+
+void MoveFocus(int& current, int to) {
+    LeaveField(Fields[current - 1]);
+    current = to;
+    RefreshField(Fields[current - 1]);
+}
+
+// The file being written, for a run-time error part way through it.
+FileHandle InfoFile;
+std::string InfoTemp;
+
+void RemoveInfoTemp() {
+    DiscardFile(InfoFile);
+    if (!InfoTemp.empty()) TryRemoveFile(InfoTemp);
+    InfoTemp.clear();
+}
+
+// userinfo.inp goes under a temporary name first and replaces an earlier
+// one only once it is complete; errors name the real file.
+void WriteUserInfo(const std::string& name) {
+    std::string temp;
+    if (!TryCreateTemporary(InfoFile, FolderPart(name), temp)) {
+        // What is missing when a new file cannot be made is its folder.
+        int code = FileErrorCode() == IoFileNotFound ? IoPathNotFound : FileErrorCode();
+        RunTimeIOError(code, "create", name);
+    }
+    InfoTemp = temp;
+    InfoFile.name = name;
+    RunTimeErrorCleanup = RemoveInfoTemp;
+    WriteTextLine(InfoFile, "[User]");
+    WriteTextLine(InfoFile, UserNameText);
+    WriteTextLine(InfoFile, UserPlaceText);
+    WriteTextLine(InfoFile, "[end]");
+    CloseFile(InfoFile);
+    RunTimeErrorCleanup = nullptr;
+    InfoTemp.clear();
+    if (!TryReplaceFile(temp, name)) {
+        int code = FileErrorCode();
+        TryRemoveFile(temp);
+        RunTimeIOError(code, "create", name);
+    }
+}
+
+}  // namespace
+
+bool FolderPathExists(const std::string& path) {
+    std::string p = path;
+    if (!p.empty() && p.back() == '\\') p.pop_back();
+    return FolderExists(p + "\\.");
+}
+
+// Windows takes "/" as well as "\\" between folders, and "/" can be typed
+// into the folder field where "\\" cannot: both end a folder here.
+bool CreateFolderPath(const std::string& path) {
+    for (std::size_t k = 0; k < path.size(); ++k) {
+        if (path[k] != '\\' && path[k] != '/') continue;
+        std::string part = path.substr(0, k);
+        if (!FolderPathExists(part) && !TryCreateFolder(part)) return false;
+    }
+    if (!path.empty() && path.back() != '\\' && !FolderPathExists(path) && !TryCreateFolder(path)) return false;
+    return true;
+}
+
+void SaveUserDetails() {
+    WriteUserInfo(DestDir + "userinfo.inp");
+    std::uint8_t answer = MessageBox(100, 140, ShortcutQuestion, " Create a shortcut", BoxYesNo);
+    if (answer == AnswerYes) CreateDesktopShortcut();
+}
+
+void UserDetailsPage() {
+    ResetTextButtons();
+    DrawForm(160, 100, 640, 300, "Setup");
+    DrawGifKeyed(599, 539, "logo.gif");
+    const char* const defaults[3] = {DefaultUserName, DefaultUserPlace, "C:\\mavo"};
+    for (int i = 1; i <= 3; ++i) {
+        InputField& f = Fields[i - 1];
+        DrawText(180, static_cast<std::int16_t>(100 + 40 * i), Labels[i - 1], ColorBlue);
+        InitField(f, 320, static_cast<std::int16_t>(90 + 40 * i), 20);
+        if (i < 3) f.vietnamese = true;
+        DrawField(f);
+        SetFieldText(f, defaults[i - 1]);
+    }
+    AddTextButton(300, 260, "Cancel", 2, NoHotkey);
+    AddTextButton(400, 260, " Next ", 1, NoHotkey);
+
+    int current = 1;
+    std::uint8_t result = 0;
+    do {
+        result = static_cast<std::uint8_t>(PollEvent());
+        TrackTextButtons();
+        BlinkCaret(Fields[current - 1]);
+        if (PointerButtons == 1) {
+            for (int i = 1; i <= 3; ++i) {
+                const InputField& f = Fields[i - 1];
+                if (PointerIn(f.x, f.y, static_cast<std::int16_t>(f.x + 306), static_cast<std::int16_t>(f.y + 40)))
+                    MoveFocus(current, i);
+            }
+            FieldKey(Fields[current - 1], LastEvent);
+        }
+        std::uint8_t c = LastEvent.charCode;
+        if (c != 0) {
+            FieldKey(Fields[current - 1], LastEvent);
+            if (c == Enter || c == Tab) {
+                if (current < 3) MoveFocus(current, current + 1);
+                else if (c == Tab) MoveFocus(current, 1);
+                else result = 1;
+            }
+        } else {
+            FieldKey(Fields[current - 1], LastEvent);
+            if (LastEvent.scanCode == ScanDown && current < 3) MoveFocus(current, current + 1);
+            else if (LastEvent.scanCode == ScanUp && current > 1) MoveFocus(current, current - 1);
+        }
+    } while (LastEvent.charCode != Esc && result != 1 && result != 2);
+    ResetTextButtons();
+    ClearZones();
+
+    DestDir = Fields[2].text;
+    UserNameText = Fields[0].text;
+    UserPlaceText = Fields[1].text;
+    if (result == 2) {
+        StopGraphics();
+        EndRun(0);
+        return;
+    }
+    // Paths are not cut at 255 bytes: a cut path would name another file.
+    if (DestDir.empty() || DestDir.back() != '\\') DestDir += '\\';
+    if (!CreateFolderPath(DestDir)) MessageBox(100, 100, "Khong the tao thu muc", "Error", BoxOk);
+    SaveUserDetails();
+    DestDir.pop_back();
+}

@@ -1,0 +1,91 @@
+// The welcome page (Next or Cancel) and the licence page (OK only).
+#include "pages.h"
+
+#include "../../graphics/drawing.h"
+#include "../../graphics/fonts.h"
+#include "../../graphics/gif_decoder.h"
+#include "../../graphics/img_picture.h"
+#include "../../gui/buttons.h"
+#include "../../gui/events.h"
+#include "../../gui/forms.h"
+#include "../../gui/pointer.h"
+#include "../../platform/files.h"
+#include "../settings.h"
+#include "../setup_driver.h"
+#include "single_button_loop.h"
+
+#include <string>
+
+namespace {
+
+const char* const WelcomeLines[3] = {
+    // Chào mừng Bạn đến với chương trình MAVO.
+    "Ch\xA7o m\xF5ng B\xABn \xA6\xD5n v\xEDi ch\xA5\xA4ng tr\xD7nh MAVO.",
+    // Bạn vui lòng click next để cài đặt hoặc
+    "B\xABn vui l\xDFng click next \xA6\xD3 c\xA7i \xA6\xB5t ho\xB5\x63",
+    // click cancel để thoát
+    "click cancel \xA6\xD3 tho\xAAt",
+};
+
+// Bản quyền thuộc về :
+const char* const CreditsLine1 = "B\xA8n quy\xD2n thu\xE9\x63 v\xD2 :";
+
+constexpr std::uint16_t UserPictureKey = 0xC719;
+
+// The user picture, 32 x 32, drawn from the file a row at a time; the key
+// value is transparent.
+void DrawUserPicture() {
+    FileHandle f;
+    OpenForRead(f, "user3232.img");
+    std::uint8_t row[64];
+    for (int r = 1; r <= 32; ++r) {
+        ReadBlock(f, row, sizeof row);
+        for (int c = 0; c < 32; ++c) {
+            std::uint16_t value = static_cast<std::uint16_t>(row[2 * c] | (row[2 * c + 1] << 8));
+            if (value != UserPictureKey)
+                PutPixel(static_cast<std::int16_t>(170 + c), static_cast<std::int16_t>(44 + r), value);
+        }
+    }
+    CloseFile(f);
+}
+
+}  // namespace
+
+void WelcomePage() {
+    DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, "logo.gif");
+    DrawForm(160, 140, 580, 320, "Welcome");
+    DrawImgFile(180, 180, 48, 48, "setup.img", 0, 0);
+    for (int i = 0; i < 3; ++i) DrawText(240, static_cast<std::int16_t>(180 + 20 * i), WelcomeLines[i], ColorBlue);
+    AddTextButton(300, 280, "Cancel", 2, 27);
+    AddTextButton(400, 280, " Next ", 1, 13);
+    std::uint8_t result = 0;
+    do {
+        result = static_cast<std::uint8_t>(PollEvent());
+        TrackTextButtons();
+    } while (result != 1 && result != 2);
+    ResetTextButtons();
+    ClearZones();
+    if (result == 2) {
+        StopGraphics();
+        EndRun(0);
+    }
+}
+
+void LicencePage() {
+    HidePointer();
+    DrawForm(160, 50, 680, 500, "    Licence and Agreement");
+    for (int i = 1; i <= LicenceLineCount; ++i)
+        DrawText(220, static_cast<std::int16_t>(60 + 20 * i), LicenceLines[i - 1], ColorBlack);
+    DrawUserPicture();
+    const char* const credits[4] = {CreditsLine1, CreditsLines[0], CreditsLines[1], CreditsLines[2]};
+    const std::int16_t creditY[4] = {372, 388, 404, 420};
+    for (int i = 0; i < 4; ++i) DrawText(220, creditY[i], credits[i], ColorBlack);
+    DrawText(440, 388, std::string("Email: ") + ContactEmail, ColorBlack);
+    DrawText(440, 404, std::string("Website: ") + ContactWebsite, ColorBlack);
+    TextButton ok;
+    InitTextButton(ok, 380, 460, "  Ok  ", 1, NoHotkey);
+    SingleButtonPage page;  // no page work, no present after a hover redraw
+    RunSingleButtonLoop(ok, page);
+    ResetTextButtons();
+    ClearZones();
+}

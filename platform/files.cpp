@@ -239,6 +239,34 @@ bool OpenReadOnly = true;
 
 void SetReadOnlyOpening() { OpenReadOnly = true; }
 
+#ifndef _WIN32
+// The part of a name after its drive, with "." and ".." taken out as
+// Windows does for a full path: ".." at the root stays at the root, so
+// no name leaves the folder that stands for its drive.
+namespace {
+std::string BelowDriveRoot(const std::string& rest) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t slash = rest.find('/', start);
+        if (slash == std::string::npos) slash = rest.size();
+        std::string part = rest.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "/" : "") + parts[i];
+    // A name that ended in a separator still names a folder.
+    if (!out.empty() && !rest.empty() && rest.back() == '/') out += '/';
+    return out;
+}
+}  // namespace
+#endif
+
 std::string HostPath(const std::string& name) {
 #ifdef _WIN32
     return name;
@@ -253,12 +281,10 @@ std::string HostPath(const std::string& name) {
         // A drive the device knows nothing of: a name below a file, which
         // nobody, not even root, can create ("path not found").
         if (folder == nullptr) return std::string("/dev/null/no-drive-") + p[0] + "/" + p.substr(2);
-        std::string rest = p.substr(2);
-        while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-        p = std::string(folder) + "/" + rest;
+        p = std::string(folder) + "/" + BelowDriveRoot(p.substr(2));
     } else if (!p.empty() && p[0] == '/') {
         const char* folder = StandInDriveFolder('C');
-        if (folder != nullptr) p = std::string(folder) + p;
+        if (folder != nullptr) p = std::string(folder) + "/" + BelowDriveRoot(p);
     }
     return CaseFallback(p);
 #endif

@@ -37,6 +37,11 @@ TEST_F(FilesTest, WindowsNamesMapToTheDriveFolder) {
         {"\\mavo\\data\\SETUP.inf", root + "/mavo/Data/Setup.INF"},    // rooted: the current drive
         {"C:mavo\\new.txt", root + "/mavo/new.txt"},                   // missing file keeps its name
         {"C:\\MAVO\\Data\\new.txt", root + "/mavo/Data/new.txt"},      // but finds its folder
+        // ".." stops at the root of the drive, as on Windows: never outside its folder.
+        {"C:\\mavo\\..\\..\\..\\mavo\\Data\\Setup.INF", root + "/mavo/Data/Setup.INF"},
+        {"C:\\..\\x.txt", root + "/x.txt"},
+        {"\\..\\mavo\\.\\data/../Data\\setup.inf", root + "/mavo/Data/Setup.INF"},
+        {"C:mavo/../../../etc/passwd", root + "/etc/passwd"},
     };
     for (const Case& c : cases) EXPECT_EQ(HostPath(c.name), c.host) << c.name;
     EXPECT_TRUE(FileExists("C:\\MAVO\\DATA\\SETUP.INF"));

@@ -52,6 +52,7 @@ void Reconst() {
         i += 2;
     }
     for (i = 0; i < T; ++i) SetParent(t, node[i].son, i);
+    ++t.topStamp;  // the decoder's table no longer holds
 }
 
 void InitTree() {

@@ -52,6 +52,7 @@ void Reconst() {
         i += 2;
     }
     for (i = 0; i < T; ++i) SetParent(t, node[i].son, i);
+    ++t.topStamp;  // the decoder's table no longer holds
 }
 
 void InitTree() {
@@ -64,24 +65,32 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the string compare reads words low byte first");
 
-// Length of the common prefix of the strings at key and q, from byte 1 on
-// (byte 0 chose the tree), F when they are equal; cmp gets the sign of the
-// difference of the first bytes that differ. Eight bytes at a time: the
-// window has slack behind it, and differences at or past F are not
-// counted.
-inline int CommonPrefix(const std::uint8_t* key, const std::uint8_t* q, int& cmp) {
-    for (int i = 1; i < F; i += 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, key + i, 8);
-        std::memcpy(&b, q + i, 8);
-        std::uint64_t x = a ^ b;
-        if (x != 0) {
-            int d = i + std::countr_zero(x) / 8;
-            if (d >= F) return F;
-            // Read as big-endian numbers the words compare like their
-            // first differing bytes.
-            cmp = __builtin_bswap64(a) > __builtin_bswap64(b) ? 1 : -1;
-            return d;
+// The eight bytes at q as a word, low byte first.
+inline std::uint64_t Word(const std::uint8_t* q) {
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    return w;
+}
+
+// Of two words that differ, the number of equal bytes they begin with, and
+// the sign of the difference of the first bytes that differ: read as
+// big-endian numbers the words compare like those bytes.
+inline int EqualBytes(std::uint64_t a, std::uint64_t b, int& cmp) {
+    cmp = __builtin_bswap64(a) > __builtin_bswap64(b) ? 1 : -1;
+    return std::countr_zero(a ^ b) / 8;
+}
+
+// Length of the common prefix of the strings at key and q, from byte 9 on
+// (bytes 1..8 are equal, byte 0 chose the tree), F when they are equal; cmp
+// gets the sign of the difference of the first bytes that differ. Eight
+// bytes at a time: the window has slack behind it, and differences at or
+// past F are not counted.
+inline int CommonPrefixFrom9(const std::uint8_t* key, const std::uint8_t* q, int& cmp) {
+    for (int i = 9; i < F; i += 8) {
+        std::uint64_t a = Word(key + i), b = Word(q + i);
+        if (a != b) {
+            int d = i + EqualBytes(a, b, cmp);
+            return d >= F ? F : d;
         }
     }
     return F;
@@ -97,21 +106,30 @@ void InsertNode(int r) {
     std::int16_t* const dad = t.dad;
     int cmp = 1;
     const std::uint8_t* key = &text_buf[r];
+    const std::uint64_t key1 = Word(key + 1);
     int p = N + 1 + key[0];
     rson[r] = lson[r] = NUL;
     int match_length = 0;
     int match_position = state.match_position;
+    // The node to compare next and the word of its bytes 1..8.
+    int q = rson[p];
+    std::uint64_t word = Word(&text_buf[q + 1]);
     for (;;) {
-        // Right for cmp >= 0, left otherwise. Which way the search goes is
-        // as good as random, so it is chosen by a select, not a branch.
-        std::int16_t* const child = (cmp >= 0 ? rson : lson) + p;
-        if (*child == NUL) {
-            *child = static_cast<std::int16_t>(r);
+        if (q == NUL) {
+            (cmp >= 0 ? rson : lson)[p] = static_cast<std::int16_t>(r);
             dad[r] = static_cast<std::int16_t>(p);
             break;
         }
-        p = *child;
-        int i = CommonPrefix(key, &text_buf[p], cmp);
+        p = q;
+        // Both children of p and their first words are read before the
+        // compare that picks one, so that these reads overlap the compare
+        // instead of waiting for it. The search visits the same nodes in
+        // the same order. A missing child is NUL, and the window's slack
+        // holds the bytes at NUL + 1.
+        const int left = lson[p], right = rson[p];
+        const std::uint64_t leftWord = Word(&text_buf[left + 1]);
+        const std::uint64_t rightWord = Word(&text_buf[right + 1]);
+        int i = word != key1 ? 1 + EqualBytes(key1, word, cmp) : CommonPrefixFrom9(key, &text_buf[p], cmp);
         if (i > THRESHOLD) {
             // Of equal matches on the search path the nearest one wins.
             int position = ((r - p) & (N - 1)) - 1;
@@ -134,6 +152,11 @@ void InsertNode(int r) {
                 match_position = position;
             }
         }
+        // Right for cmp >= 0, left otherwise: as good as random, so chosen
+        // by masks, which the compiler cannot turn into a branch.
+        const std::uint64_t toRight = 0 - static_cast<std::uint64_t>(cmp >= 0);
+        q = static_cast<int>((static_cast<std::uint64_t>(right) & toRight) | (static_cast<std::uint64_t>(left) & ~toRight));
+        word = (rightWord & toRight) | (leftWord & ~toRight);
     }
     state.match_length = static_cast<std::int16_t>(match_length);
     state.match_position = static_cast<std::int16_t>(match_position);

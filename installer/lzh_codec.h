@@ -82,6 +82,22 @@ struct Node {
     std::int16_t son;
 };
 
+// The decoder's table for the first TopBits bits of a code: for each value
+// of them, the nodes the bit-by-bit walk from the root passes (at most
+// TopBits of them after the root), and where it stands after them, a leaf
+// (son >= T) or an inner node to go on from bit by bit. It is that walk
+// kept, so it decodes the same symbols; one look replaces up to TopBits
+// reads that each wait for the one before. Exchanges happen nearly all at
+// the leaves, below the first seven levels even when all counts are near
+// equal, so the table stays valid for long.
+constexpr int TopBits = 7;
+struct TopEntry {
+    std::uint32_t stamp;  // valid when equal to Tables::topStamp
+    std::int16_t son;
+    std::uint8_t bits;    // bits taken
+    std::int16_t path[TopBits];
+};
+
 struct Tables {
     std::uint8_t text_buf[N + F - 1 + TextSlack];
     std::int16_t lson[N + 1];
@@ -89,6 +105,14 @@ struct Tables {
     std::int16_t dad[N + 1];
     Node node[T + RunWindow];     // node[T..].freq = 0xFFFF: sentinels
     std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
+    // Decoder: the table's entries are those of the tree while their stamp
+    // is topStamp. read[n] = topStamp: some valid entry read node n's son.
+    // Only an exchange at such a node or a rebuild changes what an entry
+    // gives; either moves topStamp on, which leaves every entry to be
+    // walked again when next used.
+    std::uint32_t topStamp;
+    std::uint32_t read[T];
+    TopEntry top[1 << TopBits];
 };
 
 struct State {
@@ -171,6 +195,7 @@ inline void SetParent(Tables& t, int i, int p) {
 inline int Exchange(Tables& t, int c, unsigned k) {
     Node* const node = t.node;
     int l = EndOfRun(node, c + 1, k);
+    t.topStamp += (t.read[c] == t.topStamp) | (t.read[l] == t.topStamp);
     node[c].freq = node[l].freq;
     node[l].freq = static_cast<std::uint16_t>(k);
     int i = node[c].son;
@@ -234,6 +259,7 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     Tables& t = *state.tables;
     std::uint8_t* const text_buf = t.text_buf;
     const Node* const node = t.node;
+    t.topStamp = 1;  // entries and read[] are zero: none valid
 
     // The bit buffer lives in registers here: the top 16 bits of getbuf are
     // the classic 16-bit buffer, taken from the top bit.
@@ -245,19 +271,27 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     unsigned pastEnd = 0;
     bool damaged = false;
     auto tookPastEnd = [&] { return pastEnd != 0 && 8 * pastEnd > getlen; };
-    auto refill = [&] {
-        while (getlen <= 8) {
-            std::uint8_t b = 0;
-            std::uint16_t got = 0;
-            getBytes(&b, 1, got);
-            if (got != 1) b = 0;  // past the end the stream reads as zero bits
-            if (!damaged && (got != 1 || pastEnd != 0)) {
-                if (tookPastEnd()) damaged = true;
-                else ++pastEnd;
-            }
-            getbuf |= static_cast<std::uint32_t>(b) << (24 - getlen);
-            getlen += 8;
+    auto readByte = [&] {
+        std::uint8_t b = 0;
+        std::uint16_t got = 0;
+        getBytes(&b, 1, got);
+        if (got != 1) b = 0;  // past the end the stream reads as zero bits
+        if (!damaged && (got != 1 || pastEnd != 0)) {
+            if (tookPastEnd()) damaged = true;
+            else ++pastEnd;
         }
+        getbuf |= static_cast<std::uint32_t>(b) << (24 - getlen);
+        getlen += 8;
+    };
+    auto refill = [&] {
+        while (getlen <= 8) readByte();
+    };
+    // After the table's bits: the bytes the walk bit by bit would have read
+    // before them, so that input is read as it always is. That walk reads
+    // whenever 8 or fewer bits are left before a bit, so after the bits it
+    // holds 8 to 15, and one count of bytes read fits that.
+    auto catchUp = [&] {
+        while (getlen < 8) readByte();
     };
     auto GetBit = [&]() -> unsigned {
         refill();
@@ -283,10 +317,32 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
     std::int32_t count = 0;
     std::int16_t path[T];  // nodes of the last symbol's code, root first
     while (count < textsize) {
-        // DecodeChar: from the root, bit 0 takes the first child.
+        // DecodeChar: from the root, bit 0 takes the first child. The first
+        // TopBits bits from the table, which holds the same walk; the rest
+        // bit by bit.
+        refill();
+        TopEntry& e = t.top[getbuf >> (32 - TopBits)];
+        if (e.stamp != t.topStamp) {
+            int n = node[R].son;
+            int b = 0;
+            t.read[R] = t.topStamp;
+            while (n < T && b < TopBits) {
+                n += static_cast<int>((getbuf >> (31 - b)) & 1);
+                e.path[b++] = static_cast<std::int16_t>(n);
+                t.read[n] = t.topStamp;
+                n = node[n].son;
+            }
+            e.son = static_cast<std::int16_t>(n);
+            e.bits = static_cast<std::uint8_t>(b);
+            e.stamp = t.topStamp;
+        }
         path[0] = R;
-        int depth = 0;
-        int c = node[R].son;
+        std::memcpy(&path[1], e.path, sizeof e.path);
+        int depth = e.bits;
+        int c = e.son;
+        getbuf <<= depth;
+        getlen -= static_cast<unsigned>(depth);
+        catchUp();
         while (c < T) {
             c += static_cast<int>(GetBit());
             path[++depth] = static_cast<std::int16_t>(c);

@@ -4,6 +4,7 @@
 // same file through UnpackFile alone, with no poll. Throughput is in bytes
 // of installed data a second; the page should keep at least 0.8 of the
 // bare speed.
+#include "bench_support.h"
 #include "tests/support/install_media.h"
 #include "tests/support/setup_run.h"
 
@@ -29,25 +30,7 @@ constexpr std::size_t DataSize = 8 << 20;
 
 // Text as it comes: the system's C headers, concatenated and cut to size
 // (repeated when there are too few).
-std::string HeaderText() {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator("/usr/include", fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        if (it->is_regular_file(ec) && it->path().extension() == ".h") files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    std::string b;
-    for (const fs::path& p : files) {
-        b += media::Read(p);
-        if (b.size() >= DataSize) break;
-    }
-    if (b.empty()) b = media::SampleText(DataSize, 7);
-    while (b.size() < DataSize) b += b;
-    b.resize(DataSize);
-    return b;
-}
+std::string HeaderText() { return bench::HeaderText(DataSize, media::SampleText(DataSize, 7)); }
 
 fs::path* Scratch = nullptr;  // removed at exit
 

@@ -3,6 +3,7 @@
 // random bytes; the ratio counter is packed size / original size.
 // Codec_* run the codec over memory; File_* go through the packed-file
 // readers and writers on disk, as the installer does.
+#include "bench_support.h"
 #include "installer/installer_state.h"
 #include "installer/lzh_codec.h"
 #include "installer/packed_file.h"
@@ -28,27 +29,8 @@ using Bytes = std::string;
 constexpr std::size_t DataSize = 8 << 20;
 
 const Bytes& TextData() {
-    static const Bytes data = [] {
-        std::vector<fs::path> files;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator("/usr/include", fs::directory_options::skip_permission_denied, ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (ec) break;
-            if (it->is_regular_file(ec) && it->path().extension() == ".h") files.push_back(it->path());
-        }
-        std::sort(files.begin(), files.end());
-        Bytes b;
-        for (const fs::path& p : files) {
-            std::ifstream in(p, std::ios::binary);
-            b.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (b.size() >= DataSize) break;
-        }
-        // Too few headers on this machine: repeat what there is.
-        if (b.empty()) b = "int main(void) { return 0; }\n";
-        while (b.size() < DataSize) b += b;
-        b.resize(DataSize);
-        return b;
-    }();
+    // Too few headers on this machine: repeat what there is.
+    static const Bytes data = bench::HeaderText(DataSize, "int main(void) { return 0; }\n");
     return data;
 }
 
@@ -137,21 +119,7 @@ void BM_Codec_Unpack_Random(benchmark::State& s) { CodecUnpack(s, RandomData());
 
 // Through the files: PackFile of a source on disk, UnpackFile of the result.
 // PackFile's lines go to /dev/null meanwhile, not into the report.
-struct QuietStdout {
-    int saved;
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = ::dup(1);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-};
+using bench::QuietStdout;
 
 std::string WorkFolder() {
     fs::path p = fs::temp_directory_path() / ("mavo-bench-lzh-" + std::to_string(::getpid()));

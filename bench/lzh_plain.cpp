@@ -8,6 +8,7 @@
 // byte-identical and round trips to give the input back.
 //
 // bench_lzh_plain [runs [input]]   (5 runs, all inputs by default)
+#include "bench_support.h"
 #include "installer/lzh_codec.h"
 #include "installer/packed_file.h"
 #include "plain_lzh.h"
@@ -165,21 +166,7 @@ Bytes PlainUnpack(const Bytes& stream, std::size_t size) {
 
 // ---- Through files, in a work folder ----
 
-struct QuietStdout {
-    int saved;
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = ::dup(1);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-    }
-};
+using bench::QuietStdout;
 
 Bytes ReadAll(const std::string& name) {
     std::ifstream in(name, std::ios::binary);

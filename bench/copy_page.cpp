@@ -4,7 +4,7 @@
 // same file through UnpackFile alone, with no poll. Throughput is in bytes
 // of installed data a second; the page should keep at least 0.8 of the
 // bare speed.
-#include "bench_support.h"
+#include "bench/bench_support.h"
 #include "tests/support/install_media.h"
 #include "tests/support/setup_run.h"
 

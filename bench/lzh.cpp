@@ -3,7 +3,7 @@
 // random bytes; the ratio counter is packed size / original size.
 // Codec_* run the codec over memory; File_* go through the packed-file
 // readers and writers on disk, as the installer does.
-#include "bench_support.h"
+#include "bench/bench_support.h"
 #include "installer/installer_state.h"
 #include "installer/lzh_codec.h"
 #include "installer/packed_file.h"

@@ -8,10 +8,10 @@
 // byte-identical and round trips to give the input back.
 //
 // bench_lzh_plain [runs [input]]   (5 runs, all inputs by default)
-#include "bench_support.h"
+#include "bench/bench_support.h"
 #include "installer/lzh_codec.h"
 #include "installer/packed_file.h"
-#include "plain_lzh.h"
+#include "bench/plain_lzh.h"
 
 #include <fcntl.h>
 #include <unistd.h>

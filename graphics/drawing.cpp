@@ -1,6 +1,6 @@
-#include "drawing.h"
+#include "graphics/drawing.h"
 
-#include "../platform/engine.h"
+#include "platform/engine.h"
 
 DrawingStateRecord DrawingState;
 

@@ -3,7 +3,7 @@
 // the pixels they name (and never outside the frame buffer).
 #pragma once
 
-#include "../platform/surface.h"
+#include "platform/surface.h"
 
 #include <cstdint>
 

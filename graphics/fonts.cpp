@@ -1,9 +1,9 @@
-#include "fonts.h"
+#include "graphics/fonts.h"
 
-#include "../platform/files.h"
-#include "../platform/short_string.h"
-#include "drawing.h"
-#include "pixel_plot.h"
+#include "platform/files.h"
+#include "platform/short_string.h"
+#include "graphics/drawing.h"
+#include "graphics/pixel_plot.h"
 
 #include <cstring>
 

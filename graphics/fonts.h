@@ -4,7 +4,7 @@
 // codes. All text goes through PutPixel and so is clipped to the screen.
 #pragma once
 
-#include "../platform/surface.h"
+#include "platform/surface.h"
 
 #include <cstdint>
 #include <string>

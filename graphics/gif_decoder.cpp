@@ -1,9 +1,9 @@
-#include "gif_decoder.h"
+#include "graphics/gif_decoder.h"
 
-#include "../platform/engine.h"
-#include "../platform/files.h"
-#include "../platform/surface.h"
-#include "drawing.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/surface.h"
+#include "graphics/drawing.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "img_picture.h"
+#include "graphics/img_picture.h"
 
-#include "../platform/files.h"
-#include "drawing.h"
-#include "pixel_plot.h"
+#include "platform/files.h"
+#include "graphics/drawing.h"
+#include "graphics/pixel_plot.h"
 
 #include <algorithm>
 

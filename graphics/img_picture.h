@@ -3,7 +3,7 @@
 // that draws a picture; bytes past width x height x 2 are never read.
 #pragma once
 
-#include "../platform/surface.h"
+#include "platform/surface.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // an edge is cut there.
 #pragma once
 
-#include "drawing.h"
+#include "graphics/drawing.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // TrackTextButtons serves after every poll; a message box keeps its own.
 #pragma once
 
-#include "../platform/surface.h"
+#include "platform/surface.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
-#include "desktop_shell.h"
+#include "gui/desktop_shell.h"
 
-#include "../graphics/drawing.h"
-#include "../graphics/fonts.h"
-#include "../platform/files.h"
-#include "pointer.h"
+#include "graphics/drawing.h"
+#include "graphics/fonts.h"
+#include "platform/files.h"
+#include "gui/pointer.h"
 
 std::int32_t DesktopState = 0;
 IconBar SideBar;

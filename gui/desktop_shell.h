@@ -2,7 +2,7 @@
 // the desktop, and closes the engine at the end of the run.
 #pragma once
 
-#include "../platform/surface.h"
+#include "platform/surface.h"
 
 #include <cstdint>
 #include <string>

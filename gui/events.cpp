@@ -1,7 +1,7 @@
-#include "events.h"
+#include "gui/events.h"
 
-#include "../platform/host_window.h"
-#include "pointer.h"
+#include "platform/host_window.h"
+#include "gui/pointer.h"
 
 std::int32_t PointerX = 0;
 std::int32_t PointerY = 0;

@@ -1,13 +1,13 @@
-#include "forms.h"
+#include "gui/forms.h"
 
-#include "../graphics/drawing.h"
-#include "../graphics/fonts.h"
-#include "../platform/engine.h"
-#include "../platform/files.h"
-#include "../platform/presentation.h"
-#include "../platform/short_string.h"
-#include "events.h"
-#include "pointer.h"
+#include "graphics/drawing.h"
+#include "graphics/fonts.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/presentation.h"
+#include "platform/short_string.h"
+#include "gui/events.h"
+#include "gui/pointer.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "key_table.h"
+#include "gui/key_table.h"
 
-#include "../platform/files.h"
-#include "../platform/short_string.h"
+#include "platform/files.h"
+#include "platform/short_string.h"
 
 #include <cstring>
 

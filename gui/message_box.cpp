@@ -1,14 +1,14 @@
-#include "message_box.h"
+#include "gui/message_box.h"
 
-#include "../graphics/drawing.h"
-#include "../graphics/fonts.h"
-#include "../platform/host_window.h"
-#include "../platform/presentation.h"
-#include "../platform/run_observer.h"
-#include "../platform/short_string.h"
-#include "events.h"
-#include "forms.h"
-#include "pointer.h"
+#include "graphics/drawing.h"
+#include "graphics/fonts.h"
+#include "platform/host_window.h"
+#include "platform/presentation.h"
+#include "platform/run_observer.h"
+#include "platform/short_string.h"
+#include "gui/events.h"
+#include "gui/forms.h"
+#include "gui/pointer.h"
 
 #include <algorithm>
 

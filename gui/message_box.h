@@ -8,12 +8,12 @@
 // Windows' headers name their MessageBoxA and DrawTextA MessageBox and
 // DrawText through macros; take them away once those headers have been
 // read, so that the names are the box's and the font's.
-#include "../platform/win32api.h"
+#include "platform/win32api.h"
 #undef MessageBox
 #undef DrawText
 #endif
 
-#include "buttons.h"
+#include "gui/buttons.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "pointer.h"
+#include "gui/pointer.h"
 
-#include "../graphics/drawing.h"
-#include "../platform/host_window.h"
-#include "../platform/presentation.h"
-#include "../platform/surface.h"
-#include "events.h"
+#include "graphics/drawing.h"
+#include "platform/host_window.h"
+#include "platform/presentation.h"
+#include "platform/surface.h"
+#include "gui/events.h"
 
 namespace {
 

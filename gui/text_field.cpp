@@ -1,12 +1,12 @@
-#include "text_field.h"
+#include "gui/text_field.h"
 
-#include "../graphics/drawing.h"
-#include "../graphics/fonts.h"
-#include "../platform/host_window.h"
-#include "../platform/presentation.h"
-#include "../platform/short_string.h"
-#include "key_table.h"
-#include "pointer.h"
+#include "graphics/drawing.h"
+#include "graphics/fonts.h"
+#include "platform/host_window.h"
+#include "platform/presentation.h"
+#include "platform/short_string.h"
+#include "gui/key_table.h"
+#include "gui/pointer.h"
 
 // windows.h names GDI's DrawTextA DrawText; ours is the font's.
 #ifdef DrawText

@@ -5,7 +5,7 @@
 // The page owns its fields and moves the focus between them.
 #pragma once
 
-#include "events.h"
+#include "gui/events.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "install_list.h"
+#include "installer/install_list.h"
 
-#include "../gui/message_box.h"
+#include "gui/message_box.h"
 
 #include <limits>
 

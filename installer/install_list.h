@@ -3,7 +3,7 @@
 // exactly "[end]". A list that has no "[end]" ends at the end of the file.
 #pragma once
 
-#include "../platform/files.h"
+#include "platform/files.h"
 
 #include <cstdint>
 #include <string>

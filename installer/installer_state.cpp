@@ -1,6 +1,6 @@
-#include "installer_state.h"
+#include "installer/installer_state.h"
 
-#include "../platform/win32api.h"
+#include "platform/win32api.h"
 
 std::string DestDir;
 bool CancelRequested = false;

@@ -1,4 +1,4 @@
-#include "lzh_codec.h"
+#include "installer/lzh_codec.h"
 
 #include <bit>
 #include <cstring>

@@ -1,3 +1,3 @@
-#include "setup_driver.h"
+#include "installer/setup_driver.h"
 
 int main() { return RunSetup(); }

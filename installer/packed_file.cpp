@@ -1,9 +1,9 @@
-#include "packed_file.h"
+#include "installer/packed_file.h"
 
-#include "../platform/files.h"
-#include "../platform/short_string.h"
-#include "installer_state.h"
-#include "lzh_codec.h"
+#include "platform/files.h"
+#include "platform/short_string.h"
+#include "installer/installer_state.h"
+#include "installer/lzh_codec.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,13 +1,13 @@
-#include "setup_driver.h"
+#include "installer/setup_driver.h"
 
-#include "../gui/desktop_shell.h"
-#include "../platform/files.h"
-#include "../platform/run_observer.h"
-#include "../platform/win32api.h"
-#include "installer_state.h"
-#include "pages/pages.h"
-#include "startup.h"
-#include "toolkit_hooks.h"
+#include "gui/desktop_shell.h"
+#include "platform/files.h"
+#include "platform/run_observer.h"
+#include "platform/win32api.h"
+#include "installer/installer_state.h"
+#include "installer/pages/pages.h"
+#include "installer/startup.h"
+#include "installer/toolkit_hooks.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "shortcut.h"
+#include "installer/shortcut.h"
 
-#include "../gui/message_box.h"
-#include "../platform/files.h"
-#include "../platform/short_string.h"
-#include "../platform/win32api.h"
-#include "installer_state.h"
+#include "gui/message_box.h"
+#include "platform/files.h"
+#include "platform/short_string.h"
+#include "platform/win32api.h"
+#include "installer/installer_state.h"
 
 #include <cstring>
 #include <vector>

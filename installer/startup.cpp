@@ -1,12 +1,12 @@
-#include "startup.h"
+#include "installer/startup.h"
 
-#include "../graphics/fonts.h"
-#include "../gui/buttons.h"
-#include "../gui/events.h"
-#include "../gui/key_table.h"
-#include "../platform/engine.h"
-#include "../platform/files.h"
-#include "../platform/host_window.h"
+#include "graphics/fonts.h"
+#include "gui/buttons.h"
+#include "gui/events.h"
+#include "gui/key_table.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/host_window.h"
 
 void InitializeUnits() {
     // 1. The run-time: learn whether the processor has MMX.

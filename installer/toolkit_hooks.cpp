@@ -1,9 +1,9 @@
-#include "toolkit_hooks.h"
+#include "installer/toolkit_hooks.h"
 
-#include "../gui/buttons.h"
-#include "../gui/events.h"
-#include "../gui/message_box.h"
-#include "packed_file.h"
+#include "gui/buttons.h"
+#include "gui/events.h"
+#include "gui/message_box.h"
+#include "installer/packed_file.h"
 
 namespace {
 

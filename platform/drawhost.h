@@ -2,7 +2,7 @@
 // GDI on Windows, the device on Linux.
 #pragma once
 
-#include "win32api.h"
+#include "platform/win32api.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // frame as a 16-bit BI_BITFIELDS DIB straight from the frame buffer into
 // the host window. No copy of the frame is kept and nothing is allocated
 // per frame; SetDIBitsToDevice converts to the display's format itself.
-#include "drawhost.h"
+#include "platform/drawhost.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "engine.h"
+#include "platform/engine.h"
 
-#include "host_window.h"
-#include "presentation.h"
-#include "rounding.h"
-#include "surface.h"
-#include "win32api.h"
+#include "platform/host_window.h"
+#include "platform/presentation.h"
+#include "platform/rounding.h"
+#include "platform/surface.h"
+#include "platform/win32api.h"
 
 #include <cstdlib>
 

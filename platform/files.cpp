@@ -1,8 +1,8 @@
-#include "files.h"
+#include "platform/files.h"
 
-#include "file_faults.h"
-#include "short_string.h"
-#include "win32api.h"
+#include "platform/file_faults.h"
+#include "platform/short_string.h"
+#include "platform/win32api.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "host_window.h"
+#include "platform/host_window.h"
 
-#include "../gui/desktop_shell.h"
-#include "engine.h"
-#include "presentation.h"
+#include "gui/desktop_shell.h"
+#include "platform/engine.h"
+#include "platform/presentation.h"
 
 HWND HostWindow = nullptr;
 HDC HostDC = nullptr;

@@ -2,7 +2,7 @@
 // state, and the message pump that everyone who draws or polls runs.
 #pragma once
 
-#include "win32api.h"
+#include "platform/win32api.h"
 
 #include <cstdint>
 

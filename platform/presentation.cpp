@@ -1,9 +1,9 @@
-#include "presentation.h"
+#include "platform/presentation.h"
 
-#include "drawhost.h"
-#include "engine.h"
-#include "host_window.h"
-#include "surface.h"
+#include "platform/drawhost.h"
+#include "platform/engine.h"
+#include "platform/host_window.h"
+#include "platform/surface.h"
 
 #include <cstring>
 

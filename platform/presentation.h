@@ -2,7 +2,7 @@
 // helper.
 #pragma once
 
-#include "win32api.h"
+#include "platform/win32api.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "run_observer.h"
+#include "platform/run_observer.h"
 
 RunObserver Observer;
 

@@ -1,6 +1,6 @@
-#include "surface.h"
+#include "platform/surface.h"
 
-#include "engine.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cstring>

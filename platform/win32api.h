@@ -15,5 +15,5 @@
 #undef DrawText
 #undef MessageBox
 #else
-#include "standin/win32_standin.h"
+#include "platform/standin/win32_standin.h"
 #endif

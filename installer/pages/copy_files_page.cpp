@@ -1,24 +1,24 @@
 // The copy page: every packed file of the install list unpacked into
 // DestDir, with a status line, a progress bar, a slide show paced at one
 // picture in 10 seconds, a Cancel button and the result box.
-#include "pages.h"
+#include "installer/pages/pages.h"
 
-#include "../../graphics/drawing.h"
-#include "../../graphics/fonts.h"
-#include "../../graphics/gif_decoder.h"
-#include "../../graphics/img_picture.h"
-#include "../../gui/buttons.h"
-#include "../../gui/events.h"
-#include "../../gui/forms.h"
-#include "../../gui/message_box.h"
-#include "../../gui/pointer.h"
-#include "../../platform/presentation.h"
-#include "../../platform/rounding.h"
-#include "../../platform/short_string.h"
-#include "../install_list.h"
-#include "../installer_state.h"
-#include "../packed_file.h"
-#include "../settings.h"
+#include "graphics/drawing.h"
+#include "graphics/fonts.h"
+#include "graphics/gif_decoder.h"
+#include "graphics/img_picture.h"
+#include "gui/buttons.h"
+#include "gui/events.h"
+#include "gui/forms.h"
+#include "gui/message_box.h"
+#include "gui/pointer.h"
+#include "platform/presentation.h"
+#include "platform/rounding.h"
+#include "platform/short_string.h"
+#include "installer/install_list.h"
+#include "installer/installer_state.h"
+#include "installer/packed_file.h"
+#include "installer/settings.h"
 
 namespace {
 

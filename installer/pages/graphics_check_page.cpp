@@ -1,18 +1,18 @@
 // The graphics check: a window the user must answer within 15 seconds; no
 // answer means the display cannot show the installer, and the run ends.
-#include "pages.h"
+#include "installer/pages/pages.h"
 
-#include "../../graphics/drawing.h"
-#include "../../graphics/fonts.h"
-#include "../../gui/events.h"
-#include "../../gui/forms.h"
-#include "../../gui/pointer.h"
-#include "../../platform/presentation.h"
-#include "../../platform/win32api.h"
-#include "../installer_state.h"
-#include "../settings.h"
-#include "../setup_driver.h"
-#include "single_button_loop.h"
+#include "graphics/drawing.h"
+#include "graphics/fonts.h"
+#include "gui/events.h"
+#include "gui/forms.h"
+#include "gui/pointer.h"
+#include "platform/presentation.h"
+#include "platform/win32api.h"
+#include "installer/installer_state.h"
+#include "installer/settings.h"
+#include "installer/setup_driver.h"
+#include "installer/pages/single_button_loop.h"
 
 #include <string>
 

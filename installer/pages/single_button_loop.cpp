@@ -1,10 +1,10 @@
-#include "single_button_loop.h"
+#include "installer/pages/single_button_loop.h"
 
-#include "../../graphics/drawing.h"
-#include "../../gui/events.h"
-#include "../../gui/forms.h"
-#include "../../gui/pointer.h"
-#include "../../platform/presentation.h"
+#include "graphics/drawing.h"
+#include "gui/events.h"
+#include "gui/forms.h"
+#include "gui/pointer.h"
+#include "platform/presentation.h"
 
 namespace {
 constexpr char Enter = 13, Esc = 27;

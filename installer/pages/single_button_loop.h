@@ -2,7 +2,7 @@
 // graphics check and the licence page).
 #pragma once
 
-#include "../../gui/buttons.h"
+#include "gui/buttons.h"
 
 struct SingleButtonPage {
     // Presents the frame right after a hover redraw.

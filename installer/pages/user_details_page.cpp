@@ -1,21 +1,21 @@
 // The user details page: name, place and destination folder; creates the
 // folder, writes userinfo.inp and offers the desktop shortcut.
-#include "pages.h"
+#include "installer/pages/pages.h"
 
-#include "../../graphics/drawing.h"
-#include "../../graphics/fonts.h"
-#include "../../graphics/gif_decoder.h"
-#include "../../gui/buttons.h"
-#include "../../gui/events.h"
-#include "../../gui/forms.h"
-#include "../../gui/message_box.h"
-#include "../../gui/text_field.h"
-#include "../../platform/files.h"
-#include "../../platform/short_string.h"
-#include "../installer_state.h"
-#include "../setup_driver.h"
-#include "../settings.h"
-#include "../shortcut.h"
+#include "graphics/drawing.h"
+#include "graphics/fonts.h"
+#include "graphics/gif_decoder.h"
+#include "gui/buttons.h"
+#include "gui/events.h"
+#include "gui/forms.h"
+#include "gui/message_box.h"
+#include "gui/text_field.h"
+#include "platform/files.h"
+#include "platform/short_string.h"
+#include "installer/installer_state.h"
+#include "installer/setup_driver.h"
+#include "installer/settings.h"
+#include "installer/shortcut.h"
 
 
 std::string UserNameText;

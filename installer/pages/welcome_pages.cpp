@@ -1,18 +1,18 @@
 // The welcome page (Next or Cancel) and the licence page (OK only).
-#include "pages.h"
+#include "installer/pages/pages.h"
 
-#include "../../graphics/drawing.h"
-#include "../../graphics/fonts.h"
-#include "../../graphics/gif_decoder.h"
-#include "../../graphics/img_picture.h"
-#include "../../gui/buttons.h"
-#include "../../gui/events.h"
-#include "../../gui/forms.h"
-#include "../../gui/pointer.h"
-#include "../../platform/files.h"
-#include "../settings.h"
-#include "../setup_driver.h"
-#include "single_button_loop.h"
+#include "graphics/drawing.h"
+#include "graphics/fonts.h"
+#include "graphics/gif_decoder.h"
+#include "graphics/img_picture.h"
+#include "gui/buttons.h"
+#include "gui/events.h"
+#include "gui/forms.h"
+#include "gui/pointer.h"
+#include "platform/files.h"
+#include "installer/settings.h"
+#include "installer/setup_driver.h"
+#include "installer/pages/single_button_loop.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Drive letters of Windows paths, mapped to folders by whichever device runs.
-#include "win32_standin.h"
+#include "platform/standin/win32_standin.h"
 
 #include <cctype>
 #include <string>

@@ -1,4 +1,4 @@
-#include "message_queue.h"
+#include "platform/standin/message_queue.h"
 
 namespace standin {
 

@@ -3,7 +3,7 @@
 // (defined once, in message_queue.cpp).
 #pragma once
 
-#include "win32_standin.h"
+#include "platform/standin/win32_standin.h"
 
 #include <deque>
 

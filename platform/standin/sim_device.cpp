@@ -1,7 +1,7 @@
-#include "sim_device.h"
+#include "platform/standin/sim_device.h"
 
-#include "../drawhost.h"
-#include "message_queue.h"
+#include "platform/drawhost.h"
+#include "platform/standin/message_queue.h"
 
 #include <cpuid.h>
 

@@ -16,7 +16,7 @@
 // It lacks: more than one window, a modal loop inside MessageBoxA, WM_PAINT.
 #pragma once
 
-#include "win32_standin.h"
+#include "platform/standin/win32_standin.h"
 
 #include <cstdint>
 #include <functional>

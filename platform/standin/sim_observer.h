@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/run_observer.h"
-#include "sim_device.h"
+#include "platform/standin/sim_device.h"
 
 inline void WatchRunOnSim() {
     Observer.pageStarted = [](const char* name) { sim::PageStarted(name != nullptr ? name : ""); };

@@ -14,7 +14,7 @@
 #include "gui/pointer.h"
 #include "gui/text_field.h"
 #include "platform/surface.h"
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include <gif_lib.h>
 #include <unistd.h>

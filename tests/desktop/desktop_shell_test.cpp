@@ -1,6 +1,6 @@
 // The desktop shell around the pages: its painting, its side bar that is
 // read but never drawn or polled, the pointer reset and the shutdown.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "graphics/fonts.h"
 #include "gui/desktop_shell.h"

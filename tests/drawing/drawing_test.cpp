@@ -1,6 +1,6 @@
 // Surfaces, frame operations and the drawing primitives, read back as
 // pixels of the frame buffer.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The setup driver from start to end on the sim device.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "graphics/fonts.h"
 #include "gui/buttons.h"

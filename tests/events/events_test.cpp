@@ -1,5 +1,5 @@
 // Polling and hot zones, driven by the sim device's messages.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "gui/events.h"
 #include "gui/pointer.h"

@@ -1,12 +1,12 @@
 // Faults the file layer can be told to have: each fails the operations a
 // real full disk, refusing folder or failing file would, and nothing else.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "installer/installer_state.h"
 #include "installer/packed_file.h"
 #include "platform/file_faults.h"
 #include "platform/files.h"
-#include "support/lzh_memory.h"
+#include "tests/support/lzh_memory.h"
 
 #include <gtest/gtest.h>
 

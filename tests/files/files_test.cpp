@@ -1,6 +1,6 @@
 // The files module: Windows names mapped to host folders, strict failures
 // as run-time I/O errors, handled ones as results, text lines.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "platform/files.h"
 

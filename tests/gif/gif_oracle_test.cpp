@@ -1,7 +1,7 @@
 // The decoder against giflib and ImageMagick on files they wrote: every
 // pixel of the frame must be what the outside decoder makes of the file,
 // put through RgbToColor16, with the rest of the frame untouched.
-#include "gif_support.h"
+#include "tests/gif/gif_support.h"
 
 #include "graphics/gif_decoder.h"
 #include "tests/support/sim_world.h"

@@ -1,7 +1,7 @@
 // Files built byte by byte: every status, the reads that end the program,
 // the LZW corner cases, and pictures the installer never uses (empty,
 // very wide, with data past the last row), which must stay in bounds.
-#include "gif_support.h"
+#include "tests/gif/gif_support.h"
 
 #include "graphics/gif_decoder.h"
 #include "platform/files.h"

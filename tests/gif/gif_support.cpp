@@ -1,4 +1,4 @@
-#include "gif_support.h"
+#include "tests/gif/gif_support.h"
 
 #include "graphics/drawing.h"
 

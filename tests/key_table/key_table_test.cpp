@@ -4,7 +4,7 @@
 #include "installer/setup_driver.h"
 #include "installer/startup.h"
 #include "platform/files.h"
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include <gtest/gtest.h>
 

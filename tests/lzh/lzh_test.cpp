@@ -1,12 +1,12 @@
 // The LZH codec: round trips, streams identical to those of the plain
 // reference encoder, a decoder that agrees with the reference decoder on
 // arbitrary bits, and streams built by hand from the initial tree.
-#include "reference_lzh.h"
+#include "tests/lzh/reference_lzh.h"
 
 #include "installer/lzh_codec.h"
 
-#include "support/lzh_memory.h"
-#include "support/random_bytes.h"
+#include "tests/support/lzh_memory.h"
+#include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reference_lzh.h"
+#include "tests/lzh/reference_lzh.h"
 
 #include <cstring>
 

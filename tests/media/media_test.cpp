@@ -3,7 +3,7 @@
 // the number of packing processes.
 #include "installer/installer_state.h"
 #include "installer/packed_file.h"
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // mavo-pack run as a program, on native paths.
-#include "support/lzh_memory.h"
-#include "support/random_bytes.h"
-#include "support/sim_world.h"
+#include "tests/support/lzh_memory.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/sim_world.h"
 
 #include "installer/packed_file.h"
 

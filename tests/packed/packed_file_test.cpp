@@ -1,9 +1,9 @@
 // Packed files: the naming rule, unpacking into folders, the handled
 // failures and their boxes, stored names that would write elsewhere,
 // cancel, damaged files, and outputs that appear only when complete.
-#include "support/lzh_memory.h"
-#include "support/random_bytes.h"
-#include "support/sim_world.h"
+#include "tests/support/lzh_memory.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/sim_world.h"
 
 #include "installer/installer_state.h"
 #include "installer/lzh_codec.h"

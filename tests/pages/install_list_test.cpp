@@ -1,7 +1,7 @@
 // The install list: entries as written, its end, and the first pass that
 // counts the records.
-#include "support/install_media.h"
-#include "support/sim_world.h"
+#include "tests/support/install_media.h"
+#include "tests/support/sim_world.h"
 
 #include "installer/install_list.h"
 #include "platform/run_observer.h"

@@ -1,8 +1,8 @@
 // The desktop shortcut writer: the template, its patched fields, values
 // that do not fit, and the places it cannot write to.
-#include "pif_fields.h"
-#include "support/install_media.h"
-#include "support/sim_world.h"
+#include "tests/pages/pif_fields.h"
+#include "tests/support/install_media.h"
+#include "tests/support/sim_world.h"
 
 #include "installer/installer_state.h"
 #include "installer/shortcut.h"

@@ -1,8 +1,8 @@
 // The user details page's file work: the folder path, userinfo.inp and
 // the shortcut question.
-#include "pif_fields.h"
-#include "support/install_media.h"
-#include "support/sim_world.h"
+#include "tests/pages/pif_fields.h"
+#include "tests/support/install_media.h"
+#include "tests/support/sim_world.h"
 
 #include "installer/installer_state.h"
 #include "installer/pages/pages.h"

@@ -1,6 +1,6 @@
 // Engine life cycle, message boxes, tracked memory, the processor check,
 // the delay and the system pointer, seen through the sim device.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "gui/desktop_shell.h"
 #include "platform/rgb565.h"

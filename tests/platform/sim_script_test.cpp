@@ -1,7 +1,7 @@
 // Scripts of input for the sim device: what each command delivers to the
 // window procedure and when, the awaits on pages and boxes, the events a
 // runner sees, and the errors of lines that cannot be read.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "gui/desktop_shell.h"
 #include "platform/standin/sim_observer.h"

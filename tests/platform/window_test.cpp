@@ -1,6 +1,6 @@
 // The window procedure's input state, the pump, minimise and restore,
 // close requests, and the display set-up and presentation.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "gui/desktop_shell.h"
 

@@ -1,6 +1,6 @@
 // The drag outline: it follows the pointer while the left button is held,
 // stays on the screen, and leaves the frame as it found it.
-#include "pointer_world.h"
+#include "tests/pointer/pointer_world.h"
 
 #include <gtest/gtest.h>
 

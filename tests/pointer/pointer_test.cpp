@@ -1,6 +1,6 @@
 // The software pointer on the sim device: its shape, the background under
 // it, the edges of the screen and the one redraw per timer tick.
-#include "pointer_world.h"
+#include "tests/pointer/pointer_world.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // patterned frame, and the arrow as it must look.
 #pragma once
 
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "gui/events.h"
 #include "gui/pointer.h"

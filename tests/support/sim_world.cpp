@@ -1,4 +1,4 @@
-#include "sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "gui/desktop_shell.h"
 

@@ -3,7 +3,7 @@
 // current folder, as the installer's media folder is.
 #pragma once
 
-#include "sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Text fields driven by the sim device's keys and clicks through the event
 // poll: editing, scrolling, the caret, the permitted characters, compose
 // rules from a key table the test writes, and the drawing.
-#include "support/sim_world.h"
+#include "tests/support/sim_world.h"
 
 #include "graphics/fonts.h"
 #include "gui/events.h"

@@ -1,7 +1,7 @@
 // Whole runs on a file system that fails, and on media that lack a file:
 // each ends where its failure says, and no file is left cut short under
 // its real name, nor an earlier one destroyed.
-#include "run_fixture.h"
+#include "tests/whole_run/run_fixture.h"
 
 #include "installer/shortcut.h"
 #include "platform/file_faults.h"

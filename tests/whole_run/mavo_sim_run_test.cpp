@@ -1,8 +1,8 @@
 // The same whole installation through mavo-sim, as its users run it: a
 // script with awaits, the events on standard output, the exit code.
-#include "run_fixture.h"
+#include "tests/whole_run/run_fixture.h"
 
-#include "../pages/pif_fields.h"
+#include "tests/pages/pif_fields.h"
 
 #include <cstdio>
 #include <sys/wait.h>

@@ -2,9 +2,9 @@
 // that accepts every default.
 #pragma once
 
-#include "support/install_media.h"
-#include "support/setup_run.h"
-#include "support/sim_world.h"
+#include "tests/support/install_media.h"
+#include "tests/support/setup_run.h"
+#include "tests/support/sim_world.h"
 
 #include <gtest/gtest.h>
 

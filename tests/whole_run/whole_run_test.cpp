@@ -1,8 +1,8 @@
 // Whole runs of the installer from the start-up notice to its end, on
 // small media made here, driven page by page.
-#include "run_fixture.h"
+#include "tests/whole_run/run_fixture.h"
 
-#include "../pages/pif_fields.h"
+#include "tests/pages/pif_fields.h"
 
 #include "installer/installer_state.h"
 #include "installer/settings.h"

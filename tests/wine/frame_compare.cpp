@@ -23,6 +23,8 @@
 //       shadow along its bottom and right side. Prints "X Y"; exit 1 when none.
 //
 // Exit code 2 for unreadable images or bad arguments.
+#include "ppm_image.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,27 +33,6 @@
 #include <vector>
 
 namespace {
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-bool ReadPpm(const std::string& path, Image& img) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> img.width >> img.height >> maxval;
-    if (magic != "P6" || img.width <= 0 || img.height <= 0 || img.width > 20000 || img.height > 20000 ||
-        maxval != 255)
-        return false;
-    in.get();
-    img.rgb.resize(static_cast<std::size_t>(img.width) * img.height * 3);
-    in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
-    return static_cast<std::size_t>(in.gcount()) == img.rgb.size();
-}
 
 bool WritePpm(const std::string& path, const Image& img) {
     std::ofstream out(path, std::ios::binary);
@@ -62,11 +43,6 @@ bool WritePpm(const std::string& path, const Image& img) {
 
 const unsigned char* At(const Image& img, int x, int y) {
     return &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
-}
-
-std::uint16_t As565(const Image& img, int x, int y) {
-    const unsigned char* p = At(img, x, y);
-    return static_cast<std::uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
 }
 
 struct Rect {

@@ -12,6 +12,7 @@
 //       Yes/No box answered Yes and then No, and the engine stopped
 //
 // Exit code 0 when everything holds; otherwise 1 and a line for each fault.
+#include "ppm_image.h"
 #include "probe_pattern.h"
 
 #include <cstdio>
@@ -33,32 +34,6 @@ void Fault(const std::string& what) {
 }
 
 // ---- pixels ----
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-bool ReadPpm(const std::string& path, Image& img) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> img.width >> img.height >> maxval;
-    if (magic != "P6" || img.width <= 0 || img.height <= 0 || img.width > 20000 || img.height > 20000 ||
-        maxval != 255)
-        return false;
-    in.get();
-    img.rgb.resize(static_cast<std::size_t>(img.width) * img.height * 3);
-    in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
-    return static_cast<std::size_t>(in.gcount()) == img.rgb.size();
-}
-
-std::uint16_t Truncated(const Image& img, int x, int y) {
-    const unsigned char* p = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
-    return static_cast<std::uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
-}
 
 int CheckPixels(int argc, char** argv) {
     if (argc < 5) return 2;
@@ -82,7 +57,7 @@ int CheckPixels(int argc, char** argv) {
             std::uint16_t want = probe::ExpectedAt(x, y);
             for (int sy = 0; sy < scale; ++sy) {
                 for (int sx = 0; sx < scale; ++sx) {
-                    std::uint16_t got = Truncated(img, ox + x * scale + sx, oy + y * scale + sy);
+                    std::uint16_t got = As565(img, ox + x * scale + sx, oy + y * scale + sy);
                     if (got == want) continue;
                     if (++wrong <= 10) {
                         char buf[160];

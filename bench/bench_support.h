@@ -45,7 +45,11 @@ struct QuietStdout {
     QuietStdout() {
         std::fflush(stdout);
         saved = ::dup(1);
+#ifdef _WIN32
+        int null = ::open("NUL", O_WRONLY);
+#else
         int null = ::open("/dev/null", O_WRONLY);
+#endif
         ::dup2(null, 1);
         ::close(null);
     }

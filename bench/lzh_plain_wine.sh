@@ -76,6 +76,6 @@ fi
 # made, so the one the run starts is pinned with the program.
 mavo_start_wine
 mavo_log "running $(basename "$exe") under Wine${cpu:+ on core $cpu}"
-(cd "$work" && "${pin[@]}" timeout 3600 wine ./bench_lzh_plain_wine.exe text.bin "${args[@]}") 2>&1 | tr -d '\r'
+(cd "$work" && "${pin[@]}" timeout 3600 wine ./bench_lzh_plain_wine.exe text.bin "${args[@]}") 2>&1 | sed -u 's/\r$//'
 rc=${PIPESTATUS[0]}
 [ "$rc" = 0 ] || mavo_die "bench_lzh_plain_wine.exe ended with $rc"

@@ -229,9 +229,8 @@ inline void Update(int c) {
     CountUpFrom(t, t.prnt[T + c]);
 }
 
-// The decoder's Exchange: the same moves, and the entries of the decode
-// table that read either node's son are dropped first, as those sons are
-// what change.
+// Drops the entries of the decode table that read node n's son, which is
+// about to change: only those give something else after the change.
 inline void ForgetReads(Tables& t, int n) {
     if (t.read[n] != t.topStamp) return;
     t.read[n] = 0;  // topStamp is never 0
@@ -240,6 +239,8 @@ inline void ForgetReads(Tables& t, int n) {
     for (int i = 0; i < entries; ++i) e[i].stamp = 0;
 }
 
+// The decoder's Exchange: the same moves, after dropping the entries that
+// read the sons it swaps.
 inline int ExchangeDecoded(Tables& t, int c, unsigned k) {
     Node* const node = t.node;
     int l = EndOfRun(node, c + 1, k);
@@ -283,7 +284,8 @@ inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
         int n = path[d];
         unsigned k = ++node[n].freq;
         if (k > node[n + 1].freq) {
-            // The root is never exchanged: n has a parent.
+            // The other node of an exchange has a count below the root's,
+            // so it is never the root and has a parent.
             CountUpDecoded(t, t.prnt[ExchangeDecoded(t, n, k)]);
             return;
         }

@@ -106,12 +106,17 @@ struct Tables {
     Node node[T + RunWindow];     // node[T..].freq = 0xFFFF: sentinels
     std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
     // Decoder: the table's entries are those of the tree while their stamp
-    // is topStamp. read[n] = topStamp: some valid entry read node n's son.
-    // Only an exchange at such a node or a rebuild changes what an entry
-    // gives; either moves topStamp on, which leaves every entry to be
-    // walked again when next used.
+    // is topStamp (a rebuild moves it on). read[n] = topStamp: some valid
+    // entry read node n's son, and readAt[n] says which: node n stands at
+    // some depth d with code x there, and the entries that read it are the
+    // run of those that begin with x. An exchange changes the sons of just
+    // the two nodes it swaps, so only their runs are walked again.
     std::uint32_t topStamp;
     std::uint32_t read[T];
+    struct ReadRun {
+        std::uint8_t first;  // first entry
+        std::uint8_t depth;  // of the node: 1 << (TopBits - depth) entries
+    } readAt[T];
     TopEntry top[1 << TopBits];
 };
 
@@ -224,26 +229,64 @@ inline void Update(int c) {
     CountUpFrom(t, t.prnt[T + c]);
 }
 
-// The same for the decoder, which knows the path it has just walked from
-// the root (path[0]) down to the symbol's leaf (path[depth]). Until the
-// first exchange that path is the chain of parents, so the counts along it
-// need no walk from parent to parent; after one, the walk goes on from
-// where the count moved.
+// Drops the entries of the decode table that read node n's son, which is
+// about to change: only those give something else after the change.
+inline void ForgetReads(Tables& t, int n) {
+    if (t.read[n] != t.topStamp) return;
+    t.read[n] = 0;  // topStamp is never 0
+    TopEntry* const e = t.top + t.readAt[n].first;
+    const int entries = 1 << (TopBits - t.readAt[n].depth);
+    for (int i = 0; i < entries; ++i) e[i].stamp = 0;
+}
+
+// The decoder's Exchange: the same moves, after dropping the entries that
+// read the sons it swaps.
+inline int ExchangeDecoded(Tables& t, int c, unsigned k) {
+    Node* const node = t.node;
+    int l = EndOfRun(node, c + 1, k);
+    ForgetReads(t, c);
+    ForgetReads(t, l);
+    node[c].freq = node[l].freq;
+    node[l].freq = static_cast<std::uint16_t>(k);
+    int i = node[c].son;
+    SetParent(t, i, l);
+    int j = node[l].son;
+    node[l].son = static_cast<std::int16_t>(i);
+    SetParent(t, j, c);
+    node[c].son = static_cast<std::int16_t>(j);
+    return l;
+}
+
+// CountUpFrom for the decoder.
+inline void CountUpDecoded(Tables& t, int c) {
+    Node* const node = t.node;
+    do {
+        unsigned k = ++node[c].freq;
+        if (k > node[c + 1].freq) c = ExchangeDecoded(t, c, k);
+        c = t.prnt[c];
+    } while (c != 0);
+}
+
+// Counts the decoded symbol c, as Update does, along the path the decoder
+// has just walked from the root (path[0]) down to c's leaf (path[depth]).
+// Until the first exchange that path is the chain of parents, so the counts
+// along it need no walk from parent to parent; after one, the walk goes on
+// from where the count moved.
 inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
     Tables& t = *state.tables;
     Node* const node = t.node;
     if (node[R].freq == MAX_FREQ) {
         Reconst();
-        CountUpFrom(t, t.prnt[T + c]);
+        CountUpDecoded(t, t.prnt[T + c]);
         return;
     }
     for (int d = depth; d >= 0; --d) {
         int n = path[d];
         unsigned k = ++node[n].freq;
         if (k > node[n + 1].freq) {
-            int l = Exchange(t, n, k);
-            int up = t.prnt[l];
-            if (up != 0) CountUpFrom(t, up);
+            // The other node of an exchange has a count below the root's,
+            // so it is never the root and has a parent.
+            CountUpDecoded(t, t.prnt[ExchangeDecoded(t, n, k)]);
             return;
         }
     }
@@ -323,13 +366,15 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
         refill();
         TopEntry& e = t.top[getbuf >> (32 - TopBits)];
         if (e.stamp != t.topStamp) {
-            int n = node[R].son;
+            const unsigned index = getbuf >> (32 - TopBits);
+            int n = node[R].son;  // changes only in a rebuild
             int b = 0;
-            t.read[R] = t.topStamp;
             while (n < T && b < TopBits) {
                 n += static_cast<int>((getbuf >> (31 - b)) & 1);
                 e.path[b++] = static_cast<std::int16_t>(n);
                 t.read[n] = t.topStamp;
+                t.readAt[n] = {static_cast<std::uint8_t>(index >> (TopBits - b) << (TopBits - b)),
+                               static_cast<std::uint8_t>(b)};
                 n = node[n].son;
             }
             e.son = static_cast<std::int16_t>(n);
@@ -380,12 +425,23 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
                 damaged = true;
                 length = textsize - count;
             }
-            // One byte at a time: a match may overlap what it produces.
-            for (int k = 0; k < length; ++k) {
-                std::uint8_t b = text_buf[(from + k) & (N - 1)];
-                put(b);
-                text_buf[r] = b;
-                r = (r + 1) & (N - 1);
+            // A match that overlaps what it produces (distance below its
+            // length) or wraps round the window goes one byte at a time; any
+            // other is one block copy of bytes that exist already, the same
+            // bytes the loop would copy, put out afterwards.
+            unsigned distance = pos + 1;
+            if (distance >= static_cast<unsigned>(length) && from + static_cast<unsigned>(length) <= N &&
+                r + length <= N) {
+                std::memmove(text_buf + r, text_buf + from, static_cast<std::size_t>(length));
+                for (int k = 0; k < length; ++k) put(text_buf[r + k]);
+                r = (r + length) & (N - 1);
+            } else {
+                for (int k = 0; k < length; ++k) {
+                    std::uint8_t b = text_buf[(from + k) & (N - 1)];
+                    put(b);
+                    text_buf[r] = b;
+                    r = (r + 1) & (N - 1);
+                }
             }
             count += length;
         }

@@ -113,6 +113,20 @@ Bytes Lopsided() {
     return b;
 }
 
+// Blocks in which one byte, a new one each time, is three in four and the
+// rest are random: the hot byte's leaf climbs towards the root and the old
+// one's sinks, so nodes near the root change places after each rebuild,
+// which the decoder's table of the first code bits has to follow.
+Bytes HotByteThatChanges() {
+    std::mt19937 gen(5);
+    Bytes b;
+    for (int block = 0; block < 40; ++block) {
+        char hot = static_cast<char>(gen());
+        for (int i = 0; i < 5000; ++i) b.push_back(gen() % 4 == 0 ? static_cast<char>(gen()) : hot);
+    }
+    return b;
+}
+
 struct Input {
     const char* name;
     Bytes data;
@@ -143,6 +157,7 @@ std::vector<Input> Inputs() {
     v.push_back({"random 150k", RandomBytes(150000, 8)});
     v.push_back({"text then random", TextLike(30000, 9) + RandomBytes(30000, 10) + TextLike(30000, 11)});
     v.push_back({"lopsided counts", Lopsided()});
+    v.push_back({"a hot byte that changes", HotByteThatChanges()});
     return v;
 }
 

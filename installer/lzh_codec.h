@@ -98,6 +98,19 @@ struct TopEntry {
     std::int16_t path[TopBits];
 };
 
+// The encoder's view of the tree: for each position, the code that leads
+// from the root to it (left-aligned) and its length, and the positions on
+// that way, the parent first. An exchange swaps what two positions hold, not the
+// positions, so these change only for the nodes inside swapped subtrees.
+// A tree with root frequency at most MAX_FREQ is at most 21 deep (a leaf at
+// depth d needs a root of at least Fibonacci(d + 2)), well inside a row.
+constexpr int MaxCodeLen = 32;
+struct EncoderPlaces {
+    std::uint32_t code[T];
+    std::uint8_t len[T];
+    alignas(64) std::int16_t up[T][MaxCodeLen];
+};
+
 struct Tables {
     std::uint8_t text_buf[N + F - 1 + TextSlack];
     std::int16_t lson[N + 1];
@@ -105,6 +118,7 @@ struct Tables {
     std::int16_t dad[N + 1];
     Node node[T + RunWindow];     // node[T..].freq = 0xFFFF: sentinels
     std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
+    EncoderPlaces enc;
     // Decoder: the table's entries are those of the tree while their stamp
     // is topStamp. read[n] = topStamp: some valid entry read node n's son.
     // Only an exchange at such a node or a rebuild changes what an entry
@@ -125,8 +139,6 @@ struct State {
     std::int32_t codesize = 0;
     std::int16_t match_position = 0;
     std::int16_t match_length = 0;
-    std::uint32_t code = 0;  // last Huffman code written, left-aligned
-    std::uint16_t len = 0;   // and its length
     bool stop = false;
 };
 extern State state;
@@ -245,6 +257,103 @@ inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
             int up = t.prnt[l];
             if (up != 0) CountUpFrom(t, up);
             return;
+        }
+    }
+}
+
+// Encoder: gives the two children of inner node p their codes and rows,
+// those of p and one bit more (the child's parity, as everywhere).
+inline void PlaceChildren(Tables& t, int p) {
+    EncoderPlaces& e = t.enc;
+    const int s = t.node[p].son;
+    const unsigned l = e.len[p];
+    for (int q = s; q <= s + 1; ++q) {
+        e.code[q] = e.code[p] | (static_cast<std::uint32_t>(q & 1) << (31 - l));
+        e.len[q] = static_cast<std::uint8_t>(l + 1);
+        e.up[q][0] = static_cast<std::int16_t>(p);
+        std::memcpy(&e.up[q][1], e.up[p], sizeof e.up[q] - sizeof e.up[q][0]);
+    }
+}
+
+// The same for the whole subtree below p.
+inline void PlaceBelow(Tables& t, int p) {
+    const int s = t.node[p].son;
+    if (s >= T) return;
+    PlaceChildren(t, p);
+    PlaceBelow(t, s);
+    PlaceBelow(t, s + 1);
+}
+
+// Every position from the root down: parents stand above their children.
+inline void PlaceAll(Tables& t) {
+    t.enc.code[R] = 0;
+    t.enc.len[R] = 0;
+    for (int p = R; p >= 0; --p)
+        if (t.node[p].son < T) PlaceChildren(t, p);
+}
+
+// After an exchange of l and c in which one held an inner node.
+[[gnu::noinline]] inline void PlaceSwapped(Tables& t, int l, int c) {
+    PlaceBelow(t, l);
+    PlaceBelow(t, c);
+}
+
+// Exchange for the encoder: the same trade of places. When both nodes are
+// leaves (nearly every exchange on data with even counts) every position
+// keeps its code; otherwise the two swapped subtrees are placed again.
+inline int EncoderExchange(Tables& t, int c, unsigned k) {
+    Node* const node = t.node;
+    int l = EndOfRun(node, c + 1, k);
+    node[c].freq = node[l].freq;
+    node[l].freq = static_cast<std::uint16_t>(k);
+    int i = node[c].son;
+    SetParent(t, i, l);
+    int j = node[l].son;
+    node[l].son = static_cast<std::int16_t>(i);
+    SetParent(t, j, c);
+    node[c].son = static_cast<std::int16_t>(j);
+    if ((i < T) | (j < T)) PlaceSwapped(t, l, c);
+    return l;
+}
+
+// Update for the encoder: the same counts and exchanges in the same order,
+// but the way up is read from the row of the node, not parent after
+// parent, so the loads of one level do not wait for those of the one below.
+// After an exchange the way goes on from the row of the node's new place.
+inline void EncoderUpdate(Tables& t, int c) {
+    Node* const node = t.node;
+    if (node[R].freq == MAX_FREQ) [[unlikely]] {
+        Reconst();
+        PlaceAll(t);
+    }
+    // The leaf, without a branch: counting it and trading places with the
+    // last node l of its count leaves the count of its old place as it was
+    // and adds one at l, so the leaf and the one at l swap places and l
+    // counts one more. When the leaf is the last of its count, l is its own
+    // place and the swap changes nothing.
+    int n = t.prnt[T + c];
+    unsigned k = node[n].freq + 1u;
+    int l = EndOfRun(node, n, k);
+    int j = node[l].son;
+    if (j < T) [[unlikely]] {
+        l = EncoderExchange(t, n, k);
+    } else {
+        int i = node[n].son;
+        node[n].son = static_cast<std::int16_t>(j);
+        node[l].son = static_cast<std::int16_t>(i);
+        t.prnt[j] = static_cast<std::int16_t>(n);
+        t.prnt[i] = static_cast<std::int16_t>(l);
+        node[l].freq = static_cast<std::uint16_t>(k);
+    }
+    const std::int16_t* q = t.enc.up[l];
+    const std::int16_t* end = q + t.enc.len[l];
+    while (q != end) {
+        n = *q++;
+        k = ++node[n].freq;
+        if (k > node[n + 1].freq) [[unlikely]] {
+            n = EncoderExchange(t, n, k);
+            q = t.enc.up[n];
+            end = q + t.enc.len[n];
         }
     }
 }
@@ -409,6 +518,7 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     StartHuff();
     InitTree();
     Tables& t = *state.tables;
+    PlaceAll(t);
     std::uint8_t* const text_buf = t.text_buf;
 
     auto read = [&](std::uint8_t& c) -> bool {
@@ -420,54 +530,35 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         std::uint16_t taken = 0;
         putBytes(&c, 1, taken);
     };
-    // PutCode: appends the l (1..16) leading bits of c.
-    auto PutCode = [&](int l, unsigned c) {
-        unsigned putlen = state.putlen;
-        unsigned putbuf = state.putbuf | ((c & 0xFFFF) >> putlen);
-        putlen += l;
-        if (putlen >= 8) {
-            put(static_cast<std::uint8_t>(putbuf >> 8));
-            putlen -= 8;
-            if (putlen >= 8) {
-                put(static_cast<std::uint8_t>(putbuf));
-                state.codesize += 2;
-                putlen -= 8;
-                putbuf = c << (l - putlen);
-            } else {
-                putbuf <<= 8;
-                state.codesize += 1;
-            }
+    // The bits in order, the first at the top of acc; whole bytes go out as
+    // they fill. Any writer that keeps the bits in order and pads the last
+    // byte with zeros writes the same bytes. At most 7 bits wait between
+    // calls, so a call may add up to 25.
+    std::uint32_t acc = 0;
+    unsigned pending = 0;
+    std::int32_t codesize = 0;
+    auto PutBits = [&](unsigned l, std::uint32_t bits) {
+        acc |= bits >> pending;
+        pending += l;
+        while (pending >= 8) {
+            put(static_cast<std::uint8_t>(acc >> 24));
+            acc <<= 8;
+            pending -= 8;
+            ++codesize;
         }
-        state.putbuf = static_cast<std::uint16_t>(putbuf);
-        state.putlen = static_cast<std::uint8_t>(putlen);
     };
     auto EncodeChar = [&](int c) {
-        // The bit of each node is its index's parity; the bit nearest the
-        // root goes first. A tree whose frequencies stay below MAX_FREQ is
-        // at most about 22 deep, so 32 bits hold every code; a code longer
-        // than 16 bits goes out in two pieces.
-        std::uint32_t i = 0;
-        int j = 0;
-        int k = t.prnt[T + c];
-        do {
-            i = (i >> 1) | (static_cast<std::uint32_t>(k & 1) << 31);
-            ++j;
-            k = t.prnt[k];
-        } while (k != R);
-        if (j <= 16) {
-            PutCode(j, i >> 16);
-        } else {
-            PutCode(16, i >> 16);
-            PutCode(j - 16, i & 0xFFFF);
-        }
-        state.code = i;
-        state.len = static_cast<std::uint16_t>(j);
-        Update(c);
+        // The code of the leaf's position, kept up to date by the update.
+        int p = t.prnt[T + c];
+        PutBits(t.enc.len[p], t.enc.code[p]);
+        EncoderUpdate(t, c);
     };
     auto EncodePosition = [&](unsigned c) {
+        // The prefix code of the upper six bits and the lower six, in one.
         unsigned v = c >> 6;
-        PutCode(positions.p_len[v], static_cast<unsigned>(positions.p_code[v]) << 8);
-        PutCode(6, (c & 0x3F) << 10);
+        unsigned l = positions.p_len[v];
+        PutBits(l + 6, (static_cast<std::uint32_t>(positions.p_code[v]) << 24) |
+                           (static_cast<std::uint32_t>(c & 0x3F) << (26 - l)));
     };
 
     int s = 0;
@@ -509,10 +600,11 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         }
     } while (lookahead > 0);
     // EncodeEnd: the last byte is padded with zero bits.
-    if (state.putlen != 0) {
-        put(static_cast<std::uint8_t>(state.putbuf >> 8));
-        state.codesize += 1;
+    if (pending != 0) {
+        put(static_cast<std::uint8_t>(acc >> 24));
+        ++codesize;
     }
+    state.codesize = codesize;
     bytes_written = state.textsize;
     EndLZH();
 }

@@ -298,12 +298,24 @@ inline void PlaceAll(Tables& t) {
     PlaceBelow(t, c);
 }
 
+// EndOfRun for the encoder: the same node, with the eight compares written
+// out (the shared form is a loop over them, with a branch at each).
+inline int EncoderEndOfRun(const Node* node, int l, unsigned k) {
+    for (;;) {
+        const Node* m = node + l;
+        int n = (m[1].freq < k) + (m[2].freq < k) + (m[3].freq < k) + (m[4].freq < k) + (m[5].freq < k) +
+                (m[6].freq < k) + (m[7].freq < k) + (m[8].freq < k);
+        l += n;
+        if (n < RunWindow) return l;
+    }
+}
+
 // Exchange for the encoder: the same trade of places. When both nodes are
 // leaves (nearly every exchange on data with even counts) every position
 // keeps its code; otherwise the two swapped subtrees are placed again.
 inline int EncoderExchange(Tables& t, int c, unsigned k) {
     Node* const node = t.node;
-    int l = EndOfRun(node, c + 1, k);
+    int l = EncoderEndOfRun(node, c + 1, k);
     node[c].freq = node[l].freq;
     node[l].freq = static_cast<std::uint16_t>(k);
     int i = node[c].son;
@@ -333,7 +345,7 @@ inline void EncoderUpdate(Tables& t, int c) {
     // place and the swap changes nothing.
     int n = t.prnt[T + c];
     unsigned k = node[n].freq + 1u;
-    int l = EndOfRun(node, n, k);
+    int l = EncoderEndOfRun(node, n, k);
     int j = node[l].son;
     if (j < T) [[unlikely]] {
         l = EncoderExchange(t, n, k);

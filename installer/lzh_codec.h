@@ -542,22 +542,34 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         std::uint16_t taken = 0;
         putBytes(&c, 1, taken);
     };
-    // The bits in order, the first at the top of acc; whole bytes go out as
-    // they fill. Any writer that keeps the bits in order and pads the last
-    // byte with zeros writes the same bytes. At most 7 bits wait between
-    // calls, so a call may add up to 25.
+    // The bits in order, the first at the top of acc. At most 7 bits wait
+    // between calls, so a call may add up to 24 (codes have at most 21, a
+    // position 14). Each call stores acc's bytes behind the whole bytes
+    // waiting in out and counts the ones it filled, without a branch on how
+    // many; out goes to the writer when nearly full. The bytes and their
+    // order are those of a writer that puts each byte as it fills, and the
+    // last one is padded with zero bits as before.
     std::uint32_t acc = 0;
     unsigned pending = 0;
+    std::uint8_t out[64 + 4];
+    unsigned waiting = 0;
     std::int32_t codesize = 0;
+    auto flush = [&] {
+        for (unsigned i = 0; i < waiting; ++i) put(out[i]);
+        codesize += static_cast<std::int32_t>(waiting);
+        waiting = 0;
+    };
     auto PutBits = [&](unsigned l, std::uint32_t bits) {
         acc |= bits >> pending;
         pending += l;
-        while (pending >= 8) {
-            put(static_cast<std::uint8_t>(acc >> 24));
-            acc <<= 8;
-            pending -= 8;
-            ++codesize;
-        }
+        out[waiting] = static_cast<std::uint8_t>(acc >> 24);
+        out[waiting + 1] = static_cast<std::uint8_t>(acc >> 16);
+        out[waiting + 2] = static_cast<std::uint8_t>(acc >> 8);
+        unsigned whole = pending >> 3;  // 0 to 3
+        waiting += whole;
+        acc <<= 8 * whole;
+        pending &= 7;
+        if (waiting >= 64) flush();
     };
     auto EncodeChar = [&](int c) {
         // The code of the leaf's position, kept up to date by the update.
@@ -612,10 +624,8 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         }
     } while (lookahead > 0);
     // EncodeEnd: the last byte is padded with zero bits.
-    if (pending != 0) {
-        put(static_cast<std::uint8_t>(acc >> 24));
-        ++codesize;
-    }
+    if (pending != 0) out[waiting++] = static_cast<std::uint8_t>(acc >> 24);
+    flush();
     state.codesize = codesize;
     bytes_written = state.textsize;
     EndLZH();

@@ -99,16 +99,14 @@ struct TopEntry {
 };
 
 // The encoder's view of the tree: for each position, the code that leads
-// from the root to it (left-aligned) and its length, and the positions on
-// that way, the parent first. An exchange swaps what two positions hold, not the
-// positions, so these change only for the nodes inside swapped subtrees.
-// A tree with root frequency at most MAX_FREQ is at most 21 deep (a leaf at
-// depth d needs a root of at least Fibonacci(d + 2)), well inside a row.
-constexpr int MaxCodeLen = 32;
+// from the root to it (left-aligned) and its length, and its grandparent
+// (0 above the root's children). An exchange swaps what two positions
+// hold, not the positions, so these change only for the nodes inside
+// swapped subtrees (the grandparent only in their top two levels).
 struct EncoderPlaces {
     std::uint32_t code[T];
     std::uint8_t len[T];
-    alignas(64) std::int16_t up[T][MaxCodeLen];
+    std::int16_t grand[T];
 };
 
 struct Tables {
@@ -261,8 +259,8 @@ inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
     }
 }
 
-// Encoder: gives the two children of inner node p their codes and rows,
-// those of p and one bit more (the child's parity, as everywhere).
+// Encoder: gives the two children of inner node p their codes, those of p
+// and one bit more (the child's parity, as everywhere).
 inline void PlaceChildren(Tables& t, int p) {
     EncoderPlaces& e = t.enc;
     const int s = t.node[p].son;
@@ -270,8 +268,6 @@ inline void PlaceChildren(Tables& t, int p) {
     for (int q = s; q <= s + 1; ++q) {
         e.code[q] = e.code[p] | (static_cast<std::uint32_t>(q & 1) << (31 - l));
         e.len[q] = static_cast<std::uint8_t>(l + 1);
-        e.up[q][0] = static_cast<std::int16_t>(p);
-        std::memcpy(&e.up[q][1], e.up[p], sizeof e.up[q] - sizeof e.up[q][0]);
     }
 }
 
@@ -285,17 +281,35 @@ inline void PlaceBelow(Tables& t, int p) {
 }
 
 // Every position from the root down: parents stand above their children.
+// A tree has at most 21 levels below the root (a leaf at depth d needs a
+// root count of at least Fibonacci(d + 2), and the root's stays at most
+// MAX_FREQ), so every code fits in 32 bits.
 inline void PlaceAll(Tables& t) {
     t.enc.code[R] = 0;
     t.enc.len[R] = 0;
     for (int p = R; p >= 0; --p)
         if (t.node[p].son < T) PlaceChildren(t, p);
+    for (int p = 0; p < R; ++p) t.enc.grand[p] = t.prnt[t.prnt[p]];
+    t.enc.grand[R] = 0;
+}
+
+// Position p has just been given the inner node whose children are s and
+// s + 1: their grandparent is p's parent, and p is that of their children.
+inline void GrandsBelow(Tables& t, int p, int s) {
+    std::int16_t* const grand = t.enc.grand;
+    grand[s] = grand[s + 1] = t.prnt[p];
+    for (int q = s; q <= s + 1; ++q) {
+        int g = t.node[q].son;
+        if (g < T) grand[g] = grand[g + 1] = static_cast<std::int16_t>(p);
+    }
 }
 
 // After an exchange of l and c in which one held an inner node.
 [[gnu::noinline]] inline void PlaceSwapped(Tables& t, int l, int c) {
     PlaceBelow(t, l);
     PlaceBelow(t, c);
+    if (t.node[l].son < T) GrandsBelow(t, l, t.node[l].son);
+    if (t.node[c].son < T) GrandsBelow(t, c, t.node[c].son);
 }
 
 // EndOfRun for the encoder: the same node, with the eight compares written
@@ -312,7 +326,8 @@ inline int EncoderEndOfRun(const Node* node, int l, unsigned k) {
 
 // Exchange for the encoder: the same trade of places. When both nodes are
 // leaves (nearly every exchange on data with even counts) every position
-// keeps its code; otherwise the two swapped subtrees are placed again.
+// keeps its code and grandparent; otherwise the two swapped subtrees are
+// placed again.
 inline int EncoderExchange(Tables& t, int c, unsigned k) {
     Node* const node = t.node;
     int l = EncoderEndOfRun(node, c + 1, k);
@@ -329,9 +344,9 @@ inline int EncoderExchange(Tables& t, int c, unsigned k) {
 }
 
 // Update for the encoder: the same counts and exchanges in the same order,
-// but the way up is read from the row of the node, not parent after
-// parent, so the loads of one level do not wait for those of the one below.
-// After an exchange the way goes on from the row of the node's new place.
+// but two levels a step: the parent and the grandparent are read together,
+// so the walk up waits for one load every two levels, not every one.
+// After an exchange the walk goes on from the node's new place.
 inline void EncoderUpdate(Tables& t, int c) {
     Node* const node = t.node;
     if (node[R].freq == MAX_FREQ) [[unlikely]] {
@@ -357,16 +372,23 @@ inline void EncoderUpdate(Tables& t, int c) {
         t.prnt[i] = static_cast<std::int16_t>(l);
         node[l].freq = static_cast<std::uint16_t>(k);
     }
-    const std::int16_t* q = t.enc.up[l];
-    const std::int16_t* end = q + t.enc.len[l];
-    while (q != end) {
-        n = *q++;
-        k = ++node[n].freq;
-        if (k > node[n + 1].freq) [[unlikely]] {
-            n = EncoderExchange(t, n, k);
-            q = t.enc.up[n];
-            end = q + t.enc.len[n];
+    n = l;
+    for (;;) {
+        const int a = t.prnt[n];
+        const int b = t.enc.grand[n];
+        if (a == 0) return;
+        k = ++node[a].freq;
+        if (k > node[a + 1].freq) [[unlikely]] {
+            n = EncoderExchange(t, a, k);
+            continue;
         }
+        if (b == 0) return;
+        k = ++node[b].freq;
+        if (k > node[b + 1].freq) [[unlikely]] {
+            n = EncoderExchange(t, b, k);
+            continue;
+        }
+        n = b;
     }
 }
 

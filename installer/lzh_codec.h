@@ -98,6 +98,17 @@ struct TopEntry {
     std::int16_t path[TopBits];
 };
 
+// The encoder's view of the tree: for each position, the code that leads
+// from the root to it (left-aligned) and its length, and its grandparent
+// (0 above the root's children). An exchange swaps what two positions
+// hold, not the positions, so these change only for the nodes inside
+// swapped subtrees (the grandparent only in their top two levels).
+struct EncoderPlaces {
+    std::uint32_t code[T];
+    std::uint8_t len[T];
+    std::int16_t grand[T];
+};
+
 struct Tables {
     std::uint8_t text_buf[N + F - 1 + TextSlack];
     std::int16_t lson[N + 1];
@@ -105,6 +116,7 @@ struct Tables {
     std::int16_t dad[N + 1];
     Node node[T + RunWindow];     // node[T..].freq = 0xFFFF: sentinels
     std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
+    EncoderPlaces enc;
     // Decoder: the table's entries are those of the tree while their stamp
     // is topStamp (a rebuild moves it on). read[n] = topStamp: some valid
     // entry read node n's son, and readAt[n] says which: node n stands at
@@ -130,8 +142,6 @@ struct State {
     std::int32_t codesize = 0;
     std::int16_t match_position = 0;
     std::int16_t match_length = 0;
-    std::uint32_t code = 0;  // last Huffman code written, left-aligned
-    std::uint16_t len = 0;   // and its length
     bool stop = false;
 };
 extern State state;
@@ -289,6 +299,139 @@ inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
             CountUpDecoded(t, t.prnt[ExchangeDecoded(t, n, k)]);
             return;
         }
+    }
+}
+
+// Encoder: gives the two children of inner node p their codes, those of p
+// and one bit more (the child's parity, as everywhere).
+inline void PlaceChildren(Tables& t, int p) {
+    EncoderPlaces& e = t.enc;
+    const int s = t.node[p].son;
+    const unsigned l = e.len[p];
+    for (int q = s; q <= s + 1; ++q) {
+        e.code[q] = e.code[p] | (static_cast<std::uint32_t>(q & 1) << (31 - l));
+        e.len[q] = static_cast<std::uint8_t>(l + 1);
+    }
+}
+
+// The same for the whole subtree below p.
+inline void PlaceBelow(Tables& t, int p) {
+    const int s = t.node[p].son;
+    if (s >= T) return;
+    PlaceChildren(t, p);
+    PlaceBelow(t, s);
+    PlaceBelow(t, s + 1);
+}
+
+// Every position from the root down: parents stand above their children.
+// A tree has at most 21 levels below the root (a leaf at depth d needs a
+// root count of at least Fibonacci(d + 2), and the root's stays at most
+// MAX_FREQ), so every code fits in 32 bits.
+inline void PlaceAll(Tables& t) {
+    t.enc.code[R] = 0;
+    t.enc.len[R] = 0;
+    for (int p = R; p >= 0; --p)
+        if (t.node[p].son < T) PlaceChildren(t, p);
+    for (int p = 0; p < R; ++p) t.enc.grand[p] = t.prnt[t.prnt[p]];
+    t.enc.grand[R] = 0;
+}
+
+// Position p has just been given the inner node whose children are s and
+// s + 1: their grandparent is p's parent, and p is that of their children.
+inline void GrandsBelow(Tables& t, int p, int s) {
+    std::int16_t* const grand = t.enc.grand;
+    grand[s] = grand[s + 1] = t.prnt[p];
+    for (int q = s; q <= s + 1; ++q) {
+        int g = t.node[q].son;
+        if (g < T) grand[g] = grand[g + 1] = static_cast<std::int16_t>(p);
+    }
+}
+
+// After an exchange of l and c in which one held an inner node.
+[[gnu::noinline]] inline void PlaceSwapped(Tables& t, int l, int c) {
+    PlaceBelow(t, l);
+    PlaceBelow(t, c);
+    if (t.node[l].son < T) GrandsBelow(t, l, t.node[l].son);
+    if (t.node[c].son < T) GrandsBelow(t, c, t.node[c].son);
+}
+
+// EndOfRun for the encoder: the same node, with the eight compares written
+// out (the shared form is a loop over them, with a branch at each).
+inline int EncoderEndOfRun(const Node* node, int l, unsigned k) {
+    for (;;) {
+        const Node* m = node + l;
+        int n = (m[1].freq < k) + (m[2].freq < k) + (m[3].freq < k) + (m[4].freq < k) + (m[5].freq < k) +
+                (m[6].freq < k) + (m[7].freq < k) + (m[8].freq < k);
+        l += n;
+        if (n < RunWindow) return l;
+    }
+}
+
+// Exchange for the encoder: the same trade of places. When both nodes are
+// leaves (nearly every exchange on data with even counts) every position
+// keeps its code and grandparent; otherwise the two swapped subtrees are
+// placed again.
+inline int EncoderExchange(Tables& t, int c, unsigned k) {
+    Node* const node = t.node;
+    int l = EncoderEndOfRun(node, c + 1, k);
+    node[c].freq = node[l].freq;
+    node[l].freq = static_cast<std::uint16_t>(k);
+    int i = node[c].son;
+    SetParent(t, i, l);
+    int j = node[l].son;
+    node[l].son = static_cast<std::int16_t>(i);
+    SetParent(t, j, c);
+    node[c].son = static_cast<std::int16_t>(j);
+    if ((i < T) | (j < T)) PlaceSwapped(t, l, c);
+    return l;
+}
+
+// Update for the encoder: the same counts and exchanges in the same order,
+// but two levels a step: the parent and the grandparent are read together,
+// so the walk up waits for one load every two levels, not every one.
+// After an exchange the walk goes on from the node's new place.
+inline void EncoderUpdate(Tables& t, int c) {
+    Node* const node = t.node;
+    if (node[R].freq == MAX_FREQ) [[unlikely]] {
+        Reconst();
+        PlaceAll(t);
+    }
+    // The leaf, without a branch: counting it and trading places with the
+    // last node l of its count leaves the count of its old place as it was
+    // and adds one at l, so the leaf and the one at l swap places and l
+    // counts one more. When the leaf is the last of its count, l is its own
+    // place and the swap changes nothing.
+    int n = t.prnt[T + c];
+    unsigned k = node[n].freq + 1u;
+    int l = EncoderEndOfRun(node, n, k);
+    int j = node[l].son;
+    if (j < T) [[unlikely]] {
+        l = EncoderExchange(t, n, k);
+    } else {
+        int i = node[n].son;
+        node[n].son = static_cast<std::int16_t>(j);
+        node[l].son = static_cast<std::int16_t>(i);
+        t.prnt[j] = static_cast<std::int16_t>(n);
+        t.prnt[i] = static_cast<std::int16_t>(l);
+        node[l].freq = static_cast<std::uint16_t>(k);
+    }
+    n = l;
+    for (;;) {
+        const int a = t.prnt[n];
+        const int b = t.enc.grand[n];
+        if (a == 0) return;
+        k = ++node[a].freq;
+        if (k > node[a + 1].freq) [[unlikely]] {
+            n = EncoderExchange(t, a, k);
+            continue;
+        }
+        if (b == 0) return;
+        k = ++node[b].freq;
+        if (k > node[b + 1].freq) [[unlikely]] {
+            n = EncoderExchange(t, b, k);
+            continue;
+        }
+        n = b;
     }
 }
 
@@ -465,6 +608,7 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     StartHuff();
     InitTree();
     Tables& t = *state.tables;
+    PlaceAll(t);
     std::uint8_t* const text_buf = t.text_buf;
 
     auto read = [&](std::uint8_t& c) -> bool {
@@ -476,54 +620,47 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         std::uint16_t taken = 0;
         putBytes(&c, 1, taken);
     };
-    // PutCode: appends the l (1..16) leading bits of c.
-    auto PutCode = [&](int l, unsigned c) {
-        unsigned putlen = state.putlen;
-        unsigned putbuf = state.putbuf | ((c & 0xFFFF) >> putlen);
-        putlen += l;
-        if (putlen >= 8) {
-            put(static_cast<std::uint8_t>(putbuf >> 8));
-            putlen -= 8;
-            if (putlen >= 8) {
-                put(static_cast<std::uint8_t>(putbuf));
-                state.codesize += 2;
-                putlen -= 8;
-                putbuf = c << (l - putlen);
-            } else {
-                putbuf <<= 8;
-                state.codesize += 1;
-            }
-        }
-        state.putbuf = static_cast<std::uint16_t>(putbuf);
-        state.putlen = static_cast<std::uint8_t>(putlen);
+    // The bits in order, the first at the top of acc. At most 7 bits wait
+    // between calls, so a call may add up to 24 (codes have at most 21, a
+    // position 14). Each call stores acc's bytes behind the whole bytes
+    // waiting in out and counts the ones it filled, without a branch on how
+    // many; out goes to the writer when nearly full. The bytes and their
+    // order are those of a writer that puts each byte as it fills, and the
+    // last one is padded with zero bits as before.
+    std::uint32_t acc = 0;
+    unsigned pending = 0;
+    std::uint8_t out[64 + 4];
+    unsigned waiting = 0;
+    std::int32_t codesize = 0;
+    auto flush = [&] {
+        for (unsigned i = 0; i < waiting; ++i) put(out[i]);
+        codesize += static_cast<std::int32_t>(waiting);
+        waiting = 0;
+    };
+    auto PutBits = [&](unsigned l, std::uint32_t bits) {
+        acc |= bits >> pending;
+        pending += l;
+        out[waiting] = static_cast<std::uint8_t>(acc >> 24);
+        out[waiting + 1] = static_cast<std::uint8_t>(acc >> 16);
+        out[waiting + 2] = static_cast<std::uint8_t>(acc >> 8);
+        unsigned whole = pending >> 3;  // 0 to 3
+        waiting += whole;
+        acc <<= 8 * whole;
+        pending &= 7;
+        if (waiting >= 64) flush();
     };
     auto EncodeChar = [&](int c) {
-        // The bit of each node is its index's parity; the bit nearest the
-        // root goes first. A tree whose frequencies stay below MAX_FREQ is
-        // at most about 22 deep, so 32 bits hold every code; a code longer
-        // than 16 bits goes out in two pieces.
-        std::uint32_t i = 0;
-        int j = 0;
-        int k = t.prnt[T + c];
-        do {
-            i = (i >> 1) | (static_cast<std::uint32_t>(k & 1) << 31);
-            ++j;
-            k = t.prnt[k];
-        } while (k != R);
-        if (j <= 16) {
-            PutCode(j, i >> 16);
-        } else {
-            PutCode(16, i >> 16);
-            PutCode(j - 16, i & 0xFFFF);
-        }
-        state.code = i;
-        state.len = static_cast<std::uint16_t>(j);
-        Update(c);
+        // The code of the leaf's position, kept up to date by the update.
+        int p = t.prnt[T + c];
+        PutBits(t.enc.len[p], t.enc.code[p]);
+        EncoderUpdate(t, c);
     };
     auto EncodePosition = [&](unsigned c) {
+        // The prefix code of the upper six bits and the lower six, in one.
         unsigned v = c >> 6;
-        PutCode(positions.p_len[v], static_cast<unsigned>(positions.p_code[v]) << 8);
-        PutCode(6, (c & 0x3F) << 10);
+        unsigned l = positions.p_len[v];
+        PutBits(l + 6, (static_cast<std::uint32_t>(positions.p_code[v]) << 24) |
+                           (static_cast<std::uint32_t>(c & 0x3F) << (26 - l)));
     };
 
     int s = 0;
@@ -565,10 +702,9 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         }
     } while (lookahead > 0);
     // EncodeEnd: the last byte is padded with zero bits.
-    if (state.putlen != 0) {
-        put(static_cast<std::uint8_t>(state.putbuf >> 8));
-        state.codesize += 1;
-    }
+    if (pending != 0) out[waiting++] = static_cast<std::uint8_t>(acc >> 24);
+    flush();
+    state.codesize = codesize;
     bytes_written = state.textsize;
     EndLZH();
 }

@@ -24,6 +24,7 @@ void StartHuff() {
     }
     for (int s = T; s < T + RunWindow; ++s) node[s].freq = 0xFFFF;
     t.prnt[R] = 0;
+    AllGrands(t);
 }
 
 void Reconst() {
@@ -52,6 +53,7 @@ void Reconst() {
         i += 2;
     }
     for (i = 0; i < T; ++i) SetParent(t, node[i].son, i);
+    AllGrands(t);
     ++t.topStamp;  // the decoder's table no longer holds
 }
 

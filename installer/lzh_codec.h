@@ -99,14 +99,10 @@ struct TopEntry {
 };
 
 // The encoder's view of the tree: for each position, the code that leads
-// from the root to it (left-aligned) and its length, and its grandparent
-// (0 above the root's children). An exchange swaps what two positions
-// hold, not the positions, so these change only for the nodes inside
-// swapped subtrees (the grandparent only in their top two levels).
+// from the root to it (left-aligned) and its length.
 struct EncoderPlaces {
     std::uint32_t code[T];
     std::uint8_t len[T];
-    std::int16_t grand[T];
 };
 
 struct Tables {
@@ -116,6 +112,7 @@ struct Tables {
     std::int16_t dad[N + 1];
     Node node[T + RunWindow];     // node[T..].freq = 0xFFFF: sentinels
     std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
+    std::int16_t grand[T];          // prnt[prnt[n]] of each node, 0 above the root's children
     EncoderPlaces enc;
     // Decoder: the table's entries are those of the tree while their stamp
     // is topStamp (a rebuild moves it on). read[n] = topStamp: some valid
@@ -191,8 +188,9 @@ void DeleteNode(int p);
 // no branch, where a search one by one misses its guess at the run's end.
 inline int EndOfRun(const Node* node, int l, unsigned k) {
     for (;;) {
-        int n = 0;
-        for (int m = 1; m <= RunWindow; ++m) n += node[l + m].freq < k ? 1 : 0;
+        const Node* m = node + l;
+        int n = (m[1].freq < k) + (m[2].freq < k) + (m[3].freq < k) + (m[4].freq < k) + (m[5].freq < k) +
+                (m[6].freq < k) + (m[7].freq < k) + (m[8].freq < k);
         l += n;
         if (n < RunWindow) return l;
     }
@@ -205,101 +203,34 @@ inline void SetParent(Tables& t, int i, int p) {
     t.prnt[i + (i < T ? 1 : 0)] = static_cast<std::int16_t>(p);
 }
 
-// Node c's count has passed its neighbour's: c trades places with the last
-// node of its old count, subtrees and all. Returns where the count now is.
-inline int Exchange(Tables& t, int c, unsigned k) {
-    Node* const node = t.node;
-    int l = EndOfRun(node, c + 1, k);
-    t.topStamp += (t.read[c] == t.topStamp) | (t.read[l] == t.topStamp);
-    node[c].freq = node[l].freq;
-    node[l].freq = static_cast<std::uint16_t>(k);
-    int i = node[c].son;
-    SetParent(t, i, l);
-    int j = node[l].son;
-    node[l].son = static_cast<std::int16_t>(i);
-    SetParent(t, j, c);
-    node[c].son = static_cast<std::int16_t>(j);
-    return l;
+// Position p holds an inner node (or a leaf: nothing to do): its children's
+// grandparent is p's parent, and p is that of their children.
+inline void GrandsBelow(Tables& t, int p) {
+    const int s = t.node[p].son;
+    if (s >= T) return;
+    std::int16_t* const grand = t.grand;
+    grand[s] = grand[s + 1] = t.prnt[p];
+    for (int q = s; q <= s + 1; ++q) {
+        int g = t.node[q].son;
+        if (g < T) grand[g] = grand[g + 1] = static_cast<std::int16_t>(p);
+    }
 }
 
-// Counts node c and each of its ancestors up to the root.
-inline void CountUpFrom(Tables& t, int c) {
-    Node* const node = t.node;
-    do {
-        unsigned k = ++node[c].freq;
-        if (k > node[c + 1].freq) c = Exchange(t, c, k);
-        c = t.prnt[c];
-    } while (c != 0);
+// Every position's grandparent, after the tree is built or rebuilt.
+inline void AllGrands(Tables& t) {
+    for (int p = 0; p < R; ++p) t.grand[p] = t.prnt[t.prnt[p]];
+    t.grand[R] = 0;
 }
 
-// Counts the coded symbol c and keeps the nodes in order of frequency.
-inline void Update(int c) {
-    Tables& t = *state.tables;
-    if (t.node[R].freq == MAX_FREQ) Reconst();
-    CountUpFrom(t, t.prnt[T + c]);
-}
-
-// Drops the entries of the decode table that read node n's son, which is
-// about to change: only those give something else after the change.
+// Decoder: drops the entries of the decode table that read node n's son,
+// which is about to change: only those give something else after the
+// change.
 inline void ForgetReads(Tables& t, int n) {
     if (t.read[n] != t.topStamp) return;
     t.read[n] = 0;  // topStamp is never 0
     TopEntry* const e = t.top + t.readAt[n].first;
     const int entries = 1 << (TopBits - t.readAt[n].depth);
     for (int i = 0; i < entries; ++i) e[i].stamp = 0;
-}
-
-// The decoder's Exchange: the same moves, after dropping the entries that
-// read the sons it swaps.
-inline int ExchangeDecoded(Tables& t, int c, unsigned k) {
-    Node* const node = t.node;
-    int l = EndOfRun(node, c + 1, k);
-    ForgetReads(t, c);
-    ForgetReads(t, l);
-    node[c].freq = node[l].freq;
-    node[l].freq = static_cast<std::uint16_t>(k);
-    int i = node[c].son;
-    SetParent(t, i, l);
-    int j = node[l].son;
-    node[l].son = static_cast<std::int16_t>(i);
-    SetParent(t, j, c);
-    node[c].son = static_cast<std::int16_t>(j);
-    return l;
-}
-
-// CountUpFrom for the decoder.
-inline void CountUpDecoded(Tables& t, int c) {
-    Node* const node = t.node;
-    do {
-        unsigned k = ++node[c].freq;
-        if (k > node[c + 1].freq) c = ExchangeDecoded(t, c, k);
-        c = t.prnt[c];
-    } while (c != 0);
-}
-
-// Counts the decoded symbol c, as Update does, along the path the decoder
-// has just walked from the root (path[0]) down to c's leaf (path[depth]).
-// Until the first exchange that path is the chain of parents, so the counts
-// along it need no walk from parent to parent; after one, the walk goes on
-// from where the count moved.
-inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
-    Tables& t = *state.tables;
-    Node* const node = t.node;
-    if (node[R].freq == MAX_FREQ) {
-        Reconst();
-        CountUpDecoded(t, t.prnt[T + c]);
-        return;
-    }
-    for (int d = depth; d >= 0; --d) {
-        int n = path[d];
-        unsigned k = ++node[n].freq;
-        if (k > node[n + 1].freq) {
-            // The other node of an exchange has a count below the root's,
-            // so it is never the root and has a parent.
-            CountUpDecoded(t, t.prnt[ExchangeDecoded(t, n, k)]);
-            return;
-        }
-    }
 }
 
 // Encoder: gives the two children of inner node p their codes, those of p
@@ -332,48 +263,38 @@ inline void PlaceAll(Tables& t) {
     t.enc.len[R] = 0;
     for (int p = R; p >= 0; --p)
         if (t.node[p].son < T) PlaceChildren(t, p);
-    for (int p = 0; p < R; ++p) t.enc.grand[p] = t.prnt[t.prnt[p]];
-    t.enc.grand[R] = 0;
 }
 
-// Position p has just been given the inner node whose children are s and
-// s + 1: their grandparent is p's parent, and p is that of their children.
-inline void GrandsBelow(Tables& t, int p, int s) {
-    std::int16_t* const grand = t.enc.grand;
-    grand[s] = grand[s + 1] = t.prnt[p];
-    for (int q = s; q <= s + 1; ++q) {
-        int g = t.node[q].son;
-        if (g < T) grand[g] = grand[g + 1] = static_cast<std::int16_t>(p);
+// Who updates the tree: besides the tree and the grandparents, the decoder
+// keeps its table and the encoder the codes of the positions.
+enum class Side { Decoder, Encoder };
+
+// After an exchange of l and c in which one held an inner node: the
+// positions inside the two swapped subtrees have new codes, and those in
+// their top two levels new grandparents.
+template <Side side>
+[[gnu::noinline]] void PlaceSwapped(Tables& t, int l, int c) {
+    if constexpr (side == Side::Encoder) {
+        PlaceBelow(t, l);
+        PlaceBelow(t, c);
     }
+    GrandsBelow(t, l);
+    GrandsBelow(t, c);
 }
 
-// After an exchange of l and c in which one held an inner node.
-[[gnu::noinline]] inline void PlaceSwapped(Tables& t, int l, int c) {
-    PlaceBelow(t, l);
-    PlaceBelow(t, c);
-    if (t.node[l].son < T) GrandsBelow(t, l, t.node[l].son);
-    if (t.node[c].son < T) GrandsBelow(t, c, t.node[c].son);
-}
-
-// EndOfRun for the encoder: the same node, with the eight compares written
-// out (the shared form is a loop over them, with a branch at each).
-inline int EncoderEndOfRun(const Node* node, int l, unsigned k) {
-    for (;;) {
-        const Node* m = node + l;
-        int n = (m[1].freq < k) + (m[2].freq < k) + (m[3].freq < k) + (m[4].freq < k) + (m[5].freq < k) +
-                (m[6].freq < k) + (m[7].freq < k) + (m[8].freq < k);
-        l += n;
-        if (n < RunWindow) return l;
-    }
-}
-
-// Exchange for the encoder: the same trade of places. When both nodes are
-// leaves (nearly every exchange on data with even counts) every position
-// keeps its code and grandparent; otherwise the two swapped subtrees are
-// placed again.
-inline int EncoderExchange(Tables& t, int c, unsigned k) {
+// Node c's count has passed its neighbour's: c trades places with the last
+// node of its old count, subtrees and all. Returns where the count now is.
+// An exchange swaps what two positions hold, not the positions, so when
+// both hold leaves (nearly every exchange on data with even counts) every
+// position keeps its code and grandparent.
+template <Side side>
+inline int Exchange(Tables& t, int c, unsigned k) {
     Node* const node = t.node;
-    int l = EncoderEndOfRun(node, c + 1, k);
+    int l = EndOfRun(node, c + 1, k);
+    if constexpr (side == Side::Decoder) {
+        ForgetReads(t, c);
+        ForgetReads(t, l);
+    }
     node[c].freq = node[l].freq;
     node[l].freq = static_cast<std::uint16_t>(k);
     int i = node[c].son;
@@ -382,14 +303,68 @@ inline int EncoderExchange(Tables& t, int c, unsigned k) {
     node[l].son = static_cast<std::int16_t>(i);
     SetParent(t, j, c);
     node[c].son = static_cast<std::int16_t>(j);
-    if ((i < T) | (j < T)) PlaceSwapped(t, l, c);
+    if ((i < T) | (j < T)) [[unlikely]] PlaceSwapped<side>(t, l, c);
     return l;
 }
 
-// Update for the encoder: the same counts and exchanges in the same order,
-// but two levels a step: the parent and the grandparent are read together,
-// so the walk up waits for one load every two levels, not every one.
-// After an exchange the walk goes on from the node's new place.
+// Counts each ancestor of n up to the root, with the exchanges of Update in
+// the same order, but two levels a step: the parent and the grandparent are
+// read together, so the walk up waits for one load every two levels, not
+// every one. After an exchange the walk goes on from the node's new place.
+template <Side side>
+inline void CountUpAbove(Tables& t, int n) {
+    Node* const node = t.node;
+    for (;;) {
+        const int a = t.prnt[n];
+        const int b = t.grand[n];
+        if (a == 0) return;
+        unsigned k = ++node[a].freq;
+        if (k > node[a + 1].freq) [[unlikely]] {
+            n = Exchange<side>(t, a, k);
+            continue;
+        }
+        if (b == 0) return;
+        k = ++node[b].freq;
+        if (k > node[b + 1].freq) [[unlikely]] {
+            n = Exchange<side>(t, b, k);
+            continue;
+        }
+        n = b;
+    }
+}
+
+// Counts node n and each of its ancestors.
+template <Side side>
+inline void CountUpFrom(Tables& t, int n) {
+    unsigned k = ++t.node[n].freq;
+    if (k > t.node[n + 1].freq) n = Exchange<side>(t, n, k);
+    CountUpAbove<side>(t, n);
+}
+
+// Counts the decoded symbol c, as Update does, along the path the decoder
+// has just walked from the root (path[0]) down to c's leaf (path[depth]).
+// Until the first exchange that path is the chain of parents, so the counts
+// along it need no walk from parent to parent; after one, the walk goes on
+// from where the count moved.
+inline void UpdateAlong(const std::int16_t* path, int depth, int c) {
+    Tables& t = *state.tables;
+    Node* const node = t.node;
+    if (node[R].freq == MAX_FREQ) [[unlikely]] {
+        Reconst();
+        CountUpFrom<Side::Decoder>(t, t.prnt[T + c]);
+        return;
+    }
+    for (int d = depth; d >= 0; --d) {
+        int n = path[d];
+        unsigned k = ++node[n].freq;
+        if (k > node[n + 1].freq) {
+            CountUpAbove<Side::Decoder>(t, Exchange<Side::Decoder>(t, n, k));
+            return;
+        }
+    }
+}
+
+// Update for the encoder: the same counts and exchanges in the same order.
 inline void EncoderUpdate(Tables& t, int c) {
     Node* const node = t.node;
     if (node[R].freq == MAX_FREQ) [[unlikely]] {
@@ -403,10 +378,10 @@ inline void EncoderUpdate(Tables& t, int c) {
     // place and the swap changes nothing.
     int n = t.prnt[T + c];
     unsigned k = node[n].freq + 1u;
-    int l = EncoderEndOfRun(node, n, k);
+    int l = EndOfRun(node, n, k);
     int j = node[l].son;
     if (j < T) [[unlikely]] {
-        l = EncoderExchange(t, n, k);
+        l = Exchange<Side::Encoder>(t, n, k);
     } else {
         int i = node[n].son;
         node[n].son = static_cast<std::int16_t>(j);
@@ -415,24 +390,7 @@ inline void EncoderUpdate(Tables& t, int c) {
         t.prnt[i] = static_cast<std::int16_t>(l);
         node[l].freq = static_cast<std::uint16_t>(k);
     }
-    n = l;
-    for (;;) {
-        const int a = t.prnt[n];
-        const int b = t.enc.grand[n];
-        if (a == 0) return;
-        k = ++node[a].freq;
-        if (k > node[a + 1].freq) [[unlikely]] {
-            n = EncoderExchange(t, a, k);
-            continue;
-        }
-        if (b == 0) return;
-        k = ++node[b].freq;
-        if (k > node[b + 1].freq) [[unlikely]] {
-            n = EncoderExchange(t, b, k);
-            continue;
-        }
-        n = b;
-    }
+    CountUpAbove<Side::Encoder>(t, l);
 }
 
 }  // namespace lzh

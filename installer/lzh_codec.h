@@ -73,6 +73,15 @@ constexpr int TextSlack = 16;
 // sentinels after the tree that let the look run past its end.
 constexpr int RunWindow = 8;
 
+// A node of the encoder's search trees, the window position whose F bytes
+// are its string: son[0] holds the smaller strings, son[1] the greater ones,
+// so that the search takes the child by the compare's result; dad beside
+// them, because a deletion reads all three.
+struct SearchNode {
+    std::int16_t son[2];
+    std::int16_t dad;
+};
+
 // A node of the Huffman tree: its frequency and its first child (the
 // second is son + 1; son >= T marks the leaf of symbol son - T), side by
 // side because the decoder reads both on its way down and Update both on
@@ -100,9 +109,7 @@ struct TopEntry {
 
 struct Tables {
     std::uint8_t text_buf[N + F - 1 + TextSlack];
-    std::int16_t lson[N + 1];
-    std::int16_t rson[N + 257];  // N+1+b: root of the tree of first byte b
-    std::int16_t dad[N + 1];
+    SearchNode tree[N + 257];  // N+1+b: root of the tree of first byte b (son[1] only)
     Node node[T + RunWindow];     // node[T..].freq = 0xFFFF: sentinels
     std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
     // Decoder: the table's entries are those of the tree while their stamp

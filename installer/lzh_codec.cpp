@@ -102,12 +102,13 @@ inline int CommonPrefixFrom(const std::uint8_t* key, const std::uint8_t* q, int 
     return j;
 }
 
-// A match as one number, larger for the better match: its length above,
-// and below, for equal lengths, the nearer position first.
+// A match with node p for the key at r as one number, larger for the better
+// match: its length above, and below, for equal lengths, the nearer node
+// first: (p - r) mod N is N minus the distance back from r to p.
 constexpr int DistanceBits = 12;
 static_assert(N == 1 << DistanceBits);
-inline unsigned MatchScore(int length, int distance) {
-    return (static_cast<unsigned>(length) << DistanceBits) | static_cast<unsigned>(N - distance);
+inline unsigned MatchScore(int length, int pMinusR) {
+    return (static_cast<unsigned>(length) << DistanceBits) | (static_cast<unsigned>(pMinusR) & (N - 1));
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ void InsertNode(int r) {
     // The best match so far, as MatchScore: of several of one length on the
     // search path the nearest wins, the rule of comparing one by one.
     // Lengths up to THRESHOLD never beat the start.
-    unsigned best = MatchScore(THRESHOLD, 1);
+    unsigned best = MatchScore(THRESHOLD, -1);
     // The node to compare next, and the word of its string at offset from.
     bool greater = true;
     int q = tree[p].son[1];
@@ -144,12 +145,11 @@ void InsertNode(int r) {
         const Word leftWord = LoadWord(&text_buf[left + bound]);
         const Word rightWord = LoadWord(&text_buf[right + bound]);
         const Word keyWord = LoadWord(key + from);
-        int i = word != keyWord ? from + EqualBytes(keyWord, word, greater)
-                                : CommonPrefixFrom(key, &text_buf[p], from + static_cast<int>(sizeof(Word)), greater);
-        const int distance = (r - p) & (N - 1);
+        const int i = word != keyWord ? from + EqualBytes(keyWord, word, greater)
+                                      : CommonPrefixFrom(key, &text_buf[p], from + static_cast<int>(sizeof(Word)), greater);
         if (i >= F) {
             // The same string: r takes p's place in the tree.
-            best = MatchScore(F, distance);
+            best = MatchScore(F, p - r);
             SearchNode& old = tree[p];
             tree[r] = old;
             tree[old.son[0]].dad = static_cast<std::int16_t>(r);
@@ -159,7 +159,7 @@ void InsertNode(int r) {
             old.dad = NUL;
             break;
         }
-        const unsigned score = MatchScore(i, distance);
+        const unsigned score = MatchScore(i, p - r);
         best = score > best ? score : best;
         // Right for the greater key, left otherwise: as good as random, so
         // chosen by masks, which the compiler cannot turn into a branch.

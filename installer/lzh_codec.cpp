@@ -111,6 +111,12 @@ inline unsigned MatchScore(int length, int pMinusR) {
     return (static_cast<unsigned>(length) << DistanceBits) | (static_cast<unsigned>(pMinusR) & (N - 1));
 }
 
+// Makes child the son of p on the given side, with its second byte.
+inline void Link(Tables& t, int p, int side, int child) {
+    t.tree[p].son[side] = static_cast<std::int16_t>(child);
+    t.tree[p].first[side] = t.text_buf[child + 1];
+}
+
 }  // namespace
 
 void InsertNode(int r) {
@@ -129,9 +135,21 @@ void InsertNode(int r) {
     // search path the nearest wins, the rule of comparing one by one.
     // Lengths up to THRESHOLD never beat the start.
     unsigned best = MatchScore(THRESHOLD, -1);
-    // The node to compare next, and the word of its string at offset from.
     bool greater = true;
     int q = tree[p].son[1];
+    // While a node's second byte differs from the key's, that byte alone
+    // decides the way, and the common prefix of 1 is no match and leaves
+    // both bounds at 1. The parent holds that byte of each child, so each
+    // step waits for one read, not for a read and then the string's.
+    const int keyByte = key[1];
+    int qByte = tree[p].first[1];
+    while (q != NUL && qByte != keyByte) {
+        greater = keyByte > qByte;
+        p = q;
+        q = tree[p].son[greater];
+        qByte = tree[p].first[greater];
+    }
+    // The node to compare next, and the word of its string at offset from.
     int from = 1;
     Word word = LoadWord(&text_buf[q + from]);
     while (q != NUL) {
@@ -155,7 +173,7 @@ void InsertNode(int r) {
             tree[old.son[0]].dad = static_cast<std::int16_t>(r);
             tree[old.son[1]].dad = static_cast<std::int16_t>(r);
             SearchNode& parent = tree[old.dad];
-            parent.son[parent.son[1] == p] = static_cast<std::int16_t>(r);
+            parent.son[parent.son[1] == p] = static_cast<std::int16_t>(r);  // first[] stays: the same bytes
             old.dad = NUL;
             break;
         }
@@ -170,7 +188,7 @@ void InsertNode(int r) {
         from = bound;
     }
     if (q == NUL) {
-        tree[p].son[greater] = static_cast<std::int16_t>(r);
+        Link(t, p, greater, r);
         tree[r].dad = static_cast<std::int16_t>(p);
     }
     const int length = static_cast<int>(best >> DistanceBits);
@@ -188,28 +206,32 @@ void DeleteNode(int p) {
     const int dad = tree[p].dad;
     if (dad == NUL) return;
     const int left = tree[p].son[0], right = tree[p].son[1];
+    const bool twoSons = (left != NUL) & (right != NUL);
     int q;
-    if (right == NUL) {
+    if (twoSons && tree[left].son[1] != NUL) {
+        // The greatest node on the left, deeper down, takes p's place.
         q = left;
-    } else if (left == NUL) {
-        q = right;
+        do q = tree[q].son[1];
+        while (tree[q].son[1] != NUL);
+        const int qDad = tree[q].dad, qLeft = tree[q].son[0];
+        Link(t, qDad, 1, qLeft);
+        tree[qLeft].dad = static_cast<std::int16_t>(qDad);
+        Link(t, q, 0, left);
+        tree[left].dad = static_cast<std::int16_t>(q);
+        Link(t, q, 1, right);
+        tree[right].dad = static_cast<std::int16_t>(q);
     } else {
-        // Two children: the greatest node on the left takes p's place.
-        q = left;
-        if (tree[q].son[1] != NUL) {
-            do q = tree[q].son[1];
-            while (tree[q].son[1] != NUL);
-            const int qDad = tree[q].dad, qLeft = tree[q].son[0];
-            tree[qDad].son[1] = static_cast<std::int16_t>(qLeft);
-            tree[qLeft].dad = static_cast<std::int16_t>(qDad);
-            tree[q].son[0] = static_cast<std::int16_t>(left);
-            tree[left].dad = static_cast<std::int16_t>(q);
-        }
-        tree[q].son[1] = static_cast<std::int16_t>(right);
+        // The other cases are each as likely, so they are merged without
+        // branches: with one son (or none) it takes p's place, with two the
+        // left one does and takes the right one as its right son. The
+        // one-son cases make that link too, into the NUL slot, whose sons
+        // nothing reads; a dad written there or into q is set again below.
+        q = twoSons ? left : left ^ right ^ NUL;
+        Link(t, twoSons ? q : NUL, 1, right);
         tree[right].dad = static_cast<std::int16_t>(q);
     }
     tree[q].dad = static_cast<std::int16_t>(dad);
-    tree[dad].son[tree[dad].son[1] == p] = static_cast<std::int16_t>(q);
+    Link(t, dad, tree[dad].son[1] == p, q);
     tree[p].dad = NUL;
 }
 

@@ -75,11 +75,13 @@ constexpr int RunWindow = 8;
 
 // A node of the encoder's search trees, the window position whose F bytes
 // are its string: son[0] holds the smaller strings, son[1] the greater ones,
-// so that the search takes the child by the compare's result; dad beside
-// them, because a deletion reads all three.
+// so that the search takes the child by the compare's result, and first[]
+// the second byte of each son's string (the first is the tree's); dad
+// beside them, because a deletion reads all of them.
 struct SearchNode {
     std::int16_t son[2];
     std::int16_t dad;
+    std::uint8_t first[2];
 };
 
 // A node of the Huffman tree: its frequency and its first child (the

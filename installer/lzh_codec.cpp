@@ -126,11 +126,6 @@ void InsertNode(int r) {
     const std::uint8_t* const key = &text_buf[r];
     int p = N + 1 + key[0];
     tree[r].son[0] = tree[r].son[1] = NUL;
-    // Common prefix of the key with the nearest node passed on the left
-    // (smaller) and on the right (greater). Every node below lies between
-    // those two, so it shares with the key at least the smaller of them:
-    // compares start there, and find the same lengths and directions.
-    int lo = 1, hi = 1;
     // The best match so far, as MatchScore: of several of one length on the
     // search path the nearest wins, the rule of comparing one by one.
     // Lengths up to THRESHOLD never beat the start.
@@ -138,9 +133,9 @@ void InsertNode(int r) {
     bool greater = true;
     int q = tree[p].son[1];
     // While a node's second byte differs from the key's, that byte alone
-    // decides the way, and the common prefix of 1 is no match and leaves
-    // both bounds at 1. The parent holds that byte of each child, so each
-    // step waits for one read, not for a read and then the string's.
+    // decides the way, and a common prefix of 1 is no match. The parent
+    // holds that byte of each child, so each step waits for one read, not
+    // for a read and then the string's.
     const int keyByte = key[1];
     int qByte = tree[p].first[1];
     while (q != NUL && qByte != keyByte) {
@@ -149,22 +144,21 @@ void InsertNode(int r) {
         q = tree[p].son[greater];
         qByte = tree[p].first[greater];
     }
-    // The node to compare next, and the word of its string at offset from.
-    int from = 1;
-    Word word = LoadWord(&text_buf[q + from]);
+    // The node to compare next, and the words of its bytes and the key's
+    // from 1 on.
+    const Word keyWord = LoadWord(key + 1);
+    Word word = LoadWord(&text_buf[q + 1]);
     while (q != NUL) {
         p = q;
         // Both children of p and their words are read before the compare
         // that picks one, so that these reads overlap the compare instead
-        // of waiting for it; the offset is a bound for both. A missing
-        // child is NUL, and the window's slack holds the bytes past NUL.
-        const int bound = lo < hi ? lo : hi;
+        // of waiting for it. A missing child is NUL, and the window's slack
+        // holds the bytes past NUL.
         const int left = tree[p].son[0], right = tree[p].son[1];
-        const Word leftWord = LoadWord(&text_buf[left + bound]);
-        const Word rightWord = LoadWord(&text_buf[right + bound]);
-        const Word keyWord = LoadWord(key + from);
-        const int i = word != keyWord ? from + EqualBytes(keyWord, word, greater)
-                                      : CommonPrefixFrom(key, &text_buf[p], from + static_cast<int>(sizeof(Word)), greater);
+        const Word leftWord = LoadWord(&text_buf[left + 1]);
+        const Word rightWord = LoadWord(&text_buf[right + 1]);
+        const int i = word != keyWord ? 1 + EqualBytes(keyWord, word, greater)
+                                      : CommonPrefixFrom(key, &text_buf[p], 1 + static_cast<int>(sizeof(Word)), greater);
         if (i >= F) {
             // The same string: r takes p's place in the tree.
             best = MatchScore(F, p - r);
@@ -184,8 +178,6 @@ void InsertNode(int r) {
         const Word toRight = 0 - static_cast<Word>(greater);
         q = static_cast<int>((static_cast<Word>(right) & toRight) | (static_cast<Word>(left) & ~toRight));
         word = (rightWord & toRight) | (leftWord & ~toRight);
-        (greater ? lo : hi) = i;
-        from = bound;
     }
     if (q == NUL) {
         Link(t, p, greater, r);

@@ -198,28 +198,24 @@ void DeleteNode(int p) {
     const int dad = tree[p].dad;
     if (dad == NUL) return;
     const int left = tree[p].son[0], right = tree[p].son[1];
-    const bool twoSons = (left != NUL) & (right != NUL);
     int q;
-    if (twoSons && tree[left].son[1] != NUL) {
-        // The greatest node on the left, deeper down, takes p's place.
+    if (right == NUL) {
         q = left;
-        do q = tree[q].son[1];
-        while (tree[q].son[1] != NUL);
-        const int qDad = tree[q].dad, qLeft = tree[q].son[0];
-        Link(t, qDad, 1, qLeft);
-        tree[qLeft].dad = static_cast<std::int16_t>(qDad);
-        Link(t, q, 0, left);
-        tree[left].dad = static_cast<std::int16_t>(q);
-        Link(t, q, 1, right);
-        tree[right].dad = static_cast<std::int16_t>(q);
+    } else if (left == NUL) {
+        q = right;
     } else {
-        // The other cases are each as likely, so they are merged without
-        // branches: with one son (or none) it takes p's place, with two the
-        // left one does and takes the right one as its right son. The
-        // one-son cases make that link too, into the NUL slot, whose sons
-        // nothing reads; a dad written there or into q is set again below.
-        q = twoSons ? left : left ^ right ^ NUL;
-        Link(t, twoSons ? q : NUL, 1, right);
+        // Two sons: the greatest node on the left takes p's place.
+        q = left;
+        if (tree[q].son[1] != NUL) {
+            do q = tree[q].son[1];
+            while (tree[q].son[1] != NUL);
+            const int qDad = tree[q].dad, qLeft = tree[q].son[0];
+            Link(t, qDad, 1, qLeft);
+            tree[qLeft].dad = static_cast<std::int16_t>(qDad);
+            Link(t, q, 0, left);
+            tree[left].dad = static_cast<std::int16_t>(q);
+        }
+        Link(t, q, 1, right);
         tree[right].dad = static_cast<std::int16_t>(q);
     }
     tree[q].dad = static_cast<std::int16_t>(dad);

@@ -59,139 +59,170 @@ void Reconst() {
 
 void InitTree() {
     Tables& t = *state.tables;
-    for (int i = N + 1; i <= N + 256; ++i) t.rson[i] = NUL;
-    for (int i = 0; i <= N; ++i) t.dad[i] = NUL;
+    for (int i = N + 1; i <= N + 256; ++i) t.tree[i].son[1] = NUL;
+    for (int i = 0; i <= N; ++i) t.tree[i].dad = NUL;
 }
 
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "the string compare reads words low byte first");
 
-// The eight bytes at q as a word, low byte first.
-inline std::uint64_t Word(const std::uint8_t* q) {
-    std::uint64_t w;
-    std::memcpy(&w, q, 8);
+// Strings are compared a machine word at a time: eight bytes on 64-bit
+// builds, four on 32-bit ones, where a 64-bit compare is two.
+using Word = std::uintptr_t;
+static_assert(sizeof(Word) == 4 || sizeof(Word) == 8);
+
+// The bytes at q as a word, low byte first.
+inline Word LoadWord(const std::uint8_t* q) {
+    Word w;
+    std::memcpy(&w, q, sizeof w);
     return w;
 }
 
-// Of two words that differ, the number of equal bytes they begin with, and
-// the sign of the difference of the first bytes that differ: read as
+inline Word ByteSwap(Word w) {
+    if constexpr (sizeof(Word) == 8) return static_cast<Word>(__builtin_bswap64(w));
+    else return static_cast<Word>(__builtin_bswap32(static_cast<std::uint32_t>(w)));
+}
+
+// Of two words that differ, the number of equal bytes they begin with;
+// greater tells whether a's first differing byte is the larger: read as
 // big-endian numbers the words compare like those bytes.
-inline int EqualBytes(std::uint64_t a, std::uint64_t b, int& cmp) {
-    cmp = __builtin_bswap64(a) > __builtin_bswap64(b) ? 1 : -1;
+inline int EqualBytes(Word a, Word b, bool& greater) {
+    greater = ByteSwap(a) > ByteSwap(b);
     return std::countr_zero(a ^ b) / 8;
 }
 
-// Length of the common prefix of the strings at key and q, from byte 9 on
-// (bytes 1..8 are equal, byte 0 chose the tree), F when they are equal; cmp
-// gets the sign of the difference of the first bytes that differ. Eight
-// bytes at a time: the window has slack behind it, and differences at or
-// past F are not counted.
-inline int CommonPrefixFrom9(const std::uint8_t* key, const std::uint8_t* q, int& cmp) {
-    for (int i = 9; i < F; i += 8) {
-        std::uint64_t a = Word(key + i), b = Word(q + i);
-        if (a != b) {
-            int d = i + EqualBytes(a, b, cmp);
-            return d >= F ? F : d;
-        }
+// Length of the common prefix of the strings at key and q, given that
+// their first j bytes are equal; F or more when all F are. Word by word:
+// the window has slack behind it, and the caller counts any length past F
+// as F.
+inline int CommonPrefixFrom(const std::uint8_t* key, const std::uint8_t* q, int j, bool& greater) {
+    for (; j < F; j += static_cast<int>(sizeof(Word))) {
+        Word a = LoadWord(key + j), b = LoadWord(q + j);
+        if (a != b) return j + EqualBytes(a, b, greater);
     }
-    return F;
+    return j;
+}
+
+// A match with node p for the key at r as one number, larger for the better
+// match: its length above, and below, for equal lengths, the nearer node
+// first: (p - r) mod N is N minus the distance back from r to p.
+constexpr int DistanceBits = 12;
+static_assert(N == 1 << DistanceBits);
+inline unsigned MatchScore(int length, int pMinusR) {
+    return (static_cast<unsigned>(length) << DistanceBits) | (static_cast<unsigned>(pMinusR) & (N - 1));
+}
+
+// Makes child the son of p on the given side, with its second byte.
+inline void Link(Tables& t, int p, int side, int child) {
+    t.tree[p].son[side] = static_cast<std::int16_t>(child);
+    t.tree[p].first[side] = t.text_buf[child + 1];
 }
 
 }  // namespace
 
 void InsertNode(int r) {
     Tables& t = *state.tables;
-    std::uint8_t* const text_buf = t.text_buf;
-    std::int16_t* const lson = t.lson;
-    std::int16_t* const rson = t.rson;
-    std::int16_t* const dad = t.dad;
-    int cmp = 1;
-    const std::uint8_t* key = &text_buf[r];
-    const std::uint64_t key1 = Word(key + 1);
+    const std::uint8_t* const text_buf = t.text_buf;
+    SearchNode* const tree = t.tree;
+    const std::uint8_t* const key = &text_buf[r];
     int p = N + 1 + key[0];
-    rson[r] = lson[r] = NUL;
-    int match_length = 0;
-    int match_position = state.match_position;
-    // The node to compare next and the word of its bytes 1..8.
-    int q = rson[p];
-    std::uint64_t word = Word(&text_buf[q + 1]);
-    for (;;) {
-        if (q == NUL) {
-            (cmp >= 0 ? rson : lson)[p] = static_cast<std::int16_t>(r);
-            dad[r] = static_cast<std::int16_t>(p);
+    tree[r].son[0] = tree[r].son[1] = NUL;
+    // The best match so far, as MatchScore: of several of one length on the
+    // search path the nearest wins, the rule of comparing one by one.
+    // Lengths up to THRESHOLD never beat the start.
+    unsigned best = MatchScore(THRESHOLD, -1);
+    bool greater = true;
+    int q = tree[p].son[1];
+    // While a node's second byte differs from the key's, that byte alone
+    // decides the way, and a common prefix of 1 is no match. The parent
+    // holds that byte of each child, so each step waits for one read, not
+    // for a read and then the string's.
+    const int keyByte = key[1];
+    int qByte = tree[p].first[1];
+    while (q != NUL && qByte != keyByte) {
+        greater = keyByte > qByte;
+        p = q;
+        q = tree[p].son[greater];
+        qByte = tree[p].first[greater];
+    }
+    // The node to compare next, and the words of its bytes and the key's
+    // from 1 on.
+    const Word keyWord = LoadWord(key + 1);
+    Word word = LoadWord(&text_buf[q + 1]);
+    while (q != NUL) {
+        p = q;
+        // Both children of p and their words are read before the compare
+        // that picks one, so that these reads overlap the compare instead
+        // of waiting for it. A missing child is NUL, and the window's slack
+        // holds the bytes past NUL.
+        const int left = tree[p].son[0], right = tree[p].son[1];
+        const Word leftWord = LoadWord(&text_buf[left + 1]);
+        const Word rightWord = LoadWord(&text_buf[right + 1]);
+        const int i = word != keyWord ? 1 + EqualBytes(keyWord, word, greater)
+                                      : CommonPrefixFrom(key, &text_buf[p], 1 + static_cast<int>(sizeof(Word)), greater);
+        if (i >= F) {
+            // The same string: r takes p's place in the tree.
+            best = MatchScore(F, p - r);
+            SearchNode& old = tree[p];
+            tree[r] = old;
+            tree[old.son[0]].dad = static_cast<std::int16_t>(r);
+            tree[old.son[1]].dad = static_cast<std::int16_t>(r);
+            SearchNode& parent = tree[old.dad];
+            parent.son[parent.son[1] == p] = static_cast<std::int16_t>(r);  // first[] stays: the same bytes
+            old.dad = NUL;
             break;
         }
-        p = q;
-        // Both children of p and their first words are read before the
-        // compare that picks one, so that these reads overlap the compare
-        // instead of waiting for it. The search visits the same nodes in
-        // the same order. A missing child is NUL, and the window's slack
-        // holds the bytes at NUL + 1.
-        const int left = lson[p], right = rson[p];
-        const std::uint64_t leftWord = Word(&text_buf[left + 1]);
-        const std::uint64_t rightWord = Word(&text_buf[right + 1]);
-        int i = word != key1 ? 1 + EqualBytes(key1, word, cmp) : CommonPrefixFrom9(key, &text_buf[p], cmp);
-        if (i > THRESHOLD) {
-            // Of equal matches on the search path the nearest one wins.
-            int position = ((r - p) & (N - 1)) - 1;
-            if (i > match_length) {
-                match_position = position;
-                match_length = i;
-                if (match_length >= F) {
-                    // The same string: r takes p's place in the tree.
-                    dad[r] = dad[p];
-                    lson[r] = lson[p];
-                    rson[r] = rson[p];
-                    dad[lson[p]] = static_cast<std::int16_t>(r);
-                    dad[rson[p]] = static_cast<std::int16_t>(r);
-                    if (rson[dad[p]] == p) rson[dad[p]] = static_cast<std::int16_t>(r);
-                    else lson[dad[p]] = static_cast<std::int16_t>(r);
-                    dad[p] = NUL;
-                    break;
-                }
-            } else if (i == match_length && position < match_position) {
-                match_position = position;
-            }
-        }
-        // Right for cmp >= 0, left otherwise: as good as random, so chosen
-        // by masks, which the compiler cannot turn into a branch.
-        const std::uint64_t toRight = 0 - static_cast<std::uint64_t>(cmp >= 0);
-        q = static_cast<int>((static_cast<std::uint64_t>(right) & toRight) | (static_cast<std::uint64_t>(left) & ~toRight));
+        const unsigned score = MatchScore(i, p - r);
+        best = score > best ? score : best;
+        // Right for the greater key, left otherwise: as good as random, so
+        // chosen by masks, which the compiler cannot turn into a branch.
+        const Word toRight = 0 - static_cast<Word>(greater);
+        q = static_cast<int>((static_cast<Word>(right) & toRight) | (static_cast<Word>(left) & ~toRight));
         word = (rightWord & toRight) | (leftWord & ~toRight);
     }
-    state.match_length = static_cast<std::int16_t>(match_length);
-    state.match_position = static_cast<std::int16_t>(match_position);
+    if (q == NUL) {
+        Link(t, p, greater, r);
+        tree[r].dad = static_cast<std::int16_t>(p);
+    }
+    const int length = static_cast<int>(best >> DistanceBits);
+    if (length > THRESHOLD) {
+        state.match_length = static_cast<std::int16_t>(length);
+        state.match_position = static_cast<std::int16_t>(N - static_cast<int>(best & (N - 1)) - 1);
+    } else {
+        state.match_length = 0;
+    }
 }
 
 void DeleteNode(int p) {
     Tables& t = *state.tables;
-    std::int16_t* const lson = t.lson;
-    std::int16_t* const rson = t.rson;
-    std::int16_t* const dad = t.dad;
-    if (dad[p] == NUL) return;
+    SearchNode* const tree = t.tree;
+    const int dad = tree[p].dad;
+    if (dad == NUL) return;
+    const int left = tree[p].son[0], right = tree[p].son[1];
     int q;
-    if (rson[p] == NUL) {
-        q = lson[p];
-    } else if (lson[p] == NUL) {
-        q = rson[p];
+    if (right == NUL) {
+        q = left;
+    } else if (left == NUL) {
+        q = right;
     } else {
-        q = lson[p];
-        if (rson[q] != NUL) {
-            do q = rson[q];
-            while (rson[q] != NUL);
-            rson[dad[q]] = lson[q];
-            dad[lson[q]] = dad[q];
-            lson[q] = lson[p];
-            dad[lson[p]] = static_cast<std::int16_t>(q);
+        // Two sons: the greatest node on the left takes p's place.
+        q = left;
+        if (tree[q].son[1] != NUL) {
+            do q = tree[q].son[1];
+            while (tree[q].son[1] != NUL);
+            const int qDad = tree[q].dad, qLeft = tree[q].son[0];
+            Link(t, qDad, 1, qLeft);
+            tree[qLeft].dad = static_cast<std::int16_t>(qDad);
+            Link(t, q, 0, left);
+            tree[left].dad = static_cast<std::int16_t>(q);
         }
-        rson[q] = rson[p];
-        dad[rson[p]] = static_cast<std::int16_t>(q);
+        Link(t, q, 1, right);
+        tree[right].dad = static_cast<std::int16_t>(q);
     }
-    dad[q] = dad[p];
-    if (rson[dad[p]] == p) rson[dad[p]] = static_cast<std::int16_t>(q);
-    else lson[dad[p]] = static_cast<std::int16_t>(q);
-    dad[p] = NUL;
+    tree[q].dad = static_cast<std::int16_t>(dad);
+    Link(t, dad, tree[dad].son[1] == p, q);
+    tree[p].dad = NUL;
 }
 
 }  // namespace lzh

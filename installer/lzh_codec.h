@@ -73,6 +73,17 @@ constexpr int TextSlack = 16;
 // sentinels after the tree that let the look run past its end.
 constexpr int RunWindow = 8;
 
+// A node of the encoder's search trees, the window position whose F bytes
+// are its string: son[0] holds the smaller strings, son[1] the greater ones,
+// so that the search takes the child by the compare's result, and first[]
+// the second byte of each son's string (the first is the tree's); dad
+// beside them, because a deletion reads all of them.
+struct SearchNode {
+    std::int16_t son[2];
+    std::int16_t dad;
+    std::uint8_t first[2];
+};
+
 // A node of the Huffman tree: its frequency and its first child (the
 // second is son + 1; son >= T marks the leaf of symbol son - T), side by
 // side because the decoder reads both on its way down and Update both on
@@ -107,9 +118,7 @@ struct EncoderPlaces {
 
 struct Tables {
     std::uint8_t text_buf[N + F - 1 + TextSlack];
-    std::int16_t lson[N + 1];
-    std::int16_t rson[N + 257];  // N+1+b: root of the tree of first byte b
-    std::int16_t dad[N + 1];
+    SearchNode tree[N + 257];  // N+1+b: root of the tree of first byte b (son[1] only)
     Node node[T + RunWindow];     // node[T..].freq = 0xFFFF: sentinels
     std::int16_t prnt[T + N_CHAR];  // parent of each node; prnt[T+c]: node of symbol c's leaf
     std::int16_t grand[T];          // prnt[prnt[n]] of each node, 0 above the root's children

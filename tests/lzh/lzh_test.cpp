@@ -127,6 +127,49 @@ Bytes HotByteThatChanges() {
     return b;
 }
 
+// Runs of zeros of every length up to past the longest match, each ended by
+// a byte of its own, longest first and then shortest first: deep search
+// trees whose strings share long prefixes, as in a tar's padding.
+Bytes PrefixLadder() {
+    Bytes b;
+    for (int k = 80; k >= 1; --k) b += Bytes(static_cast<std::size_t>(k), '\0') + static_cast<char>(k % 250 + 1);
+    for (int k = 1; k <= 80; ++k) b += Bytes(static_cast<std::size_t>(k), '\0') + static_cast<char>(k % 250 + 1);
+    return b;
+}
+
+// Lines that begin with a prefix of random length (up to past the longest
+// match) of one line, then differ.
+Bytes SharedPrefixes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    Bytes base;
+    for (int i = 0; i < 80; ++i) base += static_cast<char>('a' + gen() % 26);
+    Bytes b;
+    while (b.size() < n) {
+        b += base.substr(0, 5 + gen() % 76);
+        for (unsigned k = 1 + gen() % 6; k > 0; --k) b += static_cast<char>('A' + gen() % 26);
+        b += '\n';
+    }
+    b.resize(n);
+    return b;
+}
+
+// A random block over and over, across the window's end many times: the
+// same strings again, which take the old ones' places in the trees. With
+// changed, one byte of each copy differs, so that matches of one length
+// are found at several distances.
+Bytes RepeatedBlock(std::size_t block, std::size_t n, bool changed, unsigned seed) {
+    const Bytes one = RandomBytes(block, seed);
+    std::mt19937 gen(seed);
+    Bytes b;
+    while (b.size() < n) {
+        Bytes copy = one;
+        if (changed) copy[gen() % block] = static_cast<char>(gen());
+        b += copy;
+    }
+    b.resize(n);
+    return b;
+}
+
 struct Input {
     const char* name;
     Bytes data;
@@ -158,6 +201,11 @@ std::vector<Input> Inputs() {
     v.push_back({"text then random", TextLike(30000, 9) + RandomBytes(30000, 10) + TextLike(30000, 11)});
     v.push_back({"lopsided counts", Lopsided()});
     v.push_back({"a hot byte that changes", HotByteThatChanges()});
+    v.push_back({"prefix ladder", PrefixLadder()});
+    v.push_back({"shared prefixes", SharedPrefixes(30000, 12)});
+    v.push_back({"repeated block", RepeatedBlock(1000, 20000, false, 13)});
+    v.push_back({"repeated block, changed", RepeatedBlock(97, 20000, true, 14)});
+    v.push_back({"long block, changed", RepeatedBlock(3000, 40000, true, 15)});
     return v;
 }
 

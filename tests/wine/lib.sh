@@ -84,9 +84,11 @@ mavo_start_xvfb() {
     mavo_need xwininfo x11-utils
     local fdfile=$MAVO_TMP/xvfb-display
     : >"$fdfile"
-    # MAVO_XVFB_OPTS: more options for the server (-r: no key repeat).
+    # MAVO_XVFB_OPTS: more options for the server. -r: no key repeat, so
+    # that a key whose release comes late on a loaded machine is still one
+    # press and not several.
     # shellcheck disable=SC2086
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset ${MAVO_XVFB_OPTS:-} 3>"$fdfile" >"$MAVO_TMP/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -r ${MAVO_XVFB_OPTS:-} 3>"$fdfile" >"$MAVO_TMP/xvfb.log" 2>&1 &
     MAVO_XVFB_PID=$!
     local i
     for i in $(seq 1 100); do

@@ -57,7 +57,7 @@ PointTime=60    # the longest wait for a frame, in seconds
 mavo_init
 export HOME=$MAVO_TMP/home
 mkdir -p "$HOME/Desktop"
-MAVO_XVFB_OPTS=-r mavo_start_xvfb 1024x768x24
+mavo_start_xvfb 1024x768x24
 mavo_start_wine
 drive_c=$WINEPREFIX/drive_c
 desktop=$drive_c/users/$(id -un)/Desktop

@@ -8,7 +8,10 @@
 // knows nothing of files. LZHUnpack and LZHPack take them as procedure
 // pointers; LZHUnpackWith and LZHPackWith take any callable of the same
 // shape, so that a caller's buffered reader and writer are inlined into the
-// loops. Both forms produce and read the same streams.
+// loops. Both forms produce and read the same streams. One difference:
+// LZHUnpackWith's put may be handed a whole match at once (size up to F
+// bytes, put in order), so its callable must take size bytes; LZHUnpack
+// hands its procedure one byte at a time.
 //
 // There is one codec state, so one pack or unpack runs at a time.
 #pragma once
@@ -460,9 +463,10 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
         getlen -= 8;
         return byte;
     };
-    auto put = [&](std::uint8_t c) {
+    // Bytes of the window, in order.
+    auto put = [&](const std::uint8_t* bytes, int size) {
         std::uint16_t taken = 0;
-        putBytes(&c, 1, taken);
+        putBytes(bytes, static_cast<std::uint16_t>(size), taken);
     };
 
     int r = N - F;
@@ -506,8 +510,8 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
         c -= T;
         UpdateAlong(path, depth, c);
         if (c < 256) {
-            put(static_cast<std::uint8_t>(c));
             text_buf[r] = static_cast<std::uint8_t>(c);
+            put(text_buf + r, 1);
             r = (r + 1) & (N - 1);
             ++count;
         } else {
@@ -535,21 +539,26 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
                 damaged = true;
                 length = textsize - count;
             }
-            // A match that overlaps what it produces (distance below its
-            // length) or wraps round the window goes one byte at a time; any
-            // other is one block copy of bytes that exist already, the same
-            // bytes the loop would copy, put out afterwards.
+            // A match that wraps round the window goes one byte at a time.
+            // Any other is copied into the window first, as one block copy
+            // when it does not overlap what it produces (distance at least
+            // its length: the bytes exist already) and byte by byte forward
+            // when it does, and then put out in one call: the same bytes in
+            // the same order as one put per byte.
             unsigned distance = pos + 1;
-            if (distance >= static_cast<unsigned>(length) && from + static_cast<unsigned>(length) <= N &&
-                r + length <= N) {
-                std::memmove(text_buf + r, text_buf + from, static_cast<std::size_t>(length));
-                for (int k = 0; k < length; ++k) put(text_buf[r + k]);
+            if (from + static_cast<unsigned>(length) <= N && r + length <= N) {
+                std::uint8_t* const to = text_buf + r;
+                if (distance >= static_cast<unsigned>(length)) {
+                    std::memmove(to, text_buf + from, static_cast<std::size_t>(length));
+                } else {
+                    for (int k = 0; k < length; ++k) to[k] = text_buf[from + static_cast<unsigned>(k)];
+                }
+                put(to, length);
                 r = (r + length) & (N - 1);
             } else {
                 for (int k = 0; k < length; ++k) {
-                    std::uint8_t b = text_buf[(from + k) & (N - 1)];
-                    put(b);
-                    text_buf[r] = b;
+                    text_buf[r] = text_buf[(from + static_cast<unsigned>(k)) & (N - 1)];
+                    put(text_buf + r, 1);
                     r = (r + 1) & (N - 1);
                 }
             }

@@ -9,9 +9,10 @@
 // pointers; LZHUnpackWith and LZHPackWith take any callable of the same
 // shape, so that a caller's buffered reader and writer are inlined into the
 // loops. Both forms produce and read the same streams. One difference:
-// LZHUnpackWith's put may be handed a whole match at once (size up to F
-// bytes, put in order), so its callable must take size bytes; LZHUnpack
-// hands its procedure one byte at a time.
+// LZHUnpackWith hands its put the output as runs of the window, each up to
+// N bytes, in order (so its callable must take size bytes), whenever the
+// window wraps and at the end; LZHUnpack hands its procedure one byte at a
+// time, as the callbacks always had it.
 //
 // There is one codec state, so one pack or unpack runs at a time.
 #pragma once
@@ -463,13 +464,20 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
         getlen -= 8;
         return byte;
     };
-    // Bytes of the window, in order.
-    auto put = [&](const std::uint8_t* bytes, int size) {
+    // The output is the window's bytes in the order they are written, so
+    // they go out as one run from where the last run ended (written) up to
+    // r whenever r wraps round and at the end: the same bytes in the same
+    // order as one put per byte, without a call per symbol.
+    int written = 0;
+    auto putRun = [&](int end) {
+        if (end == written) return;
         std::uint16_t taken = 0;
-        putBytes(bytes, static_cast<std::uint16_t>(size), taken);
+        putBytes(text_buf + written, static_cast<std::uint16_t>(end - written), taken);
+        written = end & (N - 1);
     };
 
     int r = N - F;
+    written = r;
     std::memset(text_buf, ' ', N - F);
     std::int32_t count = 0;
     std::int16_t path[T];  // nodes of the last symbol's code, root first
@@ -511,8 +519,10 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
         UpdateAlong(path, depth, c);
         if (c < 256) {
             text_buf[r] = static_cast<std::uint8_t>(c);
-            put(text_buf + r, 1);
-            r = (r + 1) & (N - 1);
+            if (++r == N) {
+                putRun(N);
+                r = 0;
+            }
             ++count;
         } else {
             // DecodePosition
@@ -540,11 +550,9 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
                 length = textsize - count;
             }
             // A match that wraps round the window goes one byte at a time.
-            // Any other is copied into the window first, as one block copy
-            // when it does not overlap what it produces (distance at least
-            // its length: the bytes exist already) and byte by byte forward
-            // when it does, and then put out in one call: the same bytes in
-            // the same order as one put per byte.
+            // Any other is one block copy when it does not overlap what it
+            // produces (distance at least its length: the bytes exist
+            // already), and byte by byte forward when it does.
             unsigned distance = pos + 1;
             if (from + static_cast<unsigned>(length) <= N && r + length <= N) {
                 std::uint8_t* const to = text_buf + r;
@@ -553,19 +561,25 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
                 } else {
                     for (int k = 0; k < length; ++k) to[k] = text_buf[from + static_cast<unsigned>(k)];
                 }
-                put(to, length);
-                r = (r + length) & (N - 1);
+                r += length;
+                if (r == N) {
+                    putRun(N);
+                    r = 0;
+                }
             } else {
                 for (int k = 0; k < length; ++k) {
                     text_buf[r] = text_buf[(from + static_cast<unsigned>(k)) & (N - 1)];
-                    put(text_buf + r, 1);
-                    r = (r + 1) & (N - 1);
+                    if (++r == N) {
+                        putRun(N);
+                        r = 0;
+                    }
                 }
             }
             count += length;
         }
         if (state.stop) break;
     }
+    putRun(r);
     if (tookPastEnd() || textsize < 0) damaged = true;
     state.getbuf = static_cast<std::uint16_t>(getbuf >> 16);
     state.getlen = static_cast<std::uint8_t>(getlen);

@@ -69,8 +69,8 @@ Bytes Unpack(const Bytes& stream, std::int32_t size) {
     return outData;
 }
 
-// The inlined form, whose put takes a whole match at a time (at most F
-// bytes); largestPut is the most it was handed in one call.
+// The inlined form, whose put takes runs of the window (at most N bytes);
+// largestPut is the most it was handed in one call.
 std::size_t largestPut = 0;
 Bytes UnpackInline(const Bytes& stream, std::int32_t size, LZHResult& result) {
     Bytes out;
@@ -246,7 +246,7 @@ TEST(LzhCodec, RoundTripsEveryInput) {
         LZHResult result = LZHDamaged;
         EXPECT_TRUE(UnpackInline(packed, static_cast<std::int32_t>(in.data.size()), result) == in.data) << in.name;
         EXPECT_EQ(result, LZHDone) << in.name;
-        EXPECT_LE(largestPut, static_cast<std::size_t>(lzh::F)) << in.name;
+        EXPECT_LE(largestPut, static_cast<std::size_t>(lzh::N)) << in.name;
     }
 }
 

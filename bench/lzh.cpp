@@ -82,9 +82,9 @@ void Unpack(const Bytes& stream, std::int32_t size, Bytes& out) {
                 got = 0;
             }
         },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out.push_back(*static_cast<const char*>(d));
-            put = 1;
+        [&](const void* d, std::uint16_t n, std::uint16_t& put) {
+            out.append(static_cast<const char*>(d), n);
+            put = n;
         });
 }
 

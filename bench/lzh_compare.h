@@ -134,9 +134,10 @@ inline Bytes OursUnpack(const Bytes& stream, std::size_t size) {
                 got = 1;
             }
         },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out[outPos++] = *static_cast<const std::uint8_t*>(d);
-            put = 1;
+        [&](const void* d, std::uint16_t n, std::uint16_t& put) {
+            std::memcpy(out.data() + outPos, d, n);
+            outPos += n;
+            put = n;
         });
     if (result != LZHDone) out.clear();
     return out;

@@ -40,9 +40,9 @@ std::string Decode(std::int32_t size, const std::uint8_t* stream, std::size_t le
             }
             ++pos;
         },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out.push_back(*static_cast<const char*>(d));
-            put = 1;
+        [&](const void* d, std::uint16_t n, std::uint16_t& put) {
+            out.append(static_cast<const char*>(d), n);
+            put = n;
         });
     return out;
 }

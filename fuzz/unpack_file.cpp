@@ -67,9 +67,9 @@ std::string DecodeStream(const std::string& bytes, std::int32_t size, bool ones,
                 got = 1;
             }
         },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out.push_back(*static_cast<const char*>(d));
-            put = 1;
+        [&](const void* d, std::uint16_t n, std::uint16_t& put) {
+            out.append(static_cast<const char*>(d), n);
+            put = n;
         });
     return out;
 }

@@ -250,7 +250,12 @@ void EndLZH() {
 void LZHStop() { lzh::state.stop = true; }
 
 LZHResult LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes) {
-    return LZHUnpackWith(textsize, getBytes, putBytes);
+    // The procedure takes one byte a call, as the callbacks always have.
+    auto putEach = [putBytes](const void* data, std::uint16_t size, std::uint16_t& put) {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        for (unsigned i = 0; i < size; ++i) putBytes(bytes + i, 1, put);
+    };
+    return LZHUnpackWith(textsize, getBytes, putEach);
 }
 
 void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes) {

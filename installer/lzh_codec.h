@@ -8,7 +8,11 @@
 // knows nothing of files. LZHUnpack and LZHPack take them as procedure
 // pointers; LZHUnpackWith and LZHPackWith take any callable of the same
 // shape, so that a caller's buffered reader and writer are inlined into the
-// loops. Both forms produce and read the same streams.
+// loops. Both forms produce and read the same streams. One difference:
+// LZHUnpackWith hands its put the output as runs of the window, each up to
+// N bytes, in order (so its callable must take size bytes), whenever the
+// window wraps and at the end; LZHUnpack hands its procedure one byte at a
+// time, as the callbacks always had it.
 //
 // There is one codec state, so one pack or unpack runs at a time.
 #pragma once
@@ -460,12 +464,20 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
         getlen -= 8;
         return byte;
     };
-    auto put = [&](std::uint8_t c) {
+    // The output is the window's bytes in the order they are written, so
+    // they go out as one run from where the last run ended (written) up to
+    // r whenever r wraps round and at the end: the same bytes in the same
+    // order as one put per byte, without a call per symbol.
+    int written = 0;
+    auto putRun = [&](int end) {
+        if (end == written) return;
         std::uint16_t taken = 0;
-        putBytes(&c, 1, taken);
+        putBytes(text_buf + written, static_cast<std::uint16_t>(end - written), taken);
+        written = end & (N - 1);
     };
 
     int r = N - F;
+    written = r;
     std::memset(text_buf, ' ', N - F);
     std::int32_t count = 0;
     std::int16_t path[T];  // nodes of the last symbol's code, root first
@@ -506,9 +518,11 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
         c -= T;
         UpdateAlong(path, depth, c);
         if (c < 256) {
-            put(static_cast<std::uint8_t>(c));
             text_buf[r] = static_cast<std::uint8_t>(c);
-            r = (r + 1) & (N - 1);
+            if (++r == N) {
+                putRun(N);
+                r = 0;
+            }
             ++count;
         } else {
             // DecodePosition
@@ -535,28 +549,37 @@ LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes) {
                 damaged = true;
                 length = textsize - count;
             }
-            // A match that overlaps what it produces (distance below its
-            // length) or wraps round the window goes one byte at a time; any
-            // other is one block copy of bytes that exist already, the same
-            // bytes the loop would copy, put out afterwards.
+            // A match that wraps round the window goes one byte at a time.
+            // Any other is one block copy when it does not overlap what it
+            // produces (distance at least its length: the bytes exist
+            // already), and byte by byte forward when it does.
             unsigned distance = pos + 1;
-            if (distance >= static_cast<unsigned>(length) && from + static_cast<unsigned>(length) <= N &&
-                r + length <= N) {
-                std::memmove(text_buf + r, text_buf + from, static_cast<std::size_t>(length));
-                for (int k = 0; k < length; ++k) put(text_buf[r + k]);
-                r = (r + length) & (N - 1);
+            if (from + static_cast<unsigned>(length) <= N && r + length <= N) {
+                std::uint8_t* const to = text_buf + r;
+                if (distance >= static_cast<unsigned>(length)) {
+                    std::memmove(to, text_buf + from, static_cast<std::size_t>(length));
+                } else {
+                    for (int k = 0; k < length; ++k) to[k] = text_buf[from + static_cast<unsigned>(k)];
+                }
+                r += length;
+                if (r == N) {
+                    putRun(N);
+                    r = 0;
+                }
             } else {
                 for (int k = 0; k < length; ++k) {
-                    std::uint8_t b = text_buf[(from + k) & (N - 1)];
-                    put(b);
-                    text_buf[r] = b;
-                    r = (r + 1) & (N - 1);
+                    text_buf[r] = text_buf[(from + static_cast<unsigned>(k)) & (N - 1)];
+                    if (++r == N) {
+                        putRun(N);
+                        r = 0;
+                    }
                 }
             }
             count += length;
         }
         if (state.stop) break;
     }
+    putRun(r);
     if (tookPastEnd() || textsize < 0) damaged = true;
     state.getbuf = static_cast<std::uint16_t>(getbuf >> 16);
     state.getlen = static_cast<std::uint8_t>(getlen);

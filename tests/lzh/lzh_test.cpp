@@ -69,6 +69,30 @@ Bytes Unpack(const Bytes& stream, std::int32_t size) {
     return outData;
 }
 
+// The inlined form, whose put takes runs of the window (at most N bytes);
+// largestPut is the most it was handed in one call.
+std::size_t largestPut = 0;
+Bytes UnpackInline(const Bytes& stream, std::int32_t size, LZHResult& result) {
+    Bytes out;
+    std::size_t pos = 0;
+    largestPut = 0;
+    result = LZHUnpackWith(
+        size,
+        [&](void* d, std::uint16_t, std::uint16_t& got) {
+            got = 0;
+            if (pos < stream.size()) {
+                *static_cast<char*>(d) = stream[pos++];
+                got = 1;
+            }
+        },
+        [&](const void* d, std::uint16_t n, std::uint16_t& put) {
+            out.append(static_cast<const char*>(d), n);
+            largestPut = n > largestPut ? n : largestPut;
+            put = n;
+        });
+    return out;
+}
+
 Bytes RefPack(const Bytes& in) {
     Reset(in);
     std::int32_t n = 0;
@@ -219,6 +243,10 @@ TEST(LzhCodec, RoundTripsEveryInput) {
         EXPECT_FALSE(oddSize) << in.name;
         EXPECT_TRUE(back == in.data) << in.name;
         EXPECT_EQ(lastResult, LZHDone) << in.name;
+        LZHResult result = LZHDamaged;
+        EXPECT_TRUE(UnpackInline(packed, static_cast<std::int32_t>(in.data.size()), result) == in.data) << in.name;
+        EXPECT_EQ(result, LZHDone) << in.name;
+        EXPECT_LE(largestPut, static_cast<std::size_t>(lzh::N)) << in.name;
     }
 }
 
@@ -249,6 +277,9 @@ TEST(LzhCodec, DecoderAgreesWithReferenceOnArbitraryBits) {
         Bytes got = Unpack(stream, size);
         ASSERT_EQ(lastResult, damaged ? LZHDamaged : LZHDone) << "round " << round;
         ASSERT_TRUE(got == expected.substr(0, static_cast<std::size_t>(size))) << "round " << round;
+        LZHResult inlineResult = LZHDone;
+        ASSERT_TRUE(UnpackInline(stream, size, inlineResult) == got) << "round " << round;
+        ASSERT_EQ(inlineResult, lastResult) << "round " << round;
         if (!damaged) {
             EXPECT_EQ(expected.size(), static_cast<std::size_t>(size)) << "round " << round;
             ++whole;
@@ -432,9 +463,9 @@ TEST(LzhCodec, StopEndsTheDecoderAfterTheCurrentSymbol) {
             *static_cast<char*>(d) = packed[pos++];
             got = 1;
         },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out.push_back(*static_cast<const char*>(d));
-            put = 1;
+        [&](const void* d, std::uint16_t n, std::uint16_t& put) {
+            out.append(static_cast<const char*>(d), n);
+            put = n;
         });
     EXPECT_EQ(result, LZHStopped);
     EXPECT_LT(out.size(), 200u);

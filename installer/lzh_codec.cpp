@@ -201,10 +201,11 @@ void DeleteNode(int p) {
     if (dad == NUL) return;
     const int left = tree[p].son[0], right = tree[p].son[1];
     int q;
-    if (right == NUL) {
-        q = left;
-    } else if (left == NUL) {
-        q = right;
+    if ((left | right) & NUL) {
+        // At most one son, which takes p's place, or none and NUL does.
+        // Sons are below NUL = 4096 but NUL itself, so one test finds a NUL
+        // and the xor leaves the other: one branch where two mispredict.
+        q = left ^ right ^ NUL;
     } else {
         // Two sons: the greatest node on the left takes p's place.
         q = left;

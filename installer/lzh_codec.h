@@ -13,6 +13,7 @@
 // There is one codec state, so one pack or unpack runs at a time.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -607,9 +608,11 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     auto PutBits = [&](unsigned l, std::uint32_t bits) {
         acc |= bits >> pending;
         pending += l;
-        out[waiting] = static_cast<std::uint8_t>(acc >> 24);
-        out[waiting + 1] = static_cast<std::uint8_t>(acc >> 16);
-        out[waiting + 2] = static_cast<std::uint8_t>(acc >> 8);
+        // All four bytes of acc, first byte first, in one store (the byte
+        // past the whole ones is stored again by the next call).
+        static_assert(std::endian::native == std::endian::little);
+        const std::uint32_t bytes = __builtin_bswap32(acc);
+        std::memcpy(out + waiting, &bytes, sizeof bytes);
         unsigned whole = pending >> 3;  // 0 to 3
         waiting += whole;
         acc <<= 8 * whole;
@@ -641,13 +644,16 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     InsertNode(r);
     do {
         if (state.match_length > lookahead) state.match_length = static_cast<std::int16_t>(lookahead);
+        // One place that codes a symbol, so that it is inlined here once.
+        int symbol;
         if (state.match_length <= THRESHOLD) {
             state.match_length = 1;
-            EncodeChar(text_buf[r]);
+            symbol = text_buf[r];
         } else {
-            EncodeChar(255 - THRESHOLD + state.match_length);
-            EncodePosition(static_cast<unsigned>(state.match_position));
+            symbol = 255 - THRESHOLD + state.match_length;
         }
+        EncodeChar(symbol);
+        if (symbol >= 256) EncodePosition(static_cast<unsigned>(state.match_position));
         int last = state.match_length;
         int i = 0;
         while (i < last && read(c)) {

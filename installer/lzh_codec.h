@@ -4,11 +4,14 @@
 // header and no end symbol; the number of bytes to produce comes from
 // outside.
 //
-// The codec reads and writes bytes one at a time through two callbacks and
-// knows nothing of files. LZHUnpack and LZHPack take them as procedure
-// pointers; LZHUnpackWith and LZHPackWith take any callable of the same
-// shape, so that a caller's buffered reader and writer are inlined into the
-// loops. Both forms produce and read the same streams.
+// The codec reads and writes bytes through two callbacks and knows nothing
+// of files. LZHUnpack and LZHPack take them as procedure pointers and ask
+// for one byte at a time; LZHUnpackWith and LZHPackWith take any callable of
+// the same shape, so that a caller's buffered reader and writer are inlined
+// into the loops. LZHPackWith asks its reader for blocks of up to
+// PackBlock bytes (any number up to that may come, 0 at the end) and hands
+// its writer blocks of 1 to PackBlock bytes; LZHUnpackWith goes byte by
+// byte. Both forms produce and read the same streams.
 //
 // There is one codec state, so one pack or unpack runs at a time.
 #pragma once
@@ -17,10 +20,14 @@
 #include <cstdint>
 #include <cstring>
 
-// size is always 1; got is the number of bytes delivered, 0 at the end.
+// size is 1 (LZHPackWith: up to PackBlock); got is the number of bytes
+// delivered, 0 at the end.
 using GetBytesProc = void (*)(void* data, std::uint16_t size, std::uint16_t& got);
 // put is the number of bytes taken; the codec does not look at it.
 using PutBytesProc = void (*)(const void* data, std::uint16_t size, std::uint16_t& put);
+
+// The most bytes LZHPackWith asks its reader for, or hands its writer, at once.
+constexpr std::uint16_t PackBlock = 64;
 
 // How a decoding ended.
 enum LZHResult {
@@ -579,14 +586,21 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     PlaceAll(t);
     std::uint8_t* const text_buf = t.text_buf;
 
+    // Input in blocks, taken a byte at a time: the bytes and their order are
+    // those of a reader asked for each byte. At the end the reader is asked
+    // again on every read, as one asked byte by byte would be.
+    std::uint8_t in[PackBlock];
+    unsigned inPos = 0, inFill = 0;
     auto read = [&](std::uint8_t& c) -> bool {
-        std::uint16_t got = 0;
-        getBytes(&c, 1, got);
-        return got == 1;
-    };
-    auto put = [&](std::uint8_t c) {
-        std::uint16_t taken = 0;
-        putBytes(&c, 1, taken);
+        if (inPos == inFill) [[unlikely]] {
+            std::uint16_t got = 0;
+            getBytes(in, PackBlock, got);
+            if (got == 0) return false;
+            inPos = 0;
+            inFill = got < PackBlock ? got : PackBlock;
+        }
+        c = in[inPos++];
+        return true;
     };
     // The bits in order, the first at the top of acc. At most 7 bits wait
     // between calls, so a call may add up to 24 (codes have at most 21, a
@@ -597,11 +611,13 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     // last one is padded with zero bits as before.
     std::uint32_t acc = 0;
     unsigned pending = 0;
-    std::uint8_t out[64 + 4];
+    std::uint8_t out[PackBlock + 4];
     unsigned waiting = 0;
     std::int32_t codesize = 0;
     auto flush = [&] {
-        for (unsigned i = 0; i < waiting; ++i) put(out[i]);
+        if (waiting == 0) return;
+        std::uint16_t taken = 0;
+        putBytes(out, static_cast<std::uint16_t>(waiting), taken);
         codesize += static_cast<std::int32_t>(waiting);
         waiting = 0;
     };
@@ -617,7 +633,7 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         waiting += whole;
         acc <<= 8 * whole;
         pending &= 7;
-        if (waiting >= 64) flush();
+        if (waiting > PackBlock - 3) flush();
     };
     auto EncodeChar = [&](int c) {
         // The code of the leaf's position, kept up to date by the update.

@@ -633,7 +633,7 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
         waiting += whole;
         acc <<= 8 * whole;
         pending &= 7;
-        if (waiting > PackBlock - 3) flush();
+        if (waiting > PackBlock - 3) flush();  // room for the next call's three
     };
     auto EncodeChar = [&](int c) {
         // The code of the leaf's position, kept up to date by the update.

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -54,17 +55,15 @@ Bytes Pack(const Bytes& in) {
     std::int32_t n = 0;
     LZHPackWith(
         n,
-        [&](void* d, std::uint16_t, std::uint16_t& got) {
-            if (pos < in.size()) {
-                *static_cast<char*>(d) = in[pos++];
-                got = 1;
-            } else {
-                got = 0;
-            }
+        [&](void* d, std::uint16_t size, std::uint16_t& got) {
+            std::size_t k = std::min<std::size_t>(size, in.size() - pos);
+            std::memcpy(d, in.data() + pos, k);
+            pos += k;
+            got = static_cast<std::uint16_t>(k);
         },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out.push_back(*static_cast<const char*>(d));
-            put = 1;
+        [&](const void* d, std::uint16_t size, std::uint16_t& put) {
+            out.append(static_cast<const char*>(d), size);
+            put = size;
         });
     return out;
 }

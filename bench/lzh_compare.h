@@ -107,16 +107,16 @@ inline Bytes OursPack(const Bytes& in) {
     std::int32_t n = 0;
     LZHPackWith(
         n,
-        [&](void* d, std::uint16_t, std::uint16_t& got) {
-            got = 0;
-            if (pos < in.size()) {
-                *static_cast<std::uint8_t*>(d) = in[pos++];
-                got = 1;
-            }
+        [&](void* d, std::uint16_t size, std::uint16_t& got) {
+            std::size_t k = std::min<std::size_t>(size, in.size() - pos);
+            std::memcpy(d, in.data() + pos, k);
+            pos += k;
+            got = static_cast<std::uint16_t>(k);
         },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out[outPos++] = *static_cast<const std::uint8_t*>(d);
-            put = 1;
+        [&](const void* d, std::uint16_t size, std::uint16_t& put) {
+            std::memcpy(out.data() + outPos, d, size);
+            outPos += size;
+            put = size;
         });
     out.resize(outPos);
     return out;

@@ -9,9 +9,11 @@
 // again, which must give it back, and its stream cut short must be damaged.
 #include "installer/lzh_codec.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -52,16 +54,15 @@ std::string Encode(const std::uint8_t* data, std::size_t length, std::int32_t& w
     std::size_t pos = 0;
     LZHPackWith(
         written,
-        [&](void* d, std::uint16_t, std::uint16_t& got) {
-            got = 0;
-            if (pos < length) {
-                *static_cast<std::uint8_t*>(d) = data[pos++];
-                got = 1;
-            }
+        [&](void* d, std::uint16_t size, std::uint16_t& got) {
+            std::size_t k = std::min<std::size_t>(size, length - pos);
+            std::memcpy(d, data + pos, k);
+            pos += k;
+            got = static_cast<std::uint16_t>(k);
         },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out.push_back(*static_cast<const char*>(d));
-            put = 1;
+        [&](const void* d, std::uint16_t size, std::uint16_t& put) {
+            out.append(static_cast<const char*>(d), size);
+            put = size;
         });
     return out;
 }

@@ -260,5 +260,14 @@ LZHResult LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc p
 }
 
 void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes) {
-    LZHPackWith(bytes_written, getBytes, putBytes);
+    // The procedures are asked for one byte at a time, as they always were.
+    LZHPackWith(
+        bytes_written, [&](void* data, std::uint16_t, std::uint16_t& got) {
+            getBytes(data, 1, got);
+            if (got > 1) got = 1;
+        },
+        [&](const void* data, std::uint16_t size, std::uint16_t& put) {
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            for (std::uint16_t i = 0; i < size; ++i) putBytes(bytes + i, 1, put);
+        });
 }

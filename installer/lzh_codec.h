@@ -4,26 +4,33 @@
 // header and no end symbol; the number of bytes to produce comes from
 // outside.
 //
-// The codec reads and writes bytes one at a time through two callbacks and
-// knows nothing of files. LZHUnpack and LZHPack take them as procedure
-// pointers; LZHUnpackWith and LZHPackWith take any callable of the same
-// shape, so that a caller's buffered reader and writer are inlined into the
-// loops. Both forms produce and read the same streams. One difference:
-// LZHUnpackWith hands its put the output as runs of the window, each up to
-// N bytes, in order (so its callable must take size bytes), whenever the
-// window wraps and at the end; LZHUnpack hands its procedure one byte at a
-// time, as the callbacks always had it.
+// The codec reads and writes bytes through two callbacks and knows nothing
+// of files. LZHUnpack and LZHPack take them as procedure pointers and hand
+// over one byte at a time, as the callbacks always had it; LZHUnpackWith and
+// LZHPackWith take any callable of the same shape, so that a caller's
+// buffered reader and writer are inlined into the loops, and move bytes in
+// blocks: LZHPackWith asks its reader for blocks of up to PackBlock bytes
+// (any number up to that may come, 0 at the end) and hands its writer
+// blocks of 1 to PackBlock bytes; LZHUnpackWith reads byte by byte and hands
+// its put the output as runs of the window, each up to N bytes, in order
+// (so its callable must take size bytes), whenever the window wraps and at
+// the end. Both forms produce and read the same streams.
 //
 // There is one codec state, so one pack or unpack runs at a time.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
-// size is always 1; got is the number of bytes delivered, 0 at the end.
+// size is 1 (LZHPackWith: up to PackBlock); got is the number of bytes
+// delivered, 0 at the end.
 using GetBytesProc = void (*)(void* data, std::uint16_t size, std::uint16_t& got);
 // put is the number of bytes taken; the codec does not look at it.
 using PutBytesProc = void (*)(const void* data, std::uint16_t size, std::uint16_t& put);
+
+// The most bytes LZHPackWith asks its reader for, or hands its writer, at once.
+constexpr std::uint16_t PackBlock = 64;
 
 // How a decoding ended.
 enum LZHResult {
@@ -601,14 +608,21 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     PlaceAll(t);
     std::uint8_t* const text_buf = t.text_buf;
 
+    // Input in blocks, taken a byte at a time: the bytes and their order are
+    // those of a reader asked for each byte. At the end the reader is asked
+    // again on every read, as one asked byte by byte would be.
+    std::uint8_t in[PackBlock];
+    unsigned inPos = 0, inFill = 0;
     auto read = [&](std::uint8_t& c) -> bool {
-        std::uint16_t got = 0;
-        getBytes(&c, 1, got);
-        return got == 1;
-    };
-    auto put = [&](std::uint8_t c) {
-        std::uint16_t taken = 0;
-        putBytes(&c, 1, taken);
+        if (inPos == inFill) [[unlikely]] {
+            std::uint16_t got = 0;
+            getBytes(in, PackBlock, got);
+            if (got == 0) return false;
+            inPos = 0;
+            inFill = got < PackBlock ? got : PackBlock;
+        }
+        c = in[inPos++];
+        return true;
     };
     // The bits in order, the first at the top of acc. At most 7 bits wait
     // between calls, so a call may add up to 24 (codes have at most 21, a
@@ -619,25 +633,29 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     // last one is padded with zero bits as before.
     std::uint32_t acc = 0;
     unsigned pending = 0;
-    std::uint8_t out[64 + 4];
+    std::uint8_t out[PackBlock + 4];
     unsigned waiting = 0;
     std::int32_t codesize = 0;
     auto flush = [&] {
-        for (unsigned i = 0; i < waiting; ++i) put(out[i]);
+        if (waiting == 0) return;
+        std::uint16_t taken = 0;
+        putBytes(out, static_cast<std::uint16_t>(waiting), taken);
         codesize += static_cast<std::int32_t>(waiting);
         waiting = 0;
     };
     auto PutBits = [&](unsigned l, std::uint32_t bits) {
         acc |= bits >> pending;
         pending += l;
-        out[waiting] = static_cast<std::uint8_t>(acc >> 24);
-        out[waiting + 1] = static_cast<std::uint8_t>(acc >> 16);
-        out[waiting + 2] = static_cast<std::uint8_t>(acc >> 8);
+        // All four bytes of acc, first byte first, in one store (the byte
+        // past the whole ones is stored again by the next call).
+        static_assert(std::endian::native == std::endian::little);
+        const std::uint32_t bytes = __builtin_bswap32(acc);
+        std::memcpy(out + waiting, &bytes, sizeof bytes);
         unsigned whole = pending >> 3;  // 0 to 3
         waiting += whole;
         acc <<= 8 * whole;
         pending &= 7;
-        if (waiting >= 64) flush();
+        if (waiting > PackBlock - 3) flush();  // room for the next call's three
     };
     auto EncodeChar = [&](int c) {
         // The code of the leaf's position, kept up to date by the update.
@@ -664,13 +682,16 @@ void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes) {
     InsertNode(r);
     do {
         if (state.match_length > lookahead) state.match_length = static_cast<std::int16_t>(lookahead);
+        // One place that codes a symbol, so that it is inlined here once.
+        int symbol;
         if (state.match_length <= THRESHOLD) {
             state.match_length = 1;
-            EncodeChar(text_buf[r]);
+            symbol = text_buf[r];
         } else {
-            EncodeChar(255 - THRESHOLD + state.match_length);
-            EncodePosition(static_cast<unsigned>(state.match_position));
+            symbol = 255 - THRESHOLD + state.match_length;
         }
+        EncodeChar(symbol);
+        if (symbol >= 256) EncodePosition(static_cast<unsigned>(state.match_position));
         int last = state.match_length;
         int i = 0;
         while (i < last && read(c)) {

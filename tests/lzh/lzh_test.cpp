@@ -233,6 +233,31 @@ std::vector<Input> Inputs() {
     return v;
 }
 
+// The inlined form through a reader that delivers fewer bytes than asked,
+// 1 to 7 in turn, and a writer that checks the blocks it is handed.
+Bytes PackInShortBlocks(const Bytes& in, bool& badBlock) {
+    Bytes out;
+    std::size_t pos = 0;
+    unsigned turn = 0;
+    std::int32_t n = 0;
+    badBlock = false;
+    LZHPackWith(
+        n,
+        [&](void* d, std::uint16_t size, std::uint16_t& got) {
+            std::size_t k = std::min<std::size_t>({size, in.size() - pos, 1 + turn++ % 7});
+            in.copy(static_cast<char*>(d), k, pos);
+            pos += k;
+            got = static_cast<std::uint16_t>(k);
+        },
+        [&](const void* d, std::uint16_t size, std::uint16_t& put) {
+            if (size == 0 || size > PackBlock) badBlock = true;
+            out.append(static_cast<const char*>(d), size);
+            put = size;
+        });
+    if (n != static_cast<std::int32_t>(in.size())) badBlock = true;
+    return out;
+}
+
 TEST(LzhCodec, RoundTripsEveryInput) {
     for (const Input& in : Inputs()) {
         std::int32_t written = -1;
@@ -257,6 +282,9 @@ TEST(LzhCodec, StreamsAreThoseOfThePlainReferenceEncoder) {
         if (ref::Rebuilds() >= 3) rebuilt = true;
         EXPECT_TRUE(Pack(in.data) == expected) << in.name;
         EXPECT_TRUE(PackInMemory(in.data) == expected) << in.name;
+        bool badBlock = false;
+        EXPECT_TRUE(PackInShortBlocks(in.data, badBlock) == expected) << in.name;
+        EXPECT_FALSE(badBlock) << in.name;
     }
     // The table reaches what it is meant to.
     EXPECT_TRUE(rebuilt);

@@ -4,6 +4,7 @@
 
 #include "installer/lzh_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -13,16 +14,15 @@ inline std::string PackInMemory(const std::string& in) {
     std::int32_t n = 0;
     LZHPackWith(
         n,
-        [&](void* d, std::uint16_t, std::uint16_t& got) {
-            got = 0;
-            if (pos < in.size()) {
-                *static_cast<char*>(d) = in[pos++];
-                got = 1;
-            }
+        [&](void* d, std::uint16_t size, std::uint16_t& got) {
+            std::size_t k = std::min<std::size_t>(size, in.size() - pos);
+            in.copy(static_cast<char*>(d), k, pos);
+            pos += k;
+            got = static_cast<std::uint16_t>(k);
         },
-        [&](const void* d, std::uint16_t, std::uint16_t& put) {
-            out.push_back(*static_cast<const char*>(d));
-            put = 1;
+        [&](const void* d, std::uint16_t size, std::uint16_t& put) {
+            out.append(static_cast<const char*>(d), size);
+            put = size;
         });
     return out;
 }

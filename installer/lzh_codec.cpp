@@ -250,13 +250,21 @@ void EndLZH() {
 
 void LZHStop() { lzh::state.stop = true; }
 
-LZHResult LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes) {
-    // The procedure takes one byte a call, as the callbacks always have.
-    auto putEach = [putBytes](const void* data, std::uint16_t size, std::uint16_t& put) {
+namespace {
+
+// A writer for the inlined forms that hands the procedure one byte a call,
+// as the callbacks always have.
+auto OneByteAtATime(PutBytesProc putBytes) {
+    return [putBytes](const void* data, std::uint16_t size, std::uint16_t& put) {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
-        for (unsigned i = 0; i < size; ++i) putBytes(bytes + i, 1, put);
+        for (std::uint16_t i = 0; i < size; ++i) putBytes(bytes + i, 1, put);
     };
-    return LZHUnpackWith(textsize, getBytes, putEach);
+}
+
+}  // namespace
+
+LZHResult LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes) {
+    return LZHUnpackWith(textsize, getBytes, OneByteAtATime(putBytes));
 }
 
 void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes) {
@@ -266,8 +274,5 @@ void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc pu
             getBytes(data, 1, got);
             if (got > 1) got = 1;
         },
-        [&](const void* data, std::uint16_t size, std::uint16_t& put) {
-            const auto* bytes = static_cast<const std::uint8_t*>(data);
-            for (std::uint16_t i = 0; i < size; ++i) putBytes(bytes + i, 1, put);
-        });
+        OneByteAtATime(putBytes));
 }

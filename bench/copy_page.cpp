@@ -10,9 +10,10 @@
 
 #include "gui/desktop_shell.h"
 #include "installer/installer_state.h"
-#include "installer/packed_file.h"
+#include "codec/packed_file.h"
 #include "installer/pages/pages.h"
 #include "installer/startup.h"
+#include "installer/toolkit_hooks.h"
 #include "platform/run_observer.h"
 
 #include <benchmark/benchmark.h>
@@ -62,10 +63,10 @@ const World& Media() {
 
 void BM_UnpackFileAlone(benchmark::State& state) {
     const World& w = Media();
-    PackedPollProc saved = PackedFilePoll;
-    PackedFilePoll = nullptr;
+    PackedStopProc saved = PackedFileStop;
+    PackedFileStop = nullptr;
     for (auto _ : state) UnpackFile("big.daZ", w.dest.string());
-    PackedFilePoll = saved;
+    PackedFileStop = saved;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DataSize));
 }
 BENCHMARK(BM_UnpackFileAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -74,6 +75,8 @@ void BM_CopyFilesPage(benchmark::State& state) {
     const World& w = Media();
     setuprun::ResetEngineState();
     InitializeUnits();
+    // The driver's hooks, so that every refill polls as in a run.
+    ConnectPackedFiles();
     InitDesktop();
     // The result box is answered by Enter as soon as it opens.
     Observer.boxShown = [](const std::string&, const std::string&) {

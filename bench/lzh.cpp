@@ -4,9 +4,9 @@
 // Codec_* run the codec over memory; File_* go through the packed-file
 // readers and writers on disk, as the installer does.
 #include "bench/bench_support.h"
+#include "codec/lzh.h"
 #include "installer/installer_state.h"
-#include "installer/lzh_codec.h"
-#include "installer/packed_file.h"
+#include "codec/packed_file.h"
 #include "platform/files.h"
 
 #include <benchmark/benchmark.h>
@@ -48,49 +48,18 @@ const Bytes& RandomData() {
     return data;
 }
 
-Bytes Pack(const Bytes& in) {
-    Bytes out;
-    out.reserve(in.size() + in.size() / 8 + 16);
-    std::size_t pos = 0;
-    std::int32_t n = 0;
-    LZHPackWith(
-        n,
-        [&](void* d, std::uint16_t size, std::uint16_t& got) {
-            std::size_t k = std::min<std::size_t>(size, in.size() - pos);
-            std::memcpy(d, in.data() + pos, k);
-            pos += k;
-            got = static_cast<std::uint16_t>(k);
-        },
-        [&](const void* d, std::uint16_t size, std::uint16_t& put) {
-            out.append(static_cast<const char*>(d), size);
-            put = size;
-        });
-    return out;
-}
+const std::uint8_t* Data(const Bytes& b) { return reinterpret_cast<const std::uint8_t*>(b.data()); }
 
-void Unpack(const Bytes& stream, std::int32_t size, Bytes& out) {
-    out.clear();
-    std::size_t pos = 0;
-    LZHUnpackWith(
-        size,
-        [&](void* d, std::uint16_t, std::uint16_t& got) {
-            if (pos < stream.size()) {
-                *static_cast<char*>(d) = stream[pos++];
-                got = 1;
-            } else {
-                got = 0;
-            }
-        },
-        [&](const void* d, std::uint16_t n, std::uint16_t& put) {
-            out.append(static_cast<const char*>(d), n);
-            put = n;
-        });
+std::vector<std::uint8_t> Pack(const Bytes& in) { return LZHPackBuffer(Data(in), in.size()); }
+
+void Unpack(const std::vector<std::uint8_t>& stream, std::size_t size, std::vector<std::uint8_t>& out) {
+    LZHUnpackBuffer(stream.data(), stream.size(), size, out);
 }
 
 void CodecPack(benchmark::State& state, const Bytes& data) {
     std::size_t packed = 0;
     for (auto _ : state) {
-        Bytes out = Pack(data);
+        std::vector<std::uint8_t> out = Pack(data);
         packed = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -99,14 +68,13 @@ void CodecPack(benchmark::State& state, const Bytes& data) {
 }
 
 void CodecUnpack(benchmark::State& state, const Bytes& data) {
-    Bytes stream = Pack(data);
-    Bytes out;
-    out.reserve(data.size() + 64);
+    std::vector<std::uint8_t> stream = Pack(data);
+    std::vector<std::uint8_t> out;
     for (auto _ : state) {
-        Unpack(stream, static_cast<std::int32_t>(data.size()), out);
+        Unpack(stream, data.size(), out);
         benchmark::DoNotOptimize(out.data());
     }
-    if (out != data) state.SkipWithError("the round trip changed the data");
+    if (Bytes(out.begin(), out.end()) != data) state.SkipWithError("the round trip changed the data");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
     state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(data.size());
 }

@@ -1,6 +1,6 @@
 // The comparison of our LZH codec with the plain implementation of the same
-// algorithm (plain_lzh.h), shared by bench_lzh_plain (Linux) and
-// bench_lzh_plain_wine (the Windows build, run under Wine): the inputs, the
+// algorithm (tests/support/plain_lzh.h, the tests' oracle), shared by
+// bench_lzh_plain (Linux) and bench_lzh_plain_wine (the Windows build, run under Wine): the inputs, the
 // four ways of running each side, the checks and the timing. Only standard
 // C++ and the program's own file layer here, so that both builds compile
 // the same code; how the text input is made stays with each program.
@@ -13,9 +13,9 @@
 #pragma once
 
 #include "bench/bench_support.h"
-#include "bench/plain_lzh.h"
-#include "installer/lzh_codec.h"
-#include "installer/packed_file.h"
+#include "codec/lzh.h"
+#include "codec/packed_file.h"
+#include "tests/support/plain_lzh.h"
 
 #include <algorithm>
 #include <chrono>
@@ -101,45 +101,11 @@ inline std::vector<Input> MakeInputs(Bytes text) {
 
 // ---- Over memory ----
 
-inline Bytes OursPack(const Bytes& in) {
-    Bytes out(in.size() + in.size() / 4 + 64);
-    std::size_t pos = 0, outPos = 0;
-    std::int32_t n = 0;
-    LZHPackWith(
-        n,
-        [&](void* d, std::uint16_t size, std::uint16_t& got) {
-            std::size_t k = std::min<std::size_t>(size, in.size() - pos);
-            std::memcpy(d, in.data() + pos, k);
-            pos += k;
-            got = static_cast<std::uint16_t>(k);
-        },
-        [&](const void* d, std::uint16_t size, std::uint16_t& put) {
-            std::memcpy(out.data() + outPos, d, size);
-            outPos += size;
-            put = size;
-        });
-    out.resize(outPos);
-    return out;
-}
+inline Bytes OursPack(const Bytes& in) { return LZHPackBuffer(in.data(), in.size()); }
 
 inline Bytes OursUnpack(const Bytes& stream, std::size_t size) {
-    Bytes out(size);
-    std::size_t pos = 0, outPos = 0;
-    LZHResult result = LZHUnpackWith(
-        static_cast<std::int32_t>(size),
-        [&](void* d, std::uint16_t, std::uint16_t& got) {
-            got = 0;
-            if (pos < stream.size()) {
-                *static_cast<std::uint8_t*>(d) = stream[pos++];
-                got = 1;
-            }
-        },
-        [&](const void* d, std::uint16_t n, std::uint16_t& put) {
-            std::memcpy(out.data() + outPos, d, n);
-            outPos += n;
-            put = n;
-        });
-    if (result != LZHDone) out.clear();
+    Bytes out;
+    if (LZHUnpackBuffer(stream.data(), stream.size(), size, out) != LZHDone) out.clear();
     return out;
 }
 

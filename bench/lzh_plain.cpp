@@ -1,11 +1,12 @@
 // Our LZH codec against a plain implementation of the same algorithm
-// (plain_lzh.h), in one process, on the same inputs, built with the same
-// flags: through files as mavo-pack does (PackFile, UnpackFile) against
-// getc/putc on the same files, and over memory (lzh_compare.h). Runs
-// alternate between the two, and their order alternates too. Prints for
-// each case the median time of each side and the ratio plain / ours (above
-// 1: ours is faster), its median and its range over the runs. Streams are
-// checked to be byte-identical and round trips to give the input back.
+// (tests/support/plain_lzh.h), in one process, on the same inputs, built
+// with the same flags: through files as mavo-pack does (PackFile,
+// UnpackFile) against getc/putc on the same files, and over memory
+// (lzh_compare.h). Runs alternate between the two, and their order
+// alternates too. Prints for each case the median time of each side and
+// the ratio plain / ours (above 1: ours is faster), its median and its
+// range over the runs. Streams are checked to be byte-identical and round
+// trips to give the input back.
 // bench_lzh_plain_wine runs the same comparison in the Windows build.
 //
 // bench_lzh_plain [runs [input]]   (5 runs, all inputs by default)

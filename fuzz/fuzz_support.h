@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/drawing.h"
+#include "installer/run_state.h"
 #include "platform/engine.h"
 #include "platform/standin/sim_device.h"
 
@@ -14,6 +15,7 @@ inline void StartEngineOnce() {
     if (started) return;
     started = true;
     sim::Reset();
+    ResetForRun();
     InitRuntime();
     StartGraphics();
 }

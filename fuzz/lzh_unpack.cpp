@@ -5,9 +5,12 @@
 // decoder. The decoder must end, never write more than the size, and do
 // the same every time. A success must be exactly the size and come from
 // bits inside the input: the same stream followed by one bits instead of
-// its end decodes the same. The whole input is also packed and unpacked
-// again, which must give it back, and its stream cut short must be damaged.
-#include "installer/lzh_codec.h"
+// its end decodes the same. The buffer form must agree: the same result,
+// and a beginning of the same bytes (it may give a damaged stream up
+// sooner). The whole input is also packed and unpacked again, which must
+// give it back, and its stream cut short must be damaged; the buffer form
+// must pack it to the same stream.
+#include "codec/lzh.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,8 +53,9 @@ std::string Decode(std::int32_t size, const std::uint8_t* stream, std::size_t le
     return out;
 }
 
-std::string Encode(const std::uint8_t* data, std::size_t length, std::int32_t& written) {
-    std::string out;
+// The inlined form, which also counts the input.
+std::vector<std::uint8_t> Encode(const std::uint8_t* data, std::size_t length, std::int32_t& written) {
+    std::vector<std::uint8_t> out;
     std::size_t pos = 0;
     LZHPackWith(
         written,
@@ -61,13 +66,17 @@ std::string Encode(const std::uint8_t* data, std::size_t length, std::int32_t& w
             got = static_cast<std::uint16_t>(k);
         },
         [&](const void* d, std::uint16_t size, std::uint16_t& put) {
-            out.append(static_cast<const char*>(d), size);
+            out.insert(out.end(), static_cast<const std::uint8_t*>(d), static_cast<const std::uint8_t*>(d) + size);
             put = size;
         });
     return out;
 }
 
-const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+std::string DecodeBuffer(std::int32_t size, const std::uint8_t* stream, std::size_t length, LZHResult& result) {
+    std::vector<std::uint8_t> out;
+    result = LZHUnpackBuffer(stream, length, static_cast<std::size_t>(size), out);
+    return std::string(out.begin(), out.end());
+}
 
 }  // namespace
 
@@ -92,16 +101,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     LZHResult again = LZHDone;
     if (Decode(textsize, stream, length, EndsAfterALimit, again) != out || again != result) std::abort();
+    if (textsize >= 0) {
+        LZHResult fromBuffer = LZHDone;
+        std::string buffered = DecodeBuffer(textsize, stream, length, fromBuffer);
+        // The limit above stops a damaged stream as LZHStopped.
+        if (fromBuffer != (result == LZHDone ? LZHDone : LZHDamaged)) std::abort();
+        if (out.compare(0, buffered.size(), buffered) != 0 && buffered.compare(0, out.size(), out) != 0) std::abort();
+    }
 
     std::int32_t written = -1;
-    std::string packed = Encode(data, size, written);
-    if (written != static_cast<std::int32_t>(size)) std::abort();
-    std::string back = Decode(written, Bytes(packed), packed.size(), EndsThere, result);
+    std::vector<std::uint8_t> packed = Encode(data, size, written);
+    if (written != static_cast<std::int32_t>(size) || LZHPackBuffer(data, size) != packed) std::abort();
+    std::string back = Decode(written, packed.data(), packed.size(), EndsThere, result);
     if (result != LZHDone || back != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    std::string backFromBuffer = DecodeBuffer(written, packed.data(), packed.size(), result);
+    if (result != LZHDone || backFromBuffer != back) std::abort();
     // Every byte of the stream holds bits the decoder takes.
     std::size_t cut = 1 + data[4 % size] % 8;
     if (cut > packed.size()) cut = packed.size();
-    Decode(written, Bytes(packed), packed.size() - cut, EndsThere, result);
+    Decode(written, packed.data(), packed.size() - cut, EndsThere, result);
+    if (result != LZHDamaged) std::abort();
+    DecodeBuffer(written, packed.data(), packed.size() - cut, result);
     if (result != LZHDamaged) std::abort();
     return 0;
 }

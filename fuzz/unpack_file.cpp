@@ -8,9 +8,9 @@
 // end. Sizes in the header are cut down so that each run stays small. The
 // last byte of the input also picks a refill at which the Cancel button is
 // held (0: none).
-#include "installer/installer_state.h"
-#include "installer/lzh_codec.h"
-#include "installer/packed_file.h"
+#include "codec/lzh.h"
+#include "codec/packed_file.h"
+#include "installer/run_state.h"
 
 #include <unistd.h>
 
@@ -41,7 +41,7 @@ void RecordBox(std::int16_t, std::int16_t, const std::string&, const std::string
     ++Boxes;
     if (title == "out") OutBoxSeen = true;
 }
-std::int16_t Poll() { return ++Polls == CancelAt ? 2 : -1; }
+bool Stop() { return ++Polls == CancelAt; }
 
 // Made afresh for every input and removed after it, so that nothing is
 // left behind when the fuzzer ends.
@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::path packed = work / "media" / "p.exZ";
     std::ofstream(packed, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
+    ResetForRun();
     PackedFileFatal = RecordFatal;
     PackedFileBox = RecordBox;
-    PackedFilePoll = Poll;
-    CancelButtonId = 2;
+    PackedFileStop = Stop;
     FatalSeen = false;
     OutBoxSeen = false;
     Boxes = 0;
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string stored = size > 0 ? bytes.substr(1, std::min<std::size_t>(static_cast<std::uint8_t>(bytes[0]), bytes.size() - 1)) : "";
     std::vector<fs::path> all = Everything(work);
     std::size_t expected = 3;  // media, media/p.exZ, out
-    bool succeeded = !FatalSeen && !CancelRequested;
+    bool succeeded = !FatalSeen && !PackedFileStopped;
     if (succeeded) {
         // Only a header of 260 bytes and a plain stored name get here.
         if (size < 260 || !IsSafeStoredName(stored) || Boxes != 0) std::abort();
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected = 4;
     }
     if (FatalSeen && size >= 260 && IsSafeStoredName(stored) && textsize == 0) std::abort();
-    if (OutBoxSeen && !CancelRequested) std::abort();
+    if (OutBoxSeen && !PackedFileStopped) std::abort();
     if (all.size() != expected) {
         for (const fs::path& p : all) std::fprintf(stderr, "left: %s\n", p.c_str());
         std::abort();

@@ -94,3 +94,13 @@ void SaveRegion(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t 
 }
 
 void RestoreRegion(std::int16_t x, std::int16_t y, SavedRegion& region) { FrameRestoreRect(x, y, region); }
+
+void ResetDrawing() {
+    DrawingState = DrawingStateRecord{};
+    // The colour table is empty until StartGraphics builds it.
+    ColorBlack = ColorBlue = ColorGreen = ColorCyan = ColorRed = ColorMagenta = ColorDarkYellow = 0;
+    ColorLightGray = ColorDarkGray = ColorLightBlue = ColorLightGreen = ColorLightCyan = ColorLightRed = 0;
+    ColorLightMagenta = ColorYellow = ColorWhite = 0;
+    ColorFrameLight = ColorFrameShadow = ColorFrameDark = ColorFrameHighlight = ColorFormFace = 0;
+    ColorButtonText = ColorFieldBack = ColorDesktop = 0;
+}

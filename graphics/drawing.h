@@ -28,8 +28,8 @@ void StopGraphics();
 // The colour table alone (StartGraphics builds it after the engine starts).
 void BuildColorTable();
 
-constexpr std::int16_t ScreenMaxX() { return 799; }
-constexpr std::int16_t ScreenMaxY() { return 599; }
+constexpr std::int16_t ScreenMaxX() { return FrameWidth - 1; }
+constexpr std::int16_t ScreenMaxY() { return FrameHeight - 1; }
 
 inline void PutPixel(std::int16_t x, std::int16_t y, Color16 c) {
     if (x < 0 || y < 0 || x > DrawingState.clipMaxX || y > DrawingState.clipMaxY) return;
@@ -49,3 +49,6 @@ void SetLineColor(Color16 c);
 Color16 GetLineColor();
 void SaveRegion(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, SavedRegion& region);
 void RestoreRegion(std::int16_t x, std::int16_t y, SavedRegion& region);
+
+// The drawing state and the colour table as at program start (all zero).
+void ResetDrawing();

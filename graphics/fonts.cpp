@@ -68,3 +68,5 @@ void DrawTextBuiltin(std::int16_t x, std::int16_t y, const std::string& text, Co
         }
     }
 }
+
+void ResetFonts() { InitFontUnit(); }

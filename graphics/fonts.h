@@ -35,3 +35,6 @@ void DrawTextOpaque(std::int16_t x, std::int16_t y, const std::string& text, Col
                     Color16 background);
 // Ink pixels of BuiltinFont; the first cell's top-left pixel at (x, y).
 void DrawTextBuiltin(std::int16_t x, std::int16_t y, const std::string& text, Color16 color);
+
+// The loaded font blank again, as at program start.
+void ResetFonts();

@@ -310,3 +310,29 @@ void DrawGif(std::int16_t x, std::int16_t y, const std::string& fileName) {
 void DrawGifKeyed(std::int16_t x, std::int16_t y, const std::string& fileName) {
     DecodeGif(x, y, GifKeyIndex, fileName);
 }
+
+void ResetGifDecoder() {
+    GifPictureWidth = 0;
+    GifPictureHeight = 0;
+    TargetX = 0;
+    TargetY = 0;
+    TransparentIndex = -1;
+    // The colours a picture without its own table would be drawn in.
+    for (Color16& c : ColorTable) c = 0;
+    DiscardFile(File);
+    File = FileHandle{};
+    for (std::uint8_t& b : Block) b = 0;
+    BlockLength = 0;
+    BlockPos = 0;
+    // Every decode frees its work areas before it returns.
+    Prefix = nullptr;
+    Suffix = nullptr;
+    Stack = nullptr;
+    RowBuffer = nullptr;
+    Width = 0;
+    Height = 0;
+    Interlaced = false;
+    Row = 0;
+    Pass = 0;
+    PictureFull = false;
+}

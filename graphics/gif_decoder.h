@@ -41,3 +41,7 @@ std::string GifFileName(const std::string& name);
 // when it found none.
 extern std::int32_t GifPictureWidth;
 extern std::int32_t GifPictureHeight;
+
+// The decoder as at program start, its colour table among it: the next
+// picture without a table of its own is drawn in colour 0.
+void ResetGifDecoder();

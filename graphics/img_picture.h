@@ -3,10 +3,25 @@
 // that draws a picture; bytes past width x height x 2 are never read.
 #pragma once
 
+#include "platform/files.h"
 #include "platform/surface.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// n pixels from their stored bytes (2 x n, low byte first), whatever the
+// host's byte order; bytes and pixels may be the same memory.
+void DecodeImgPixels(const void* bytes, Color16* pixels, std::size_t n);
+// n pixels to their stored bytes (2 x n).
+void EncodeImgPixels(const Color16* pixels, std::uint8_t* bytes, std::size_t n);
+// The next n pixels of an open picture, read strictly: a file that ends
+// first ends the program with a run-time I/O error.
+void ReadImgPixels(FileHandle& f, Color16* pixels, std::size_t n);
+// The first n pixels of the named picture, opened, read and closed
+// strictly: a missing or short file ends the program with a run-time I/O
+// error.
+void ReadImgPicture(const std::string& name, Color16* pixels, std::size_t n);
 
 // Pixels read from the file at a time, one row of any picture the program
 // draws. Wider pictures are read a piece of a row at a time.

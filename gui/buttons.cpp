@@ -2,6 +2,8 @@
 
 #include "graphics/drawing.h"
 #include "graphics/fonts.h"
+#include "graphics/img_picture.h"
+#include "graphics/pixel_plot.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/presentation.h"
@@ -30,28 +32,6 @@ namespace {
 
 constexpr int FaceHeight = 24;  // rows y ... y + 24
 
-// Positions are worked out in 32 bits, so that a button far off the
-// screen is dropped instead of wrapping round onto it.
-inline void Plot(std::int32_t x, std::int32_t y, Color16 c) {
-    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return;
-    PutPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), c);
-}
-
-// Bounds just off the screen keep a span's on-screen pixels and its ends
-// distinct, whatever the 32-bit values were.
-inline std::int16_t ClampX(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -1, 800)); }
-inline std::int16_t ClampY(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -1, 600)); }
-
-// A picture of n pixels, two bytes each, low byte first.
-void ReadPicture(const std::string& name, Color16* pixels, int n) {
-    std::uint8_t bytes[FaceRows * NormalFaceWidth * 2];
-    FileHandle f;
-    OpenForRead(f, name);
-    ReadBlock(f, bytes, static_cast<std::size_t>(n) * 2);
-    CloseFile(f);
-    for (int i = 0; i < n; ++i) pixels[i] = static_cast<Color16>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-}
-
 std::int16_t DrawFace(std::int16_t x, std::int16_t y, const std::string& text, const Color16* face, int W) {
     std::string caption = Cut255(text);
     const std::int32_t n = static_cast<std::int32_t>(caption.size());
@@ -64,27 +44,27 @@ std::int16_t DrawFace(std::int16_t x, std::int16_t y, const std::string& text, c
     // over the width; row 0 has no corners.
     for (int r = 0; r <= 4; ++r) {
         if (r >= 1)
-            for (int c = 1; c <= 10; ++c) Plot(x + c, y + r, P(r, c));
-        for (std::int32_t c = 10; c <= w - 10; ++c) Plot(x + c, y + r, P(r, 11));
+            for (int c = 1; c <= 10; ++c) PlotPixel(x + c, y + r, P(r, c));
+        for (std::int32_t c = 10; c <= w - 10; ++c) PlotPixel(x + c, y + r, P(r, 11));
         if (r >= 1)
-            for (int c = 1; c <= 9; ++c) Plot(x + w - c, y + r, P(r, W - c));
+            for (int c = 1; c <= 9; ++c) PlotPixel(x + w - c, y + r, P(r, W - c));
     }
     // Sides, all from picture row 5.
     for (int r = 4; r <= h - 3; ++r) {
         for (int c = 0; c <= 3; ++c) {
-            Plot(x + c, y + r, P(5, c));
-            Plot(x + w - 1 - c, y + r, P(5, W - 1 - c));
+            PlotPixel(x + c, y + r, P(5, c));
+            PlotPixel(x + w - 1 - c, y + r, P(5, W - 1 - c));
         }
     }
     // Bottom rows from picture rows 18 ... 21; the very last corner pixel
     // is left out.
     for (int r = h - 3; r <= h; ++r) {
         int row = 18 + (r - (h - 3));
-        for (int c = 0; c <= 4; ++c) Plot(x + c, y + r, P(row, c));
-        for (std::int32_t c = 4; c <= w - 3; ++c) Plot(x + c, y + r, P(row, 11));
+        for (int c = 0; c <= 4; ++c) PlotPixel(x + c, y + r, P(row, c));
+        for (std::int32_t c = 4; c <= w - 3; ++c) PlotPixel(x + c, y + r, P(row, 11));
         for (int k = 0; k <= 4; ++k) {
             if (k == 4 && r == h) continue;
-            Plot(x + w - 5 + k, y + r, P(row, W - 5 + k));
+            PlotPixel(x + w - 5 + k, y + r, P(row, W - 5 + k));
         }
     }
     // The caption: 8n pixels of text centred on the 9n + 20 of the face.
@@ -104,14 +84,14 @@ std::int16_t ButtonWidth(const std::string& caption) {
 }
 
 void LoadButtonFaces() {
-    ReadPicture("butt.img", NormalFace, FaceRows * NormalFaceWidth);
-    ReadPicture("butt1.img", HoverFace, FaceRows * HoverFaceWidth);
-    ReadPicture("butt-def.img", ThirdFace, FaceRows * ThirdFaceWidth);
+    ReadImgPicture("butt.img", NormalFace, FaceRows * NormalFaceWidth);
+    ReadImgPicture("butt1.img", HoverFace, FaceRows * HoverFaceWidth);
+    ReadImgPicture("butt-def.img", ThirdFace, FaceRows * ThirdFaceWidth);
 }
 
 void LoadStockPictures() {
     LoadButtonFaces();
-    ReadPicture("mini.img", MiniPicture, MiniPictureSize * MiniPictureSize);
+    ReadImgPicture("mini.img", MiniPicture, MiniPictureSize * MiniPictureSize);
 }
 
 std::int16_t DrawButtonFace(std::int16_t x, std::int16_t y, const std::string& caption) {
@@ -215,4 +195,15 @@ void MoveTextButton(TextButton& button, std::int16_t x, std::int16_t y) {
         z.y2 = button.y2;
     }
     DrawTextButton(button);
+}
+
+void ResetButtons() {
+    for (Color16& p : NormalFace) p = 0;
+    for (Color16& p : HoverFace) p = 0;
+    for (Color16& p : ThirdFace) p = 0;
+    for (Color16& p : MiniPicture) p = 0;
+    for (TextButton& b : TextButtons) b = TextButton{};
+    for (std::int16_t& id : TextButtonIds) id = 0;
+    TextButtonCount = 0;
+    HoverButton = 0;
 }

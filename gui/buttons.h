@@ -74,3 +74,6 @@ void PressTextButton(const TextButton& button);
 // Moves the button and its zone, keeping its size, and draws it there;
 // the old image is left for the caller to cover.
 void MoveTextButton(TextButton& button, std::int16_t x, std::int16_t y);
+
+// The pictures blank and the registry empty, as at program start.
+void ResetButtons();

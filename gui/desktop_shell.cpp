@@ -2,26 +2,11 @@
 
 #include "graphics/drawing.h"
 #include "graphics/fonts.h"
+#include "graphics/img_picture.h"
 #include "platform/files.h"
 #include "gui/pointer.h"
 
-std::int32_t DesktopState = 0;
 IconBar SideBar;
-
-namespace {
-
-// A 32 x 32 icon picture: 1,024 pixels of two bytes, low byte first.
-void ReadIconPicture(const std::string& name, Color16* pixels) {
-    unsigned char bytes[32 * 32 * 2];
-    FileHandle f;
-    OpenForRead(f, name);
-    ReadBlock(f, bytes, sizeof bytes);
-    CloseFile(f);
-    for (int i = 0; i < 32 * 32; ++i)
-        pixels[i] = static_cast<Color16>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-}
-
-}  // namespace
 
 void InitIconBar(IconBar& bar) {
     for (IconButton& b : bar.buttons) b.state = 0;
@@ -41,8 +26,9 @@ void AddIcon(IconBar& bar, std::int16_t x, std::int16_t y, const std::string& no
     b.bottom = static_cast<std::int16_t>(y + (caption.empty() ? 32 : 46));
     b.x = x;
     b.y = y;
-    ReadIconPicture(normalFile, b.normal);
-    ReadIconPicture(secondFile, b.second);
+    // 32 x 32 pictures.
+    ReadImgPicture(normalFile, b.normal, 32 * 32);
+    ReadImgPicture(secondFile, b.second, 32 * 32);
 }
 
 void InitDesktop() {
@@ -59,6 +45,11 @@ void InitDesktop() {
 }
 
 void ShutdownDesktop() {
-    DesktopState = 10;
+    DesktopState = DesktopClosing;
     StopGraphics();
+}
+
+void ResetDesktopShell() {
+    DesktopState = 0;
+    SideBar = IconBar{};
 }

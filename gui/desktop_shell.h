@@ -2,14 +2,14 @@
 // the desktop, and closes the engine at the end of the run.
 #pragma once
 
+#include "platform/host_window.h"
 #include "platform/surface.h"
 
 #include <cstdint>
 #include <string>
 
-// 0 while the shell runs; 10 once it has begun to close, which tells the
-// window procedure that the window's destruction is the final one.
-extern std::int32_t DesktopState;
+// DesktopState, 0 while the shell runs and DesktopClosing once it has
+// begun to close, is declared with the host window that reads it.
 
 struct IconButton {
     Color16 normal[32 * 32];
@@ -34,3 +34,6 @@ void ShutdownDesktop();
 void InitIconBar(IconBar& bar);
 void AddIcon(IconBar& bar, std::int16_t x, std::int16_t y, const std::string& normalFile,
              const std::string& secondFile, std::int16_t id, const std::string& caption);
+
+// The shell's state and an empty icon bar, as at program start.
+void ResetDesktopShell();

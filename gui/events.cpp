@@ -178,3 +178,5 @@ std::int16_t PollEvent() {
 void WaitPointerRelease() {
     while (PointerButtons != 0) UpdatePointer();
 }
+
+void ResetEvents() { InitEventsUnit(); }

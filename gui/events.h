@@ -75,3 +75,6 @@ std::int16_t ZoneAtPointer();
 // One poll that never blocks: a zone id, NoEvent or UnmatchedEvent.
 std::int16_t PollEvent();
 void WaitPointerRelease();
+
+// Every global of input polling as at program start.
+void ResetEvents();

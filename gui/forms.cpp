@@ -2,6 +2,8 @@
 
 #include "graphics/drawing.h"
 #include "graphics/fonts.h"
+#include "graphics/img_picture.h"
+#include "graphics/pixel_plot.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/presentation.h"
@@ -16,21 +18,6 @@ namespace {
 constexpr int FormWidth = 42;
 constexpr int IconSize = 16;
 
-inline void Plot(std::int32_t x, std::int32_t y, Color16 c) {
-    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return;
-    PutPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), c);
-}
-
-inline std::int16_t ClampX(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -1, 800)); }
-inline std::int16_t ClampY(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -1, 600)); }
-
-// One row of a picture: n pixels of two bytes, low byte first.
-void ReadRow(FileHandle& f, Color16* row, int n) {
-    std::uint8_t bytes[FormWidth * 2];
-    ReadBlock(f, bytes, static_cast<std::size_t>(n) * 2);
-    for (int i = 0; i < n; ++i) row[i] = static_cast<Color16>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-}
-
 // A 16 x 16 icon whose pixel (c, r), both from 1, lands at (left + c,
 // top + r); pixels equal to the key (when there is one) are not drawn.
 void DrawIcon(const std::string& name, std::int32_t left, std::int32_t top, std::int32_t key) {
@@ -38,9 +25,9 @@ void DrawIcon(const std::string& name, std::int32_t left, std::int32_t top, std:
     OpenForRead(f, name);
     Color16 row[IconSize];
     for (int r = 1; r <= IconSize; ++r) {
-        ReadRow(f, row, IconSize);
+        ReadImgPixels(f, row, IconSize);
         for (int c = 1; c <= IconSize; ++c)
-            if (key < 0 || row[c - 1] != key) Plot(left + c, top + r, row[c - 1]);
+            if (key < 0 || row[c - 1] != key) PlotPixel(left + c, top + r, row[c - 1]);
     }
     CloseFile(f);
 }
@@ -58,29 +45,29 @@ void DrawForm(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
     // Title bar: value 0 in the corner pieces lets the screen show through,
     // which shapes the corners; the stretched middle is always drawn.
     for (int r = 0; r <= 23; ++r) {
-        ReadRow(f, P, FormWidth);
+        ReadImgPixels(f, P, FormWidth);
         for (int c = 0; c <= 10; ++c)
-            if (P[c] != 0) Plot(x1 + c, y1 + r, P[c]);
-        for (std::int32_t c = 10; c <= w - 10; ++c) Plot(x1 + c, y1 + r, P[11]);
+            if (P[c] != 0) PlotPixel(x1 + c, y1 + r, P[c]);
+        for (std::int32_t c = 10; c <= w - 10; ++c) PlotPixel(x1 + c, y1 + r, P[11]);
         for (int c = 1; c <= 10; ++c)
-            if (P[42 - c] != 0) Plot(x2 - c, y1 + r, P[42 - c]);
+            if (P[42 - c] != 0) PlotPixel(x2 - c, y1 + r, P[42 - c]);
     }
     // Row 24 is passed over; row 25 is the side border.
-    ReadRow(f, P, FormWidth);
-    ReadRow(f, P, FormWidth);
+    ReadImgPixels(f, P, FormWidth);
+    ReadImgPixels(f, P, FormWidth);
     for (std::int32_t r = 23; r <= h - 3; ++r) {
         for (int c = 0; c <= 3; ++c) {
-            Plot(x1 + c, y1 + r, P[c]);
-            Plot(x2 - 1 - c, y1 + r, P[41 - c]);
+            PlotPixel(x1 + c, y1 + r, P[c]);
+            PlotPixel(x2 - 1 - c, y1 + r, P[41 - c]);
         }
     }
     // Rows 26 ... 70 are never drawn; rows 71 ... 74 are the bottom border.
-    for (int skip = 26; skip <= 70; ++skip) ReadRow(f, P, FormWidth);
+    for (int skip = 26; skip <= 70; ++skip) ReadImgPixels(f, P, FormWidth);
     for (std::int32_t r = h - 3; r <= h; ++r) {
-        ReadRow(f, P, FormWidth);
-        for (int c = 0; c <= 4; ++c) Plot(x1 + c, y1 + r, P[c]);
-        for (std::int32_t c = 4; c <= w - 3; ++c) Plot(x1 + c, y1 + r, P[11]);
-        for (int k = 0; k <= 4; ++k) Plot(x2 - 5 + k, y1 + r, P[37 + k]);
+        ReadImgPixels(f, P, FormWidth);
+        for (int c = 0; c <= 4; ++c) PlotPixel(x1 + c, y1 + r, P[c]);
+        for (std::int32_t c = 4; c <= w - 3; ++c) PlotPixel(x1 + c, y1 + r, P[11]);
+        for (int k = 0; k <= 4; ++k) PlotPixel(x2 - 5 + k, y1 + r, P[37 + k]);
     }
     // The title, in whole characters that end left of column x2.
     std::string shown = Cut255(title);

@@ -67,3 +67,8 @@ void ApplyComposeRules(std::string& s) {
         }
     }
 }
+
+void ResetKeyTable() {
+    for (ComposeRule& r : ComposeRules) r = ComposeRule{};
+    ComposeRuleCount = 0;
+}

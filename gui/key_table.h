@@ -32,3 +32,6 @@ void LoadKeyTable();
 // For each rule in file order, replaces the first occurrence of its
 // sequence by its result for as long as there is one. Allocates nothing.
 void ApplyComposeRules(std::string& s);
+
+// No rules, the table until LoadKeyTable reads one.
+void ResetKeyTable();

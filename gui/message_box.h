@@ -4,15 +4,6 @@
 // title bar, puts the screen back exactly and returns the answer.
 #pragma once
 
-#ifdef _WIN32
-// Windows' headers name their MessageBoxA and DrawTextA MessageBox and
-// DrawText through macros; take them away once those headers have been
-// read, so that the names are the box's and the font's.
-#include "platform/win32api.h"
-#undef MessageBox
-#undef DrawText
-#endif
-
 #include "gui/buttons.h"
 
 #include <cstdint>

@@ -237,12 +237,17 @@ void DragOutline(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_
         cy = PointerY - offY;
         if (cx < 0) cx = 0;
         if (cy < 0) cy = 0;
-        if (cy + height > 599) cy = 599 - height;
-        if (cx + width > 799) cx = 799 - width;
+        if (cy + height > ScreenMaxY()) cy = ScreenMaxY() - height;
+        if (cx + width > ScreenMaxX()) cx = ScreenMaxX() - width;
         MoveOutline(outline, static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy));
         PresentFrame();
     }
     newX = static_cast<std::int16_t>(cx);
     newY = static_cast<std::int16_t>(cy);
     EraseOutline(outline);
+}
+
+void ResetPointer() {
+    Ptr = PointerRecord{};
+    Outline = OutlineFrame{};
 }

@@ -17,3 +17,6 @@ void HidePointer();
 // held; returns its last corner.
 void DragOutline(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
                  std::int16_t& newX, std::int16_t& newY);
+
+// The pointer and the drag outline as at program start.
+void ResetPointer();

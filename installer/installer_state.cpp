@@ -1,20 +1,32 @@
 #include "installer/installer_state.h"
 
-#include "platform/win32api.h"
+#include "platform/engine.h"
 
 std::string DestDir;
 bool CancelRequested = false;
 std::uint16_t CancelButtonId = 0;
 
+namespace {
+// The system tick count wraps after 49 days; adding up the differences
+// between readings keeps the elapsed time right across the wrap.
+bool ClockStarted = false;
+std::uint32_t LastTick = 0;
+std::uint64_t ElapsedMs = 0;
+}  // namespace
+
 std::int64_t NowSeconds() {
-    // The system tick count wraps after 49 days; adding up the differences
-    // between readings keeps the elapsed time right across the wrap.
-    static bool started = false;
-    static DWORD last = 0;
-    static std::uint64_t elapsedMs = 0;
-    DWORD now = GetTickCount();
-    if (started) elapsedMs += static_cast<DWORD>(now - last);
-    started = true;
-    last = now;
-    return static_cast<std::int64_t>(elapsedMs / 1000);
+    std::uint32_t now = SystemTicks();
+    if (ClockStarted) ElapsedMs += static_cast<std::uint32_t>(now - LastTick);
+    ClockStarted = true;
+    LastTick = now;
+    return static_cast<std::int64_t>(ElapsedMs / 1000);
+}
+
+void ResetInstallerState() {
+    DestDir.clear();
+    CancelRequested = false;
+    CancelButtonId = 0;
+    ClockStarted = false;
+    LastTick = 0;
+    ElapsedMs = 0;
 }

@@ -10,3 +10,7 @@ extern std::uint16_t CancelButtonId;
 
 // Whole seconds of elapsed time; only differences mean anything.
 std::int64_t NowSeconds();
+
+// The shared state as at program start; the elapsed time starts again
+// from the next reading.
+void ResetInstallerState();

@@ -1,3 +1,7 @@
+#include "installer/run_state.h"
 #include "installer/setup_driver.h"
 
-int main() { return RunSetup(); }
+int main() {
+    ResetForRun();
+    return RunSetup();
+}

@@ -3,6 +3,20 @@
 // code page of the installer's font vn.bin.
 #pragma once
 
+// The program's name, maker and version, as Windows shows them in the
+// properties of Setup.exe. Plain macros: the resource compiler reads them
+// too (assets/setup.rc), and nothing else of this file.
+#define MAVO_PRODUCT_NAME "MAVO"
+#define MAVO_FILE_DESCRIPTION "MAVO Setup"
+#define MAVO_COMPANY_NAME "MAVO project"
+#define MAVO_LEGAL_COPYRIGHT "Copyright (C) MAVO project"
+#define MAVO_VERSION_MAJOR 1
+#define MAVO_VERSION_MINOR 0
+#define MAVO_VERSION_PATCH 0
+#define MAVO_VERSION_BUILD 0
+
+#ifndef RC_INVOKED
+
 // Contact addresses, at the end of the graphics check's notice and on the
 // licence page.
 inline constexpr const char* ContactEmail = "mavo@example.org";
@@ -54,3 +68,5 @@ inline constexpr const char* DefaultUserPlace = "H\xA7 N\xE9i";       // HÃ  Ná»
 // Slide-show pictures 2 to 4 of the copy page (at most 20 bytes); picture
 // 1 is always mavo.gif.
 inline constexpr const char* SlidePictures[3] = {"slide2.gif", "slide3.gif", "slide4.gif"};
+
+#endif  // RC_INVOKED

@@ -3,7 +3,7 @@
 #include "gui/desktop_shell.h"
 #include "platform/files.h"
 #include "platform/run_observer.h"
-#include "platform/win32api.h"
+#include "platform/engine.h"
 #include "installer/installer_state.h"
 #include "installer/pages/pages.h"
 #include "installer/startup.h"
@@ -42,16 +42,16 @@ void EndRun(int code) {
 
 bool RunEnded() { return Ended; }
 
-int RunSetup() {
-    Ended = false;
-    EndCode = 0;
-    DestDir.clear();
-    CancelRequested = false;
-    CancelButtonId = 0;
+std::vector<std::string> SetupPageNames() {
+    std::vector<std::string> names;
+    for (const PageEntry& page : Pages) names.emplace_back(page.name);
+    return names;
+}
 
+int RunSetup() {
     InitializeUnits();
     ConnectPackedFiles();
-    MessageBoxA(nullptr, StartNotice, "Setup", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
+    InformationNotice("Setup", StartNotice);
     SetReadOnlyOpening();
 
     InitDesktop();
@@ -62,4 +62,9 @@ int RunSetup() {
     }
     ShutdownDesktop();
     return 0;
+}
+
+void ResetSetupDriver() {
+    Ended = false;
+    EndCode = 0;
 }

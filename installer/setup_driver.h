@@ -1,10 +1,19 @@
 #pragma once
 
-// The whole setup run, from start-up to the end; returns the exit code.
+#include <string>
+#include <vector>
+
+// The whole setup run, from start-up to the end, in a program whose state
+// is as at its start (ResetForRun); returns the exit code.
 int RunSetup();
+// The pages' names, in the order of the run.
+std::vector<std::string> SetupPageNames();
 
 // A page that ends the run early (the graphics check's time-out, Cancel on
 // the welcome or user details page) stops the graphics and calls this; the
 // driver then runs no further page and RunSetup returns code.
 void EndRun(int code);
 bool RunEnded();
+
+// No run ended, as at program start.
+void ResetSetupDriver();

@@ -3,15 +3,15 @@
 #include "gui/message_box.h"
 #include "platform/files.h"
 #include "platform/short_string.h"
-#include "platform/win32api.h"
+#include "platform/staged_file.h"
+#include "platform/engine.h"
 #include "installer/installer_state.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
 const char* const ShortcutNotMadeText = "Khong the tao Shortcut tren Windows desktop";
-
-std::uint8_t ShortcutTemplate[ShortcutSize];
 
 namespace {
 
@@ -22,8 +22,11 @@ void PutWord(std::uint8_t* t, int at, std::uint16_t w) {
     t[at + 1] = static_cast<std::uint8_t>(w >> 8);
 }
 
-void BuildTemplate(std::uint8_t* t) {
-    std::memset(t, 0, ShortcutSize);
+using PifBytes = std::array<std::uint8_t, ShortcutSize>;
+
+PifBytes BuildTemplate() {
+    PifBytes pif{};
+    std::uint8_t* t = pif.data();
     // The DOS part.
     t[0x001] = 0x78;  // checksum byte, kept as it is after patching
     std::memcpy(t + 0x002, "KELMIRA                       ", 30);
@@ -66,77 +69,51 @@ void BuildTemplate(std::uint8_t* t) {
     for (const auto& [at, value] : bytes) t[at] = value;
     PutString(t, 0x305, "Terminal");
     PutString(t, 0x325, "Lucida Console");
+    return pif;
 }
 
-const bool TemplateBuilt = (BuildTemplate(ShortcutTemplate), true);
+const PifBytes Template = BuildTemplate();
 
 // The string's bytes and one NUL; the rest of the field keeps its bytes.
-void PatchField(int at, const std::string& value) {
-    std::memcpy(ShortcutTemplate + at, value.data(), value.size());
-    ShortcutTemplate[at + value.size()] = 0;
+void PatchField(PifBytes& pif, int at, const std::string& value) {
+    std::memcpy(pif.data() + at, value.data(), value.size());
+    pif[at + value.size()] = 0;
 }
 
 bool Fits(const std::string& value, int width) { return value.size() + 1 <= static_cast<std::size_t>(width); }
 
-FileHandle PifFile;
-std::string PifTemp;
-
-void RemovePifTemp() {
-    DiscardFile(PifFile);
-    if (!PifTemp.empty()) TryRemoveFile(PifTemp);
-    PifTemp.clear();
-}
-
 }  // namespace
 
-void ResetShortcutTemplate() { BuildTemplate(ShortcutTemplate); }
-
-std::string EnvironmentValue(const std::string& name) {
-    std::vector<char> buffer(256);
-    for (;;) {
-        DWORD n = GetEnvironmentVariableA(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return "";
-        if (n < buffer.size()) return std::string(buffer.data(), n);
-        if (n > 32768) return "";  // no real variable is this long
-        buffer.resize(n + 1);
-    }
-}
+const std::uint8_t* const ShortcutTemplate = Template.data();
 
 bool WriteShortcut(const std::string& pifPath, const std::string& title, const std::string& program,
                    const std::string& workDir, const std::string& icon, bool closeOnExit,
                    std::uint8_t runMode, bool fullScreen) {
-    (void)TemplateBuilt;
     if (pifPath.empty() || pifPath.size() > MaxShortString) return false;
     if (!Fits(program, PifProgramWidth) || !Fits(workDir, PifWorkDirWidth) || !Fits(icon, PifIconWidth))
         return false;
 
-    std::string temp;
-    if (!TryCreateTemporary(PifFile, FolderPart(pifPath), temp)) return false;
-    PifTemp = temp;
-    PifFile.name = pifPath;  // errors name the shortcut itself
-    RunTimeErrorCleanup = RemovePifTemp;
+    StagedFile out;
+    if (!BeginStaged(out, pifPath)) return false;
 
-    PatchField(PifTitleAt, title.substr(0, PifTitleWidth - 1));
-    PatchField(PifProgramAt, program);
-    PatchField(PifWorkDirAt, workDir);
-    if (!icon.empty()) PatchField(PifIconAt, icon);
-    ShortcutTemplate[PifCloseFlagAt] = closeOnExit ? 0x10 : 0x00;
+    // Each shortcut starts from the template as the program holds it.
+    PifBytes pif = Template;
+    PatchField(pif, PifTitleAt, title.substr(0, PifTitleWidth - 1));
+    PatchField(pif, PifProgramAt, program);
+    PatchField(pif, PifWorkDirAt, workDir);
+    if (!icon.empty()) PatchField(pif, PifIconAt, icon);
+    pif[PifCloseFlagAt] = closeOnExit ? 0x10 : 0x00;
     switch (runMode) {
-    case 1: ShortcutTemplate[PifRunModeAt] = 0x22; break;
-    case 2: ShortcutTemplate[PifRunModeAt] = 0x12; break;
-    case 3: ShortcutTemplate[PifRunModeAt] = 0x02; break;
+    case 1: pif[PifRunModeAt] = 0x22; break;
+    case 2: pif[PifRunModeAt] = 0x12; break;
+    case 3: pif[PifRunModeAt] = 0x02; break;
     default: break;
     }
-    ShortcutTemplate[PifWinFlagsAt] = fullScreen ? 0x0A : 0x02;
-    ShortcutTemplate[PifFullScreenAt] = fullScreen ? 0x01 : 0x00;
+    pif[PifWinFlagsAt] = fullScreen ? 0x0A : 0x02;
+    pif[PifFullScreenAt] = fullScreen ? 0x01 : 0x00;
 
-    WriteBlock(PifFile, ShortcutTemplate, ShortcutSize);
-    CloseFile(PifFile);
-    RunTimeErrorCleanup = nullptr;
-    PifTemp.clear();
-    bool placed = TryReplaceFile(temp, pifPath);
-    if (!placed) TryRemoveFile(temp);
-    return placed;
+    WriteBlock(out.file, pif.data(), pif.size());
+    return CommitStaged(out);
 }
 
 void CreateDesktopShortcut() {

@@ -18,18 +18,16 @@ constexpr int PifRunModeAt = 0x1AF;
 constexpr int PifFullScreenAt = 0x2DE;
 constexpr int PifIconAt = 0x273, PifIconWidth = 80;
 
-// One buffer for the whole program: patching changes it in place, so a
-// second shortcut starts from the first one's values.
-extern std::uint8_t ShortcutTemplate[ShortcutSize];
-// Puts the template back as the program starts with it (for tests).
-void ResetShortcutTemplate();
+// The template as the program holds it; every shortcut is made from a
+// copy of it, so one written earlier leaves nothing in the next.
+extern const std::uint8_t* const ShortcutTemplate;
 
 // Writes pifPath from the template. A title longer than its field is cut
 // (it is only a label); a program, start-up folder or icon file that does
-// not fit its field, or a pifPath longer than 255 bytes, writes nothing
-// and leaves the template untouched, since a cut path would point
-// somewhere else. A file that cannot be created also gives false, and an
-// existing shortcut of that name is then kept. The file is written under
+// not fit its field, or a pifPath longer than 255 bytes, writes nothing,
+// since a cut path would point somewhere else. A file that cannot be
+// created also gives false, and an existing shortcut of that name is then
+// kept. The file is written under
 // a temporary name and moved into place once complete; a write error ends
 // the program with a run-time I/O error and removes the temporary file.
 bool WriteShortcut(const std::string& pifPath, const std::string& title, const std::string& program,
@@ -44,6 +42,3 @@ void CreateDesktopShortcut();
 // The box text when the shortcut could not be made.
 extern const char* const ShortcutNotMadeText;
 
-// An environment variable, "" when missing; names are matched without
-// regard to case, as on Windows.
-std::string EnvironmentValue(const std::string& name);

@@ -3,14 +3,16 @@
 #include "gui/buttons.h"
 #include "gui/events.h"
 #include "gui/message_box.h"
-#include "installer/packed_file.h"
+#include "codec/packed_file.h"
+#include "installer/installer_state.h"
 
 namespace {
 
-std::int16_t PollAndTrack() {
+// A packed file stops when the poll at its refill is the Cancel button.
+bool CancelPressed() {
     std::int16_t id = PollEvent();
     TrackTextButtons();
-    return id;
+    return static_cast<std::uint16_t>(id) == CancelButtonId;
 }
 
 void ShowBox(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title) {
@@ -20,6 +22,6 @@ void ShowBox(std::int16_t x, std::int16_t y, const std::string& text, const std:
 }  // namespace
 
 void ConnectPackedFiles() {
-    PackedFilePoll = PollAndTrack;
+    PackedFileStop = CancelPressed;
     PackedFileBox = ShowBox;
 }

@@ -14,3 +14,9 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
 void WINAPI DirectDrawBlit(const void* pixels);
 // Lets go of the window and the display.
 void WINAPI CloseDirectDraw();
+
+#ifdef _WIN32
+// The blit helper's globals as at program start. On Linux the device
+// keeps them, and its own reset puts them back.
+void ResetDrawHost();
+#endif

@@ -76,3 +76,11 @@ void WINAPI CloseDirectDraw() {
     BlitDC = nullptr;
     BlitWindow = nullptr;
 }
+
+void ResetDrawHost() {
+    BlitWindow = nullptr;
+    BlitDC = nullptr;
+    BlitWidth = 0;
+    BlitHeight = 0;
+    std::memset(&Info, 0, sizeof Info);
+}

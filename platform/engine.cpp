@@ -1,12 +1,13 @@
 #include "platform/engine.h"
 
-#include "platform/host_window.h"
+#include "platform/host_window_proc.h"
 #include "platform/presentation.h"
 #include "platform/rounding.h"
 #include "platform/surface.h"
 #include "platform/win32api.h"
 
 #include <cstdlib>
+#include <vector>
 
 #if defined(_WIN32)
 #include <cpuid.h>
@@ -118,6 +119,23 @@ void ReportLeaks() {
     ErrorNotice("MEMORY MANAGEMENT ERROR !", text);
 }
 
+void InformationNotice(const std::string& caption, const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+std::uint32_t SystemTicks() { return GetTickCount(); }
+
+std::string EnvironmentValue(const std::string& name) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        DWORD n = GetEnvironmentVariableA(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return "";
+        if (n < buffer.size()) return std::string(buffer.data(), n);
+        if (n > 32768) return "";  // no real variable is this long
+        buffer.resize(n + 1);
+    }
+}
+
 void DelayMs(std::uint32_t ms) {
     DWORD start = GetTickCount();
     while (static_cast<DWORD>(GetTickCount() - start) < ms) {
@@ -151,4 +169,13 @@ void EngineStop() {
     ReportLeaks();
     KillTimer(HostWindow, 1);
     CloseHostWindow();
+}
+
+void ResetEngine() {
+    // The frame buffer is the engine's (EngineStart makes it); it goes back
+    // through the counter before the counter starts again.
+    if (WorkSurface.owned) FreeSurface(WorkSurface);
+    TrackedBytes = 0;
+    SystemCursorVisible = true;
+    CpuHasMmx = false;
 }

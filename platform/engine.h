@@ -3,14 +3,14 @@
 // busy-wait delay and the visibility of the system pointer.
 #pragma once
 
+#include "platform/frame_size.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Frame configuration.
+// Frame configuration (its size: platform/frame_size.h).
 extern const char* const FrameTitle;  // "MAVO version Demo"
-constexpr std::int32_t FrameWidth = 800;
-constexpr std::int32_t FrameHeight = 600;
 
 extern std::int32_t TrackedBytes;
 extern bool SystemCursorVisible;
@@ -20,6 +20,14 @@ void EngineStop();
 
 [[noreturn]] void FatalError(const std::string& title, const std::string& text);
 void ErrorNotice(const std::string& title, const std::string& text);
+// A plain Windows message box with the information icon, in front of every
+// window, for the notices before and after the graphics run.
+void InformationNotice(const std::string& caption, const std::string& text);
+// The system's millisecond tick count (wraps after 49 days).
+std::uint32_t SystemTicks();
+// An environment variable, "" when missing; names are matched without
+// regard to case, as on Windows.
+std::string EnvironmentValue(const std::string& name);
 
 // The two-line text of a failed window function: first line, then the
 // standard line naming the function.
@@ -35,6 +43,10 @@ void SetSystemCursorVisible(bool show);
 // What the run-time learnt at start: CPUID present and its feature bit 23.
 bool ProbeMmx();
 extern bool CpuHasMmx;
-// Initialisation step 1 (learn MMX) and step 7 (the processor check).
+// The run-time's first step, which learns whether the processor has MMX,
+// and the engine's, which stops a processor without it.
 void InitRuntime();
 void InitEngineCore();
+
+// The engine's globals as at program start, its frame buffer freed.
+void ResetEngine();

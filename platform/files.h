@@ -35,9 +35,9 @@ struct FileHandle {
     std::int64_t readable = -1;
 };
 
-// The mode in which existing files are opened for reading: read-only. Set
-// at start-up (twice, as the start-up order asks); tools rely on the same
-// default.
+// The mode in which existing files are opened for reading: read-only, so
+// that media on a read-only stick or share open. Set at start-up; tools
+// rely on the same default.
 extern bool OpenReadOnly;
 void SetReadOnlyOpening();
 
@@ -70,6 +70,17 @@ bool TryCreateForWrite(FileHandle& f, const std::string& name);
 // never opens an existing file or writes through a link. tempName gets
 // the name (folder included). False when the folder takes no new file.
 bool TryCreateTemporary(FileHandle& f, const std::string& folder, std::string& tempName);
+// Whether a name without its folder has the form TryCreateTemporary gives
+// its files: "~mv", five digits, ".tmp", letters without regard to case.
+inline bool IsTemporaryName(const std::string& leaf) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const char* const form = "~mv#####.tmp";  // # stands for a digit
+    if (leaf.size() != 12) return false;
+    for (std::size_t i = 0; i < leaf.size(); ++i) {
+        if (form[i] == '#' ? leaf[i] < '0' || leaf[i] > '9' : fold(leaf[i]) != form[i]) return false;
+    }
+    return true;
+}
 bool TryCreateFolder(const std::string& name);
 bool FileExists(const std::string& name);
 bool FolderExists(const std::string& name);
@@ -93,3 +104,7 @@ std::string FolderPart(const std::string& name);
 // Names compared as Windows compares them: ASCII letters without regard
 // to case, every other byte as it is.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
+// The file layer as at program start: no error noted, no cleanup hook,
+// no test faults.
+void ResetFiles();

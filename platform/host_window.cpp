@@ -1,6 +1,5 @@
-#include "platform/host_window.h"
+#include "platform/host_window_proc.h"
 
-#include "gui/desktop_shell.h"
 #include "platform/engine.h"
 #include "platform/presentation.h"
 
@@ -16,6 +15,7 @@ std::uint16_t MouseY = 0;
 bool LeftButtonDown = false;
 bool RightButtonDown = false;
 std::uint32_t TickCount = 0;
+std::int32_t DesktopState = 0;
 
 const char* const HostClassName = "ZORP window";
 
@@ -97,7 +97,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         TickCount = 0;
         return 0;
     case WM_DESTROY:
-        if (DesktopState == 10) {
+        if (DesktopState == DesktopClosing) {
             WindowAlive = false;
             if (ReleaseDC(HostWindow, HostDC) == 0)
                 FatalError("WINDOWS ERROR",
@@ -217,4 +217,9 @@ void CloseHostWindow() {
     if (!WindowAlive) return;
     DestroyWindow(HostWindow);
     PumpMessages();
+}
+
+void ResetHostWindow() {
+    InitHostWindowUnit();
+    ClassIcon = nullptr;
 }

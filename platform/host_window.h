@@ -2,12 +2,11 @@
 // state, and the message pump that everyone who draws or polls runs.
 #pragma once
 
-#include "platform/win32api.h"
-
 #include <cstdint>
 
-extern HWND HostWindow;
-extern HDC HostDC;
+// The window itself, its handles and procedure, are in host_window_proc.h,
+// for the platform's own files: this header keeps the window system's
+// names out of the toolkit and the pages.
 extern bool WindowAlive;
 extern bool AppActive;
 // Entries 0..255: key held, by virtual-key code; entry 256: the key-event flag.
@@ -20,13 +19,16 @@ extern std::uint16_t MouseY;
 extern bool LeftButtonDown;
 extern bool RightButtonDown;
 extern std::uint32_t TickCount;
+// The state of the shell around the pages: 0 while it runs; DesktopClosing
+// once it has begun to close, which tells the window procedure that the
+// window's destruction is the final one. Set by the shell (gui/desktop_shell).
+extern std::int32_t DesktopState;
+constexpr std::int32_t DesktopClosing = 10;
 
 extern const char* const HostClassName;  // "ZORP window"
 
 void RegisterHostClass();
-HWND CreateHostWindow(const char* title);
 void WaitForCreate();
-LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PumpMessages();
 void WaitWhileInactive();
 void PumpAndWait();
@@ -38,3 +40,6 @@ void CloseHostWindow();
 
 // Unit start: the key table cleared, the window active, the rest zero.
 void InitHostWindowUnit();
+
+// Every global of the host window part as at program start.
+void ResetHostWindow();

@@ -2,16 +2,22 @@
 
 #include "platform/drawhost.h"
 #include "platform/engine.h"
-#include "platform/host_window.h"
+#include "platform/host_window_proc.h"
 #include "platform/surface.h"
+
+#include "platform/win32api.h"
 
 #include <cstring>
 
 bool DisplayTaken = false;
 bool ModeChanged = false;
+std::int32_t DisplayMaxX = 0;
+std::int32_t DisplayMaxY = 0;
+
+namespace {
+// The mode found by SetDisplayMode, switched to and back from.
 DEVMODEA DisplayModeRecord{};
-LONG DisplayMaxX = 0;
-LONG DisplayMaxY = 0;
+}  // namespace
 
 void PresentFrame() {
     DirectDrawBlit(WorkSurface.pixels);
@@ -63,4 +69,17 @@ void SetDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bits) 
 
 void RestoreDisplayMode() {
     if (ModeChanged) ChangeDisplaySettingsA(nullptr, 0);
+}
+
+void ResetPresentation() {
+    DisplayTaken = false;
+    ModeChanged = false;
+    DisplayModeRecord = DEVMODEA{};
+    DisplayMaxX = 0;
+    DisplayMaxY = 0;
+#ifdef _WIN32
+    // The blit helper is this file's to open and close; on Linux the
+    // device keeps its state, and its own reset puts it back.
+    ResetDrawHost();
+#endif
 }

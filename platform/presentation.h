@@ -2,19 +2,19 @@
 // helper.
 #pragma once
 
-#include "platform/win32api.h"
-
 #include <cstdint>
 
 extern bool DisplayTaken;
 extern bool ModeChanged;
-extern DEVMODEA DisplayModeRecord;
 // The taken display's largest coordinates (799 and 599 for 800 x 600).
-extern LONG DisplayMaxX;
-extern LONG DisplayMaxY;
+extern std::int32_t DisplayMaxX;
+extern std::int32_t DisplayMaxY;
 
 void PresentFrame();
 void TakeDisplay(std::int32_t width, std::int32_t height);
 void ReleaseDisplay();
 void SetDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bits);
 void RestoreDisplayMode();
+
+// No display taken and no mode changed, as at program start.
+void ResetPresentation();

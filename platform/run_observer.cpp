@@ -13,3 +13,5 @@ void NoteBoxShown(const std::string& title, const std::string& text) {
 void NoteBoxAnswered(const std::string& title, const std::string& text, std::uint8_t answer) {
     if (Observer.boxAnswered != nullptr) Observer.boxAnswered(title, text, answer);
 }
+
+void ResetRunObserver() { Observer = RunObserver{}; }

@@ -24,3 +24,6 @@ extern RunObserver Observer;
 void NotePageStarted(const char* name);
 void NoteBoxShown(const std::string& title, const std::string& text);
 void NoteBoxAnswered(const std::string& title, const std::string& text, std::uint8_t answer);
+
+// Every hook null again.
+void ResetRunObserver();

@@ -192,3 +192,5 @@ void FrameRestoreRect(std::int32_t x, std::int32_t y, Surface& region) {
     }
     FreeSurface(region);
 }
+
+void ResetSurfaces() { WorkSurface = Surface{}; }

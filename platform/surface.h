@@ -3,6 +3,8 @@
 // the frame operations keep every write inside the frame buffer.
 #pragma once
 
+#include "platform/frame_size.h"
+
 #include <cstdint>
 
 using Color16 = std::uint16_t;
@@ -38,8 +40,8 @@ void SurfaceLine(Surface& s, std::int32_t x1, std::int32_t y1, std::int32_t x2, 
 void SurfacePut(Surface& dest, const Surface& src, std::int32_t x, std::int32_t y);
 void SurfaceGet(const Surface& src, Surface& dest, std::int32_t x, std::int32_t y);
 
-constexpr std::int32_t FrameMaxX() { return 799; }
-constexpr std::int32_t FrameMaxY() { return 599; }
+constexpr std::int32_t FrameMaxX() { return FrameWidth - 1; }
+constexpr std::int32_t FrameMaxY() { return FrameHeight - 1; }
 
 // Inline: text, pictures and GIF pictures all come through here.
 inline void FramePutPixel(std::int32_t x, std::int32_t y, Color16 c) {
@@ -52,3 +54,7 @@ void FrameVLine(std::int16_t x, std::int16_t y1, std::int16_t y2, Color16 c);
 void FrameLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Color16 c);
 void FrameSaveRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, Surface& region);
 void FrameRestoreRect(std::int32_t x, std::int32_t y, Surface& region);
+
+// The frame buffer's record as at program start (ResetEngine has freed
+// its pixels).
+void ResetSurfaces();

@@ -9,11 +9,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// Only the platform's own files include this: Windows' headers name
+// DrawTextA and MessageBoxA DrawText and MessageBox through macros, which
+// would rename the program's functions of those names.
 #include <windows.h>
-// Windows names its own text and box calls DrawText and MessageBox through
-// macros; the program's functions of those names must stay themselves.
-#undef DrawText
-#undef MessageBox
 #else
 #include "platform/standin/win32_standin.h"
 #endif

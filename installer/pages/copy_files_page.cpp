@@ -17,7 +17,8 @@
 #include "platform/short_string.h"
 #include "installer/install_list.h"
 #include "installer/installer_state.h"
-#include "installer/packed_file.h"
+#include "codec/packed_file.h"
+#include "installer/media_checksums.h"
 #include "installer/settings.h"
 
 namespace {
@@ -83,11 +84,17 @@ void CopyFilesPage() {
     OpenInstallList(list);
     std::string entry;
     bool more = NextListEntry(list, entry);
-    std::int32_t total = CountListTotal();
+    // Media with a damaged checksum list install nothing: its box, then
+    // the result of a cancel.
+    bool damaged = !LoadMediaChecksums();
+    if (damaged) more = false, CancelRequested = true;
+    std::int32_t total = damaged ? 0 : CountListTotal();
     std::int64_t done = 0;
     while (more) {
         ShowStatus(Join255({"Copying: ", entry}));
+        ExpectChecksumOf(entry);
         UnpackFile(entry, DestDir);
+        CancelRequested = PackedFileStopped;
         done += FileSizeInRecords(entry);
         // With nothing to count (every entry missing or under 128 bytes)
         // the bar and the picture stay as they are.

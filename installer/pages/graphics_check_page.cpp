@@ -8,7 +8,7 @@
 #include "gui/forms.h"
 #include "gui/pointer.h"
 #include "platform/presentation.h"
-#include "platform/win32api.h"
+#include "platform/engine.h"
 #include "installer/installer_state.h"
 #include "installer/settings.h"
 #include "installer/setup_driver.h"
@@ -77,6 +77,12 @@ void GraphicsCheckPage() {
     }
     StopGraphics();
     std::string text = std::string(FailureNotice) + ContactEmail;
-    MessageBoxA(nullptr, text.c_str(), "Setup", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
+    InformationNotice("Setup", text);
     EndRun(0);
+}
+
+void ResetGraphicsCheckPage() {
+    Deadline = 0;
+    LastShown = 0;
+    Shown = false;
 }

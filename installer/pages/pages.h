@@ -1,7 +1,7 @@
 // The installer's pages, in the order the setup driver runs them, and the
 // pieces of them that other parts and tests call. Each page draws over
 // what the one before left on the screen; a page that ends the run early
-// stops the graphics and ends the program itself.
+// stops the graphics and calls EndRun.
 #pragma once
 
 #include <string>
@@ -18,6 +18,10 @@ extern std::string UserPlaceText;
 // Writes DestDir + "userinfo.inp" (DestDir ends in "\") from the two texts
 // above and offers the desktop shortcut.
 void SaveUserDetails();
+// A folder the installer can install into: a drive letter, ":" and a root
+// ("C:\mavo", "d:/x", "C:\"). Anything else would land relative to the
+// media folder or the current drive's root.
+bool IsFullFolderPath(const std::string& path);
 // Creates every missing folder along path; false when one cannot be made.
 bool CreateFolderPath(const std::string& path);
 // True when path (one trailing "\" dropped) names an existing folder,
@@ -26,3 +30,7 @@ bool FolderPathExists(const std::string& path);
 
 // The copy page's status line, under the progress bar.
 void ShowStatus(const std::string& text);
+
+// The pages' own globals as at program start.
+void ResetGraphicsCheckPage();  // graphics_check_page.cpp
+void ResetUserDetailsPage();    // user_details_page.cpp

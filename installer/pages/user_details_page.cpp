@@ -12,6 +12,7 @@
 #include "gui/text_field.h"
 #include "platform/files.h"
 #include "platform/short_string.h"
+#include "platform/staged_file.h"
 #include "installer/installer_state.h"
 #include "installer/setup_driver.h"
 #include "installer/settings.h"
@@ -42,40 +43,20 @@ void MoveFocus(int& current, int to) {
     RefreshField(Fields[current - 1]);
 }
 
-// The file being written, for a run-time error part way through it.
-FileHandle InfoFile;
-std::string InfoTemp;
-
-void RemoveInfoTemp() {
-    DiscardFile(InfoFile);
-    if (!InfoTemp.empty()) TryRemoveFile(InfoTemp);
-    InfoTemp.clear();
-}
-
 // userinfo.inp goes under a temporary name first and replaces an earlier
 // one only once it is complete; errors name the real file.
 void WriteUserInfo(const std::string& name) {
-    std::string temp;
-    if (!TryCreateTemporary(InfoFile, FolderPart(name), temp)) {
+    StagedFile info;
+    if (!BeginStaged(info, name)) {
         // What is missing when a new file cannot be made is its folder.
         int code = FileErrorCode() == IoFileNotFound ? IoPathNotFound : FileErrorCode();
         RunTimeIOError(code, "create", name);
     }
-    InfoTemp = temp;
-    InfoFile.name = name;
-    RunTimeErrorCleanup = RemoveInfoTemp;
-    WriteTextLine(InfoFile, "[User]");
-    WriteTextLine(InfoFile, UserNameText);
-    WriteTextLine(InfoFile, UserPlaceText);
-    WriteTextLine(InfoFile, "[end]");
-    CloseFile(InfoFile);
-    RunTimeErrorCleanup = nullptr;
-    InfoTemp.clear();
-    if (!TryReplaceFile(temp, name)) {
-        int code = FileErrorCode();
-        TryRemoveFile(temp);
-        RunTimeIOError(code, "create", name);
-    }
+    WriteTextLine(info.file, "[User]");
+    WriteTextLine(info.file, UserNameText);
+    WriteTextLine(info.file, UserPlaceText);
+    WriteTextLine(info.file, "[end]");
+    if (!CommitStaged(info)) RunTimeIOError(info.failCode, "create", name);
 }
 
 }  // namespace
@@ -98,6 +79,13 @@ bool CreateFolderPath(const std::string& path) {
     return true;
 }
 
+bool IsFullFolderPath(const std::string& path) {
+    if (path.size() < 3) return false;
+    char d = path[0];
+    bool letter = (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
+    return letter && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
 void SaveUserDetails() {
     WriteUserInfo(DestDir + "userinfo.inp");
     std::uint8_t answer = MessageBox(100, 140, ShortcutQuestion, " Create a shortcut", BoxYesNo);
@@ -107,7 +95,7 @@ void SaveUserDetails() {
 void UserDetailsPage() {
     ResetTextButtons();
     DrawForm(160, 100, 640, 300, "Setup");
-    DrawGifKeyed(599, 539, "logo.gif");
+    DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, "logo.gif");
     const char* const defaults[3] = {DefaultUserName, DefaultUserPlace, "C:\\mavo"};
     for (int i = 1; i <= 3; ++i) {
         InputField& f = Fields[i - 1];
@@ -122,32 +110,40 @@ void UserDetailsPage() {
 
     int current = 1;
     std::uint8_t result = 0;
-    do {
-        result = static_cast<std::uint8_t>(PollEvent());
-        TrackTextButtons();
-        BlinkCaret(Fields[current - 1]);
-        if (PointerButtons == 1) {
-            for (int i = 1; i <= 3; ++i) {
-                const InputField& f = Fields[i - 1];
-                if (PointerIn(f.x, f.y, static_cast<std::int16_t>(f.x + 306), static_cast<std::int16_t>(f.y + 40)))
-                    MoveFocus(current, i);
+    for (;;) {
+        do {
+            result = static_cast<std::uint8_t>(PollEvent());
+            TrackTextButtons();
+            BlinkCaret(Fields[current - 1]);
+            if (PointerButtons == 1) {
+                for (int i = 1; i <= 3; ++i) {
+                    const InputField& f = Fields[i - 1];
+                    if (PointerIn(f.x, f.y, static_cast<std::int16_t>(f.x + 306), static_cast<std::int16_t>(f.y + 40)))
+                        MoveFocus(current, i);
+                }
+                FieldKey(Fields[current - 1], LastEvent);
             }
-            FieldKey(Fields[current - 1], LastEvent);
-        }
-        std::uint8_t c = LastEvent.charCode;
-        if (c != 0) {
-            FieldKey(Fields[current - 1], LastEvent);
-            if (c == Enter || c == Tab) {
-                if (current < 3) MoveFocus(current, current + 1);
-                else if (c == Tab) MoveFocus(current, 1);
-                else result = 1;
+            std::uint8_t c = LastEvent.charCode;
+            if (c != 0) {
+                FieldKey(Fields[current - 1], LastEvent);
+                if (c == Enter || c == Tab) {
+                    if (current < 3) MoveFocus(current, current + 1);
+                    else if (c == Tab) MoveFocus(current, 1);
+                    else result = 1;
+                }
+            } else {
+                FieldKey(Fields[current - 1], LastEvent);
+                if (LastEvent.scanCode == ScanDown && current < 3) MoveFocus(current, current + 1);
+                else if (LastEvent.scanCode == ScanUp && current > 1) MoveFocus(current, current - 1);
             }
-        } else {
-            FieldKey(Fields[current - 1], LastEvent);
-            if (LastEvent.scanCode == ScanDown && current < 3) MoveFocus(current, current + 1);
-            else if (LastEvent.scanCode == ScanUp && current > 1) MoveFocus(current, current - 1);
-        }
-    } while (LastEvent.charCode != Esc && result != 1 && result != 2);
+        } while (LastEvent.charCode != Esc && result != 1 && result != 2);
+        if (result == 2 || IsFullFolderPath(Fields[2].text)) break;
+        // Nothing is made or written for a folder that is not a full path;
+        // the user corrects it in place.
+        MessageBox(100, 100, "Khong the tao thu muc", "Error", BoxOk);
+        result = 0;
+        MoveFocus(current, 3);
+    }
     ResetTextButtons();
     ClearZones();
 
@@ -164,4 +160,10 @@ void UserDetailsPage() {
     if (!CreateFolderPath(DestDir)) MessageBox(100, 100, "Khong the tao thu muc", "Error", BoxOk);
     SaveUserDetails();
     DestDir.pop_back();
+}
+
+void ResetUserDetailsPage() {
+    UserNameText.clear();
+    UserPlaceText.clear();
+    for (InputField& f : Fields) f = InputField{};
 }

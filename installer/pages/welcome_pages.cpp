@@ -37,11 +37,11 @@ constexpr std::uint16_t UserPictureKey = 0xC719;
 void DrawUserPicture() {
     FileHandle f;
     OpenForRead(f, "user3232.img");
-    std::uint8_t row[64];
+    Color16 row[32];
     for (int r = 1; r <= 32; ++r) {
-        ReadBlock(f, row, sizeof row);
+        ReadImgPixels(f, row, 32);
         for (int c = 0; c < 32; ++c) {
-            std::uint16_t value = static_cast<std::uint16_t>(row[2 * c] | (row[2 * c + 1] << 8));
+            Color16 value = row[c];
             if (value != UserPictureKey)
                 PutPixel(static_cast<std::int16_t>(170 + c), static_cast<std::int16_t>(44 + r), value);
         }

@@ -1,4 +1,7 @@
 // The sim device: a scripted stand-in for Windows, for tests and mavo-sim.
+// The Windows rules it shares with the sdl device (the window's life,
+// default processing, timers, the pointer's count, the message loop) are
+// in window_rules.cpp; its scripts are read in sim_script.cpp.
 //
 // It covers: a virtual clock (one millisecond passes with every
 // GetTickCount and every empty PeekMessageA, so busy waits end and long
@@ -6,14 +9,15 @@
 // (WM_MOUSEMOVE with MK_ flags, button downs and ups, WM_KEYDOWN with
 // virtual-key codes and the WM_CHAR that TranslateMessage makes of a
 // character key, WM_KEYUP, WM_SYSKEYDOWN, WM_ACTIVATE on minimise and
-// restore, WM_CLOSE); WM_TIMER every 10 ms of virtual time after SetTimer;
+// restore, WM_CLOSE); the clock that WM_TIMER keeps, in virtual time;
 // message boxes recorded and answered at once (with an answer the box can
 // give); environment variables set by the runner alone, their names matched
 // without regard to case; a settable list of display modes; the system
 // pointer's display count; a log of calls; scripts of timed input that can
 // wait for the installer's pages and boxes; and the run's events for a
 // runner.
-// It lacks: more than one window, a modal loop inside MessageBoxA, WM_PAINT.
+// It lacks: more than one window, a modal loop inside MessageBoxA, WM_PAINT,
+// SC_MINIMIZE and SC_RESTORE doing anything (ShowWindow only records).
 #pragma once
 
 #include "platform/standin/win32_standin.h"
@@ -45,6 +49,13 @@ void Reset();
 
 DWORD Clock();
 void SetClock(DWORD ms);
+// Says whether the program is at work (writing a file, say) rather than
+// waiting for input: the virtual time that passes while it says true is
+// left out of the awaits' limit and the stall. Unset: never at work.
+void SetAtWork(std::function<bool()> atWork);
+// Called whenever the program reads the clock or fetches input, the points
+// at which a runner can stop the run cleanly.
+void SetTickHandler(std::function<void()> handler);
 
 void SetDisplayModes(const std::vector<DisplayMode>& modes);
 // What CPUID reports: no CPUID at all, or CPUID without the MMX bit.
@@ -95,14 +106,16 @@ const std::vector<std::uint16_t>& LastFrame();
 // empty queue since the one before, so that each reaches it as typing does.
 constexpr DWORD HoldMs = 50;
 constexpr DWORD TypeGapMs = 50;
-// An "await" not true within this long fails the run.
+// An "await" not true within this long of waiting for input fails the
+// run; tests may set a shorter limit (Reset restores this one).
 constexpr DWORD AwaitLimitMs = 60000;
+void SetAwaitLimit(DWORD ms);
 bool LoadScript(const std::string& text, std::string& error);
 bool ScriptFinished();
 // Called by a "shot NAME" line with that name, once the line is due.
 void SetShotHandler(std::function<void(const std::string&)> handler);
 // Called when a script has ended and the program has waited this long
-// (virtual milliseconds) for more input; by default the process ends with
+// (virtual milliseconds, not at work) for more input; by default the process ends with
 // exit code 125 and a message on standard error.
 void SetStallHandler(DWORD afterMs, std::function<void()> handler);
 // Called when an "await" line has come true (cameTrue), or has not within
@@ -111,6 +124,10 @@ void SetStallHandler(DWORD afterMs, std::function<void()> handler);
 void SetAwaitHandler(std::function<void(const std::string& what, bool cameTrue)> handler);
 // The first "await" of the script that has not come true yet, as above, or "".
 std::string NextAwait();
+// What the installer shows, as far as its pages and boxes have reported
+// it: "the installer is on page NAME", or "a box "TITLE" "TEXT" is open
+// (the installer is on page NAME)", bytes escaped as in the events.
+std::string OnScreen();
 // Called once when the clock passes limitMs (0: never).
 void SetTimeLimit(DWORD limitMs, std::function<void()> handler);
 // Called after each presented frame (LastFrame holds it).
@@ -122,8 +139,10 @@ void SetPresentHandler(std::function<void()> handler);
 void PageStarted(const std::string& name);
 void OwnBoxShown(const std::string& title, const std::string& text);
 void OwnBoxAnswered(const std::string& title, const std::string& text, int answer);
-// The pages an "await page" may name.
-extern const char* const PageNames[5];
+// The pages an "await page" may name, in the order of the run: the
+// program that links the installer hands over its page table before it
+// loads a script. They are kept across Reset.
+void SetPageNames(std::vector<std::string> names);
 
 struct RunEvent {
     enum Kind { Page, WindowsBox, BoxShown, BoxAnswered } kind;
@@ -135,10 +154,6 @@ struct RunEvent {
 // box answered (at once, as the device answers them), one of the
 // installer's own boxes shown and answered.
 void SetEventHandler(std::function<void(const RunEvent&)> handler);
-
-// Bytes as the runner writes them in quotes: below 32 and from 127 up as
-// \xNN, a backslash as \\ and a double quote as \".
-std::string EscapeText(const std::string& bytes);
 
 // The name of a key for scripts ("Enter", "Left", "F4", "a", "0x41"): its
 // virtual-key code and character, or false.

@@ -3,6 +3,7 @@
 // device both (mavo-sim, tests).
 #pragma once
 
+#include "platform/files.h"
 #include "platform/run_observer.h"
 #include "platform/standin/sim_device.h"
 
@@ -12,4 +13,8 @@ inline void WatchRunOnSim() {
     Observer.boxAnswered = [](const std::string& title, const std::string& text, std::uint8_t answer) {
         sim::OwnBoxAnswered(title, text, answer);
     };
+    // A half-written file pending (the run's clean-up would remove it)
+    // means the installer is writing, not waiting for input: a copy's
+    // polls for Cancel take virtual time that no await or stall counts.
+    sim::SetAtWork([] { return RunTimeErrorCleanup != nullptr; });
 }

@@ -1,5 +1,6 @@
 // Our own declarations of the small part of the Win32 API that the program
-// uses, for the Linux build. The functions are implemented by one device
+// uses, for the Linux build. The Windows rules of the window and its
+// messages are implemented once (window_rules.cpp), the rest by one device
 // (sim or sdl), chosen at link time; the engine sources compile unchanged
 // against the real API on Windows.
 #pragma once
@@ -182,6 +183,7 @@ constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_RESTORE = 9;
+constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 constexpr int BLACK_BRUSH = 4;
 #define IDC_ARROW (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(32512)))

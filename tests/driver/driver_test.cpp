@@ -5,7 +5,7 @@
 #include "gui/buttons.h"
 #include "gui/desktop_shell.h"
 #include "installer/installer_state.h"
-#include "installer/packed_file.h"
+#include "codec/packed_file.h"
 #include "installer/setup_driver.h"
 #include "platform/files.h"
 
@@ -80,7 +80,7 @@ TEST_F(DriverTest, RunsFromNoticeToTheGraphicsCheck) {
     EXPECT_FALSE(sim::WindowExists());
     EXPECT_EQ(sim::CursorCount(), 0);
     // The packed files poll and report through the installer's own toolkit.
-    EXPECT_NE(PackedFilePoll, nullptr);
+    EXPECT_NE(PackedFileStop, nullptr);
     EXPECT_NE(PackedFileBox, PackedBoxOnStderr);
     EXPECT_EQ(NormalFace[0], 0x1111);  // the stock pictures were read
 

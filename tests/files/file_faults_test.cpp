@@ -2,11 +2,11 @@
 // real full disk, refusing folder or failing file would, and nothing else.
 #include "tests/support/sim_world.h"
 
-#include "installer/installer_state.h"
-#include "installer/packed_file.h"
+#include "codec/lzh.h"
+
+#include "codec/packed_file.h"
 #include "platform/file_faults.h"
 #include "platform/files.h"
-#include "tests/support/lzh_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -127,10 +127,10 @@ TEST_F(FileFaultsTest, UnpackingMeetsEachFault) {
     packed[0] = 8;
     packed.replace(1, 8, "main.exe");
     for (int i = 0; i < 4; ++i) packed[256 + i] = static_cast<char>(data.size() >> (8 * i));
-    packed += PackInMemory(data);
+    std::vector<std::uint8_t> stream = LZHPackBuffer(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    packed.append(stream.begin(), stream.end());
     WriteWholeFile(root + "/media/main.exZ", packed);
     WriteWholeFile(root + "/mavo/main.exe", "earlier copy");
-    CancelButtonId = 2;
 
     EXPECT_EXIT(
         {
@@ -156,13 +156,13 @@ TEST_F(FileFaultsTest, UnpackingMeetsEachFault) {
     FileFaultReadOnlyFolder("C:\\mavo");
     UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
     PackedFileBox = PackedBoxOnStderr;
-    EXPECT_TRUE(CancelRequested);
+    EXPECT_TRUE(PackedFileStopped);
     EXPECT_EQ(PackedFailureReason, "Permission denied");
     EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
 
     ClearFileFaults();
     UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
-    EXPECT_FALSE(CancelRequested);
+    EXPECT_FALSE(PackedFileStopped);
     EXPECT_TRUE(ReadWholeFile(root + "/mavo/main.exe") == data);
 }
 

@@ -1,11 +1,10 @@
 // The LZH codec: round trips, streams identical to those of the plain
-// reference encoder, a decoder that agrees with the reference decoder on
-// arbitrary bits, and streams built by hand from the initial tree.
-#include "tests/lzh/reference_lzh.h"
+// encoder, a decoder that agrees with the plain decoder on arbitrary bits,
+// and streams built by hand from the initial tree. Each through every entry
+// point: procedures, inlined callables and buffers.
+#include "codec/lzh.h"
 
-#include "installer/lzh_codec.h"
-
-#include "tests/support/lzh_memory.h"
+#include "tests/support/plain_lzh.h"
 #include "tests/support/random_bytes.h"
 
 #include <gtest/gtest.h>
@@ -93,16 +92,30 @@ Bytes UnpackInline(const Bytes& stream, std::int32_t size, LZHResult& result) {
     return out;
 }
 
-Bytes RefPack(const Bytes& in) {
+const std::uint8_t* Data(const Bytes& b) { return reinterpret_cast<const std::uint8_t*>(b.data()); }
+
+Bytes PackBuffer(const Bytes& in) {
+    std::vector<std::uint8_t> out = LZHPackBuffer(Data(in), in.size());
+    return Bytes(out.begin(), out.end());
+}
+
+Bytes UnpackBuffer(const Bytes& stream, std::size_t size, LZHResult& result) {
+    std::vector<std::uint8_t> out{1, 2, 3};  // whatever it held goes
+    result = LZHUnpackBuffer(Data(stream), stream.size(), size, out);
+    return Bytes(out.begin(), out.end());
+}
+
+Bytes PlainPack(const Bytes& in) {
     Reset(in);
-    std::int32_t n = 0;
-    ref::Pack(n, MemGet, MemPut);
+    plain::ProcIO io{MemGet, MemPut};
+    plain::Encode(io);
     return outData;
 }
 
-Bytes RefUnpack(const Bytes& stream, std::int32_t size) {
+Bytes PlainUnpack(const Bytes& stream, std::int32_t size) {
     Reset(stream);
-    ref::Unpack(size, MemGet, MemPut);
+    plain::ProcIO io{MemGet, MemPut};
+    plain::Decode(io, size);
     return outData;
 }
 
@@ -272,16 +285,18 @@ TEST(LzhCodec, RoundTripsEveryInput) {
         EXPECT_TRUE(UnpackInline(packed, static_cast<std::int32_t>(in.data.size()), result) == in.data) << in.name;
         EXPECT_EQ(result, LZHDone) << in.name;
         EXPECT_LE(largestPut, static_cast<std::size_t>(lzh::N)) << in.name;
+        EXPECT_TRUE(UnpackBuffer(packed, in.data.size(), result) == in.data) << in.name;
+        EXPECT_EQ(result, LZHDone) << in.name;
     }
 }
 
-TEST(LzhCodec, StreamsAreThoseOfThePlainReferenceEncoder) {
+TEST(LzhCodec, StreamsAreThoseOfThePlainEncoder) {
     bool rebuilt = false;
     for (const Input& in : Inputs()) {
-        Bytes expected = RefPack(in.data);
-        if (ref::Rebuilds() >= 3) rebuilt = true;
+        Bytes expected = PlainPack(in.data);
+        if (plain::Rebuilds() >= 3) rebuilt = true;
         EXPECT_TRUE(Pack(in.data) == expected) << in.name;
-        EXPECT_TRUE(PackInMemory(in.data) == expected) << in.name;
+        EXPECT_TRUE(PackBuffer(in.data) == expected) << in.name;
         bool badBlock = false;
         EXPECT_TRUE(PackInShortBlocks(in.data, badBlock) == expected) << in.name;
         EXPECT_FALSE(badBlock) << in.name;
@@ -290,24 +305,30 @@ TEST(LzhCodec, StreamsAreThoseOfThePlainReferenceEncoder) {
     EXPECT_TRUE(rebuilt);
 }
 
-// The reference writes a last match whole, past the size, and tells
+// The plain decoder writes a last match whole, past the size, and tells
 // independently whether it needed bits past the end of the input; ours
 // stops at the size and says the stream is damaged then.
-TEST(LzhCodec, DecoderAgreesWithReferenceOnArbitraryBits) {
+TEST(LzhCodec, DecoderAgreesWithThePlainOneOnArbitraryBits) {
     std::mt19937 gen(99);
     int whole = 0;
     for (int round = 0; round < 200; ++round) {
         Bytes stream = RandomBytes(gen() % 3000, gen());
         // Half the sizes are small enough for the stream to hold them.
         std::int32_t size = static_cast<std::int32_t>(round % 2 ? gen() % 20000 : gen() % (stream.size() + 1));
-        Bytes expected = RefUnpack(stream, size);
-        bool damaged = ref::UnpackWasDamaged();
+        Bytes expected = PlainUnpack(stream, size);
+        bool damaged = plain::DecodeWasDamaged();
         Bytes got = Unpack(stream, size);
         ASSERT_EQ(lastResult, damaged ? LZHDamaged : LZHDone) << "round " << round;
         ASSERT_TRUE(got == expected.substr(0, static_cast<std::size_t>(size))) << "round " << round;
         LZHResult inlineResult = LZHDone;
         ASSERT_TRUE(UnpackInline(stream, size, inlineResult) == got) << "round " << round;
         ASSERT_EQ(inlineResult, lastResult) << "round " << round;
+        // The buffer form may give a damaged stream up early: what it
+        // wrote is a beginning of the rest's output.
+        LZHResult bufferResult = LZHDone;
+        Bytes fromBuffer = UnpackBuffer(stream, static_cast<std::size_t>(size), bufferResult);
+        ASSERT_EQ(bufferResult, lastResult) << "round " << round;
+        ASSERT_TRUE(got.compare(0, fromBuffer.size(), fromBuffer) == 0) << "round " << round;
         if (!damaged) {
             EXPECT_EQ(expected.size(), static_cast<std::size_t>(size)) << "round " << round;
             ++whole;
@@ -329,6 +350,9 @@ TEST(LzhCodec, AStreamCutByAnyLengthIsDamaged) {
         for (std::size_t cut = 1; cut <= packed.size(); ++cut) {
             Unpack(packed.substr(0, packed.size() - cut), size);
             ASSERT_EQ(lastResult, LZHDamaged) << "cut by " << cut << " of " << packed.size();
+            LZHResult result = LZHDone;
+            UnpackBuffer(packed.substr(0, packed.size() - cut), data.size(), result);
+            ASSERT_EQ(result, LZHDamaged) << "cut by " << cut << " of " << packed.size();
         }
     }
     // Short cuts of many files, text and random, of all lengths.
@@ -358,11 +382,37 @@ TEST(LzhCodec, ASizeThatEndsInsideAMatchIsDamaged) {
         got = Unpack(packed, size);
         EXPECT_EQ(lastResult, LZHDamaged) << size;
         EXPECT_LE(got.size(), static_cast<std::size_t>(size)) << size;
+        LZHResult result = LZHDone;
+        EXPECT_TRUE(UnpackBuffer(packed, static_cast<std::size_t>(size), result) == got) << size;
+        EXPECT_EQ(result, LZHDamaged) << size;
     }
     // Ending between the two matches, the size is one that 60 spaces pack to.
     got = Unpack(packed, 60);
     EXPECT_EQ(lastResult, LZHDone);
     EXPECT_EQ(got, Bytes(60, ' '));
+}
+
+// Sizes the stream cannot hold: the buffer form gives up soon after the
+// stream's end, with the beginning of the data, instead of decoding zero
+// bits up to the size.
+TEST(LzhCodec, TheBufferFormGivesUpADamagedStreamAtItsEnd) {
+    const Bytes data = TextLike(3000, 30);
+    const Bytes packed = PackBuffer(data);
+    const std::size_t sizes[] = {data.size() + 1, data.size() + 100000, std::size_t{1} << 30,
+                                 static_cast<std::size_t>(INT32_MAX)};
+    for (std::size_t size : sizes) {
+        LZHResult result = LZHDone;
+        Bytes got = UnpackBuffer(packed, size, result);
+        EXPECT_EQ(result, LZHDamaged) << size;
+        EXPECT_LE(got.size(), data.size() + 4 * lzh::F) << size;
+        EXPECT_TRUE(got.substr(0, data.size()) == data) << size;
+    }
+    // A size a packed file cannot have.
+    if constexpr (sizeof(std::size_t) > 4) {
+        LZHResult result = LZHDone;
+        EXPECT_EQ(UnpackBuffer(packed, std::size_t{1} << 31, result), "");
+        EXPECT_EQ(result, LZHDamaged);
+    }
 }
 
 TEST(LzhCodec, ANegativeSizeIsDamaged) {

@@ -1,13 +1,16 @@
 // mavo-media as the maker of a product runs it: the media it writes, the
 // payloads it refuses before writing anything, and the same bytes whatever
 // the number of packing processes.
-#include "installer/installer_state.h"
-#include "installer/packed_file.h"
+#include "tests/support/install_media.h"
+#include "tests/support/tool_run.h"
+#include "codec/checksum_list.h"
+#include "codec/packed_file.h"
 #include "tests/support/sim_world.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -22,52 +25,17 @@ namespace {
 
 const std::string Assets = std::string(MAVO_SOURCE_DIR) + "/assets/media";
 
-struct ToolRun {
-    int code;
-    std::string output;  // standard output and error together
-};
 
-ToolRun Media(const std::string& args) {
-    std::string cmd = std::string(MAVO_MEDIA_EXE) + " " + args + " 2>&1";
-    ToolRun r{-1, ""};
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+ToolRun Media(const std::string& args) { return RunCommand(std::string(MAVO_MEDIA_EXE) + " " + args + " 2>&1"); }
 
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
+std::vector<std::string> Names(const std::string& dir) { return FolderNames(dir); }
 
 bool Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Bytes that pack to something of their own: words with some noise.
-std::string Content(unsigned seed, std::size_t size) {
-    std::mt19937 rng(seed);
-    const char* words[] = {"bai hoc ", "tu vung ", "MAVO ", "lesson ", "\r\n", "ngu phap "};
-    std::string s;
-    while (s.size() < size) {
-        s += words[rng() % 6];
-        if (rng() % 7 == 0) s += static_cast<char>(rng() & 0xFF);
-    }
-    s.resize(size);
-    return s;
-}
+std::string Content(unsigned seed, std::size_t size) { return media::NoisyWords(seed, size, 7); }
 
 std::map<std::string, std::string> Payload(const std::string& dir) {
     std::map<std::string, std::string> files = {
@@ -97,13 +65,26 @@ TEST(MavoMedia, WritesTheListThePackedFilesAndTheInstallersOwnFiles) {
     for (const std::string& own : Names(Assets))
         EXPECT_EQ(ReadWholeFile(dir + "/media/" + own), ReadWholeFile(Assets + "/" + own)) << own;
     EXPECT_FALSE(Exists(dir + "/media/.mavo-media-work"));
+    // The checksum list: each packed file's installed name, size and the
+    // CRC-32 of its bytes as zlib computes it.
+    ChecksumList sums;
+    std::string why;
+    ASSERT_TRUE(ParseChecksumList(ReadWholeFile(dir + "/media/setup.crc"), sums, why)) << why;
+    ASSERT_EQ(sums.entries.size(), files.size());
+    for (const ChecksumEntry& e : sums.entries) {
+        ASSERT_EQ(files.count(e.stored), 1u) << e.stored;
+        const std::string& bytes = files[e.stored];
+        EXPECT_EQ(e.name, PackedName(e.stored, ""));
+        EXPECT_EQ(e.size, static_cast<std::int32_t>(bytes.size()));
+        EXPECT_EQ(e.crc, crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    }
 
     // The installer's own reader installs each under its own name.
     ::mkdir((dir + "/installed").c_str(), 0777);
     ASSERT_EQ(::chdir((dir + "/media").c_str()), 0);
     for (const char* packed : {"Readme.txZ", "empty.daZ", "lesson01.daZ", "mavo.exZ"}) {
         UnpackFile(packed, dir + "/installed");
-        EXPECT_FALSE(CancelRequested) << packed;
+        EXPECT_FALSE(PackedFileStopped) << packed;
     }
     ASSERT_EQ(::chdir(MAVO_BINARY_DIR), 0);
     for (const auto& [name, bytes] : files)
@@ -129,26 +110,35 @@ TEST(MavoMedia, SameBytesWhateverTheNumberOfProcesses) {
     }
 }
 
-TEST(MavoMedia, ARunThatFailsLeavesNoInstallListOfAnEarlierOne) {
+// The whole tree below a folder: each file's path and bytes.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const std::string& n : Names(dir)) out[n] = ReadWholeFile(dir + "/" + n);
+    return out;
+}
+
+TEST(MavoMedia, ARunThatFailsLeavesTheEarlierMediaAsTheyWere) {
     std::string dir = FreshFolder("media-fails");
     ::mkdir((dir + "/payload").c_str(), 0777);
     WriteWholeFile(dir + "/payload/a.dat", "a");
     ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/media").code, 0);
-    ASSERT_TRUE(Exists(dir + "/media/setup.inf"));
-    // A file where the packing processes keep their work: packing fails.
-    WriteWholeFile(dir + "/media/.mavo-media-work", "in the way");
-    WriteWholeFile(dir + "/payload/b.dat", "b");
+    auto before = Snapshot(dir + "/media");
+    ASSERT_EQ(before.count("setup.inf"), 1u);
+    // A file that is not the size it says it is: its packing fails.
+    ASSERT_EQ(::symlink("/proc/self/status", (dir + "/payload/b.dat").c_str()), 0);
     ToolRun r = Media("--payload " + dir + "/payload --out " + dir + "/media");
     EXPECT_EQ(r.code, 1) << r.output;
-    EXPECT_FALSE(Exists(dir + "/media/setup.inf"));
+    EXPECT_NE(r.output.find("packing \"b.dat\" failed"), std::string::npos) << r.output;
+    EXPECT_TRUE(Snapshot(dir + "/media") == before);
 }
 
-TEST(MavoMedia, AnEmptyPayloadGivesAnEmptyList) {
+TEST(MavoMedia, AnEmptyPayloadIsRefused) {
     std::string dir = FreshFolder("media-empty");
     ::mkdir((dir + "/payload").c_str(), 0777);
-    ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/media").code, 0);
-    EXPECT_EQ(ReadWholeFile(dir + "/media/setup.inf"),
-              "MAVO install list\r\none packed payload file a line, up to [end]\r\n[end]\r\n");
+    ToolRun r = Media("--payload " + dir + "/payload --out " + dir + "/media");
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("payload folder holds no files"), std::string::npos) << r.output;
+    EXPECT_FALSE(Exists(dir + "/media"));
 }
 
 // Each case: the payload files besides a good one, and what the refusal

@@ -7,7 +7,7 @@
 #include "gui/pointer.h"
 #include "graphics/fonts.h"
 #include "installer/installer_state.h"
-#include "installer/packed_file.h"
+#include "codec/packed_file.h"
 #include "installer/toolkit_hooks.h"
 #include "platform/host_window.h"
 #include "platform/run_observer.h"
@@ -383,16 +383,18 @@ TEST_F(MessageBoxes, PackedFilesUseTheInstallersBoxAndPoll) {
     EXPECT_EQ(AnsweredTitle, "in");
     EXPECT_EQ(AnsweredText, "file not found ");
     EXPECT_EQ(Answered, AnswerOk);
-    EXPECT_FALSE(CancelRequested);
+    EXPECT_FALSE(PackedFileStopped);
     ExpectPageRestored();
     // The poll at a refill sees the page's Cancel button and plays its press.
     Run("down 620 510\nwait 100\nup 620 510\n");
-    std::int16_t id = NoEvent;
-    for (int i = 0; i < 50 && id == NoEvent; ++i) id = PackedFilePoll();
-    EXPECT_EQ(id, 2);
+    CancelButtonId = 2;
+    bool stop = false;
+    for (int i = 0; i < 50 && !stop; ++i) stop = PackedFileStop();
+    EXPECT_TRUE(stop);
     EXPECT_EQ(LastHitZone, -1) << "the press animation took the hit";
     WaitPointerRelease();
-    PackedFilePoll = nullptr;
+    PackedFileStop = nullptr;
+    CancelButtonId = 0;
     PackedFileBox = PackedBoxOnStderr;
 }
 

@@ -1,9 +1,9 @@
 // mavo-pack run as a program, on native paths.
-#include "tests/support/lzh_memory.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/sim_world.h"
 
-#include "installer/packed_file.h"
+#include "codec/lzh.h"
+#include "codec/packed_file.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +125,39 @@ TEST_F(MavoPackTest, BadFilesGiveAClearErrorAndExitCodeOne) {
     EXPECT_FALSE(fs::exists(root + "/x.exe"));
     EXPECT_FALSE(fs::exists(root + "/a.txt"));
     EXPECT_FALSE(fs::exists(fs::path(root).parent_path() / "x.exe"));
+}
+
+// Files that are not packed, some of whose first bytes read as a header
+// with a plain name: info says so, and nothing but printable ASCII and
+// line ends reaches the terminal.
+TEST_F(MavoPackTest, InfoOnAFileThatIsNotPackedSaysSoInPlainText) {
+    std::string text = "Hlesson notes for the first week, and more text to fill the header" + std::string(300, 'x');
+    std::string highBytes = "\x0A" + std::string("L\xE1\xBB\x9Bp K45a") + std::string(300, 'x');
+    std::string random(5000, '\0');
+    std::mt19937 gen(11);
+    for (char& c : random) c = static_cast<char>(gen());
+    random[0] = 6;
+    random.replace(1, 6, "\xA6\xB5t.t\xD7");
+    const std::pair<const char*, std::string> files[] = {
+        {"text.txZ", text}, {"vn.txZ", highBytes}, {"random.biZ", random}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        WriteWholeFile(root + "/" + name, bytes);
+        ToolRun r = Tool(std::string("info ") + name);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("not a packed file"), std::string::npos) << r.err;
+        for (char c : r.out + r.err) EXPECT_TRUE((c >= 32 && c < 127) || c == '\n') << static_cast<int>(c);
+    }
+    // A packed file whose stored name has high bytes: shown escaped.
+    WriteWholeFile(root + "/vn.dat", "bai hoc");
+    ASSERT_EQ(Tool("pack vn.dat").code, 0);
+    std::string packed = ReadWholeFile(root + "/vn.daZ");
+    packed.replace(1, 2, "\xA6\xB5");
+    WriteWholeFile(root + "/vn.daZ", packed);
+    ToolRun r = Tool("info vn.daZ");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "vn.daZ: \\xA6\\xB5.dat, 7 bytes\n");
 }
 
 TEST_F(MavoPackTest, DamagedStreamIsReportedAndTheOtherFilesAreStillDone) {
@@ -257,7 +290,8 @@ TEST_F(MavoPackTest, MessagesAfterTheProgressLineStartALineOfTheirOwn) {
     packed[0] = 5;
     packed.replace(1, 5, "a.bin");
     for (int i = 0; i < 4; ++i) packed[256 + i] = static_cast<char>(static_cast<std::uint32_t>(data.size()) >> (8 * i));
-    packed += PackInMemory(data);
+    std::vector<std::uint8_t> stream = LZHPackBuffer(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    packed.append(stream.begin(), stream.end());
     WriteWholeFile(root + "/a.biZ", packed.substr(0, (9 << 20) / 2));  // past 4 MiB, short of its end
     ToolRun r = Shell("script -qec \"'" MAVO_PACK_EXE "' unpack a.biZ\" /dev/null");
     std::string shown = r.out + r.err;

@@ -1,13 +1,11 @@
 // Packed files: the naming rule, unpacking into folders, the handled
 // failures and their boxes, stored names that would write elsewhere,
 // cancel, damaged files, and outputs that appear only when complete.
-#include "tests/support/lzh_memory.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/sim_world.h"
 
-#include "installer/installer_state.h"
-#include "installer/lzh_codec.h"
-#include "installer/packed_file.h"
+#include "codec/lzh.h"
+#include "codec/packed_file.h"
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +38,9 @@ void RecordBox(std::int16_t x, std::int16_t y, const std::string& text, const st
 // Polls: their number, and the one at which the Cancel button is held.
 int Polls = 0;
 int CancelAtPoll = 0;
-std::int16_t CountingPoll() {
+bool CountingStop() {
     ++Polls;
-    return Polls == CancelAtPoll ? 2 : -1;
+    return Polls == CancelAtPoll;
 }
 
 std::vector<std::string> Fatals;
@@ -58,8 +56,13 @@ Bytes Header(const std::string& name, std::int32_t size) {
     return h;
 }
 
+Bytes Stream(const Bytes& data) {
+    std::vector<std::uint8_t> stream = LZHPackBuffer(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    return Bytes(stream.begin(), stream.end());
+}
+
 Bytes Packed(const std::string& name, const Bytes& data) {
-    return Header(name, static_cast<std::int32_t>(data.size())) + PackInMemory(data);
+    return Header(name, static_cast<std::int32_t>(data.size())) + Stream(data);
 }
 
 Bytes Text(std::size_t n) {
@@ -82,13 +85,12 @@ protected:
         Polls = 0;
         CancelAtPoll = 0;
         PackedFileBox = RecordBox;
-        PackedFilePoll = CountingPoll;
-        CancelButtonId = 2;
-        CancelRequested = false;
+        PackedFileStop = CountingStop;
+        PackedFileStopped = false;
     }
     void TearDown() override {
         PackedFileBox = PackedBoxOnStderr;
-        PackedFilePoll = nullptr;
+        PackedFileStop = nullptr;
         PackedFileFatal = RunTimeIOError;
         StandInSetDriveFolder('C', nullptr);
     }
@@ -142,7 +144,7 @@ TEST_F(PackedFileTest, PackFileWritesHeaderAndStreamBesideTheSource) {
     Bytes expected = Packed("C:\\src\\main.exe", data);
     EXPECT_TRUE(ReadWholeFile(root + "/src/main.exZ") == expected);
     EXPECT_TRUE(ReadWholeFile(root + "/src/pk/main.exZ") == expected);
-    EXPECT_FALSE(CancelRequested);
+    EXPECT_FALSE(PackedFileStopped);
     EXPECT_EQ(Tree(root + "/src"), (std::vector<std::string>{"main.exZ", "main.exe", "pk", "pk/main.exZ"}));
 }
 
@@ -162,7 +164,7 @@ TEST_F(PackedFileTest, RoundTripsThroughTheFilesIntoFoldersWithAndWithoutBacksla
         for (const char* folder : {"C:\\mavo", "C:\\mavo\\"}) {
             fs::remove(root + "/mavo/" + name);
             UnpackFile(packed, folder);
-            EXPECT_FALSE(CancelRequested) << name;
+            EXPECT_FALSE(PackedFileStopped) << name;
             EXPECT_TRUE(ReadWholeFile(root + "/mavo/" + name) == data) << name << " into " << folder;
         }
     }
@@ -186,17 +188,17 @@ TEST_F(PackedFileTest, SizeZeroReadsNoStreamAndCreatesAnEmptyFile) {
     UnpackFile("C:\\media\\empty.txZ", "C:\\mavo");
     EXPECT_TRUE(fs::exists(root + "/mavo/empty.txt"));
     EXPECT_EQ(fs::file_size(root + "/mavo/empty.txt"), 0u);
-    EXPECT_FALSE(CancelRequested);
+    EXPECT_FALSE(PackedFileStopped);
     EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(PackedFileTest, MissingPackedFileShowsTheInBoxAndDoesNotCancel) {
-    CancelRequested = true;  // cleared at the start of every file
+    PackedFileStopped = true;  // cleared at the start of every file
     UnpackFile("C:\\media\\nothere.exZ", "C:\\mavo");
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].title, "in");
     EXPECT_EQ(Boxes[0].text, "file not found ");
-    EXPECT_FALSE(CancelRequested);
+    EXPECT_FALSE(PackedFileStopped);
     EXPECT_TRUE(Tree(root + "/mavo").empty());
 }
 
@@ -217,7 +219,7 @@ TEST_F(PackedFileTest, OutputThatCannotBeCreatedShowsTheOutBoxAndCancels) {
         ASSERT_EQ(Boxes.size(), 1u) << c.folder;
         EXPECT_EQ(Boxes[0].title, "out");
         EXPECT_EQ(Boxes[0].text, c.text);
-        EXPECT_TRUE(CancelRequested);
+        EXPECT_TRUE(PackedFileStopped);
     }
     EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
     EXPECT_FALSE(fs::exists(root + "/nosuch"));
@@ -234,7 +236,7 @@ TEST_F(PackedFileTest, StoredNamesThatLeaveTheFolderAreOutputsThatCannotBeCreate
         UnpackFile("C:\\media\\evil.exZ", "C:\\mavo");
         ASSERT_EQ(Boxes.size(), 1u) << name;
         EXPECT_EQ(Boxes[0].title, "out") << name;
-        EXPECT_TRUE(CancelRequested) << name;
+        EXPECT_TRUE(PackedFileStopped) << name;
     }
     // Nothing was written anywhere.
     EXPECT_EQ(Tree(root), (std::vector<std::string>{"mavo", "mavo/sub", "media", "media/evil.exZ"}));
@@ -255,7 +257,7 @@ TEST_F(PackedFileTest, PollsOncePerRefillAndCancelKeepsTheEarlierCopy) {
     Polls = 0;
     CancelAtPoll = 3;
     UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
-    EXPECT_TRUE(CancelRequested);
+    EXPECT_TRUE(PackedFileStopped);
     EXPECT_EQ(Polls, 3);  // decoding stopped at the cancel
     EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
     EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
@@ -285,7 +287,7 @@ TEST_F(PackedFileTest, TemporaryIsANewFileAndNeverALinkOrAStrangersFile) {
     for (int round = 0; round < 2; ++round) {  // again over the first round's files
         UnpackFile("C:\\media\\h.txZ", "C:\\mavo");
         UnpackFile("C:\\media\\link.txZ", "C:\\mavo");
-        EXPECT_FALSE(CancelRequested);
+        EXPECT_FALSE(PackedFileStopped);
     }
     EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(ReadWholeFile(root + "/outside.txt"), "outside");
@@ -328,7 +330,7 @@ TEST_F(PackedFileTest, LongestStoredNameUnpacks) {
         std::string name = std::string(length - 4, 'n') + ".txt";
         WritePacked("long.txZ", Packed(name, "long name " + std::to_string(length)));
         UnpackFile("C:\\media\\long.txZ", "");
-        EXPECT_FALSE(CancelRequested) << length;
+        EXPECT_FALSE(PackedFileStopped) << length;
         EXPECT_EQ(ReadWholeFile(root + "/mavo/" + name), "long name " + std::to_string(length));
     }
     fs::current_path(back);
@@ -355,7 +357,7 @@ TEST_F(DamagedPackedFileTest, StreamThatEndsBeforeItsSizeIsAReadError) {
         {"cut by two bytes", packed.substr(0, packed.size() - 2)},
         {"cut by four bytes", packed.substr(0, packed.size() - 4)},
         {"size ending inside a match", Header("main.exe", 50) + packed.substr(PackedHeaderSize)},
-        {"size beyond the stream", Header("main.exe", 1 << 30) + PackInMemory("short")},
+        {"size beyond the stream", Header("main.exe", 1 << 30) + Stream("short")},
         {"keeps the earlier copy", Header("keep.txt", 30000) + packed.substr(PackedHeaderSize, 100)},
     };
     for (const Case& c : cases) {
@@ -390,7 +392,7 @@ TEST_F(DamagedPackedFileTest, WriteErrorPartWayLeavesNeitherTheFileNorItsTempora
 TEST_F(DamagedPackedFileTest, NegativeSizeIsAReadErrorAndKeepsTheEarlierCopy) {
     WriteWholeFile(root + "/mavo/main.exe", "earlier copy");
     for (std::int32_t size : {-1, -5, INT32_MIN}) {
-        WritePacked("main.exZ", Header("main.exe", size) + PackInMemory("payload"));
+        WritePacked("main.exZ", Header("main.exe", size) + Stream("payload"));
         EXPECT_EXIT(UnpackFile("C:\\media\\main.exZ", "C:\\mavo"), ExitedWithCode(100),
                     "Runtime error 100: read 'C:.media.main.exZ'")
             << size;
@@ -416,7 +418,7 @@ TEST_F(DamagedPackedFileTest, AFatalHookThatReturnsMakesUnpackGiveUp) {
     WritePacked("neg.exZ", Header("main.exe", -1));
     for (const char* name : {"C:\\media\\cut.exZ", "C:\\media\\short.exZ", "C:\\media\\neg.exZ"}) {
         UnpackFile(name, "C:\\mavo");
-        EXPECT_TRUE(CancelRequested) << name;
+        EXPECT_TRUE(PackedFileStopped) << name;
     }
     EXPECT_EQ(Fatals, (std::vector<std::string>{"100 read C:\\media\\cut.exZ", "100 read C:\\media\\short.exZ",
                                                 "100 read C:\\media\\neg.exZ"}));

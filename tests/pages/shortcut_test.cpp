@@ -2,6 +2,7 @@
 // that do not fit, and the places it cannot write to.
 #include "tests/pages/pif_fields.h"
 #include "tests/support/install_media.h"
+#include "tests/support/no_temporary.h"
 #include "tests/support/sim_world.h"
 
 #include "installer/installer_state.h"
@@ -20,7 +21,6 @@ class ShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetWorld();
-        ResetShortcutTemplate();
         drive = FreshFolder(std::string("shortcut-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         StandInSetDriveFolder('C', drive.c_str());
         fs::create_directories(fs::path(drive) / "Users" / "An" / "desktop");
@@ -59,7 +59,6 @@ TEST_F(ShortcutTest, ShortTitleLeavesTheRestOfTheTemplateWordAndFlagsFollowTheAr
                           {3, false, false, 0x02, 0x02, 0x00, 0x00},
                           {7, true, true, 0x02, 0x0A, 0x01, 0x10}};  // 7 keeps the byte as it was
     for (const Case& c : cases) {
-        ResetShortcutTemplate();
         ASSERT_TRUE(WriteShortcut("C:\\s.pif", "Abc", "C:\\p.exe", "C:\\", "", c.close, c.runMode, c.fullScreen));
         std::string f = Pif("s.pif");
         ASSERT_EQ(f.size(), 967u);
@@ -72,13 +71,19 @@ TEST_F(ShortcutTest, ShortTitleLeavesTheRestOfTheTemplateWordAndFlagsFollowTheAr
     }
 }
 
-TEST_F(ShortcutTest, SecondShortcutStartsFromTheFirstOnesValues) {
-    ASSERT_TRUE(WriteShortcut("C:\\a.pif", "Title", "C:\\long\\program.exe", "C:\\long\\", "C:\\i.ico", true, 1, false));
+TEST_F(ShortcutTest, SecondShortcutIsTheSameAsOneWrittenAlone) {
+    ASSERT_TRUE(WriteShortcut("C:\\b.pif", "T", "C:\\p.exe", "C:\\", "", false, 9, false));
+    const std::string alone = Pif("b.pif");
+    ASSERT_TRUE(WriteShortcut("C:\\a.pif", "Title", "C:\\long\\program.exe", "C:\\long\\", "C:\\i.ico", true, 1, true));
     ASSERT_TRUE(WriteShortcut("C:\\b.pif", "T", "C:\\p.exe", "C:\\", "", false, 9, false));
     std::string b = Pif("b.pif");
-    EXPECT_EQ(b.substr(0x024, 20), std::string("C:\\p.exe") + '\0' + "rogram.exe" + '\0');
-    EXPECT_EQ(b.substr(0x273, 9), std::string("C:\\i.ico") + '\0');
-    EXPECT_EQ(static_cast<std::uint8_t>(b[0x1AF]), 0x22);  // run mode 9: the first one's byte stays
+    EXPECT_EQ(b, alone);
+    // Every field not given is the template's, whatever the first one set.
+    EXPECT_EQ(pif::Check(b, pif::Expected(pif::Patched("T", pif::TemplateTitle()),
+                                          pif::Patched("C:\\p.exe", pif::TemplateProgram()),
+                                          pif::Patched("C:\\", pif::TemplateWorkDir()), pif::TemplateIcon(), 0x00,
+                                          0x02, 0x02, 0x00)),
+              "");
 }
 
 TEST_F(ShortcutTest, ValuesAtTheirFieldWidthsFitAndOneByteMoreWritesNothing) {
@@ -101,14 +106,15 @@ TEST_F(ShortcutTest, ValuesAtTheirFieldWidthsFitAndOneByteMoreWritesNothing) {
     EXPECT_FALSE(WriteShortcut("C:\\d.pif", "T", program62, dir63 + "x", icon79, true, 2, false));
     EXPECT_FALSE(WriteShortcut("C:\\i.pif", "T", program62, dir63, icon79 + "x", true, 2, false));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ShortcutTemplate), ShortcutSize), before);
-    for (const char* name : {"p.pif", "d.pif", "i.pif", "p.pif.mavo-tmp"}) EXPECT_FALSE(fs::exists(fs::path(drive) / name));
+    for (const char* name : {"p.pif", "d.pif", "i.pif"}) EXPECT_FALSE(fs::exists(fs::path(drive) / name));
+    EXPECT_TRUE(NoTemporaryLeft(drive));
 }
 
 TEST_F(ShortcutTest, ExistingShortcutIsReplacedWhole) {
     WriteWholeFile((fs::path(drive) / "old.pif").string(), std::string(2000, 'x'));
     ASSERT_TRUE(WriteShortcut("C:\\old.pif", "T", "C:\\p.exe", "C:\\", "", true, 2, false));
     EXPECT_EQ(Pif("old.pif").size(), 967u);
-    EXPECT_FALSE(fs::exists(fs::path(drive) / "old.pif.mavo-tmp"));
+    EXPECT_TRUE(NoTemporaryLeft(drive));
 }
 
 TEST_F(ShortcutTest, MissingFolderWritesNothingAndKeepsTheTemplate) {
@@ -136,7 +142,6 @@ TEST_F(ShortcutTest, DesktopFolderComesFromUserProfileElseWindirMatchedWithoutCa
     for (const Case& c : cases) {
         ResetWorld();
         StandInSetDriveFolder('C', drive.c_str());
-        ResetShortcutTemplate();
         fs::remove(fs::path(drive) / c.expected);
         if (c.profile != nullptr) sim::SetEnvironment("USERPROFILE", c.profile);
         sim::SetEnvironment(c.windirName, c.windir);

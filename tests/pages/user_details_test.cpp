@@ -2,6 +2,7 @@
 // the shortcut question.
 #include "tests/pages/pif_fields.h"
 #include "tests/support/install_media.h"
+#include "tests/support/no_temporary.h"
 #include "tests/support/sim_world.h"
 
 #include "installer/installer_state.h"
@@ -24,7 +25,6 @@ class UserDetailsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartEngineForTest();
-        ResetShortcutTemplate();
         drive = FreshFolder(std::string("details-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         StandInSetDriveFolder('C', drive.c_str());
         fs::create_directories(fs::path(drive) / "media");
@@ -91,7 +91,7 @@ TEST_F(UserDetailsTest, UserInfoHoldsFourLinesAndTheShortcutFollowsYes) {
     UserPlaceText = "[end]";
     SaveUserDetails();
     EXPECT_EQ(ReadWholeFile(C("mavo/userinfo.inp").string()), "[User]\r\nNguy\xD4n V\xA0n An\r\n[end]\r\n[end]\r\n");
-    EXPECT_FALSE(fs::exists(C("mavo/userinfo.inp.mavo-tmp")));
+    EXPECT_TRUE(NoTemporaryLeft(drive));
     ASSERT_EQ(BoxesShown.size(), 1u);
     EXPECT_EQ(BoxesShown[0], " Create a shortcut|B\xABn mu\xE8n t\xABo Shortcut trong Windows kh\xA3ng ?");
     EXPECT_EQ(pif::Check(ReadWholeFile(C("Users/An/desktop/mavo.pif").string()), pif::ForDestination("C:\\mavo\\")), "");

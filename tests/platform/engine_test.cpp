@@ -230,15 +230,15 @@ TEST_F(EngineTest, WindowFunctionFailuresEndWithWindowsErrorBox) {
     };
     const Case cases[] = {
         {"RegisterClassA",
-         "Register window class failed !\\\\rAn unknown error occured when calling API-Function \"RegisterClass\" !"},
+         "Register window class failed !\\\\x0DAn unknown error occured when calling API-Function \\\\\"RegisterClass\\\\\" !"},
         {"CreateWindowExA",
-         "Creating new window failed !\\\\rAn unknown error occured when calling API-Function \"CreateWindowEx\" !"},
+         "Creating new window failed !\\\\x0DAn unknown error occured when calling API-Function \\\\\"CreateWindowEx\\\\\" !"},
         {"UpdateWindow",
-         "Updating window failed !\\\\rAn unknown error occured when calling API-Function \"UpdateWindow\" !"},
+         "Updating window failed !\\\\x0DAn unknown error occured when calling API-Function \\\\\"UpdateWindow\\\\\" !"},
         {"GetDC",
-         "Retrieve display device context failed !\\\\rAn unknown error occured when calling API-Function \"GetDC\" !"},
+         "Retrieve display device context failed !\\\\x0DAn unknown error occured when calling API-Function \\\\\"GetDC\\\\\" !"},
         {"WM_CREATE",
-         "Creating new window failed !\\\\rThe \"WM_Create\" message was not received after creating a new window !"},
+         "Creating new window failed !\\\\x0DThe \\\\\"WM_Create\\\\\" message was not received after creating a new window !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fail);
@@ -265,8 +265,8 @@ TEST_F(EngineTest, ReleaseDcFailureAtTheFinalDestroyIsFatal) {
             std::exit(99);
         },
         ExitedWithCode(0),
-        "boxes: \\[WINDOWS ERROR\\|Releasing device context failed !\\\\rAn unknown error occured when calling "
-        "API-Function \"ReleaseDC\" !\\]");
+        "boxes: \\[WINDOWS ERROR\\|Releasing device context failed !\\\\x0DAn unknown error occured when calling "
+        "API-Function \\\\\"ReleaseDC\\\\\" !\\]");
 }
 
 TEST_F(EngineTest, MissingIconShowsInternalErrorAndStartContinues) {

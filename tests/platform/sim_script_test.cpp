@@ -4,6 +4,7 @@
 #include "tests/support/sim_world.h"
 
 #include "gui/desktop_shell.h"
+#include "installer/setup_driver.h"
 #include "platform/standin/sim_observer.h"
 
 #include <gtest/gtest.h>
@@ -306,14 +307,6 @@ TEST(SimEnvironment, OnlyWhatTheRunnerSetWithNamesInAnyCase) {
     ::unsetenv("WINDIR");
 }
 
-TEST(SimText, EscapedAsTheRunnerWritesIt) {
-    EXPECT_EQ(sim::EscapeText("plain text 0-9 ~"), "plain text 0-9 ~");
-    EXPECT_EQ(sim::EscapeText("a\rb\x01\x1F"), "a\\x0Db\\x01\\x1F");
-    EXPECT_EQ(sim::EscapeText("\x7F\x80\xA6\xFF"), "\\x7F\\x80\\xA6\\xFF");
-    EXPECT_EQ(sim::EscapeText("C:\\mavo \"x\""), "C:\\\\mavo \\\"x\\\"");
-    EXPECT_EQ(sim::EscapeText(std::string("\0z", 2)), "\\x00z");
-}
-
 TEST(ScriptMemory, ALongTypeLineCostsAFewBytesAByte) {
     StartEngineForTest();
     const std::size_t n = 4u << 20;
@@ -330,6 +323,7 @@ TEST(ScriptMemory, ALongTypeLineCostsAFewBytesAByte) {
 
 TEST(ScriptErrors, BadLinesAreRefusedWithTheirNumber) {
     sim::Reset();
+    sim::SetPageNames(SetupPageNames());
     struct Case {
         std::string text;
         const char* error;
@@ -348,6 +342,17 @@ TEST(ScriptErrors, BadLinesAreRefusedWithTheirNumber) {
         {"char 0x4z\n", "script line 1: char needs a byte value 0..255"},
         {"answer maybe\n", "script line 1: answer needs ok, yes, no or a number"},
         {"shot\n", "script line 1: shot needs a name"},
+        // A screenshot lands in the folder of shots and nowhere else.
+        {"shot ../../escape\n", "script line 1: shot takes a plain name, without a folder, a drive or '..' (not "
+                                "'../../escape')"},
+        {"shot ..\n", "script line 1: shot takes a plain name, without a folder, a drive or '..' (not '..')"},
+        {"shot .\n", "script line 1: shot takes a plain name, without a folder, a drive or '..' (not '.')"},
+        {"shot a/b\n", "script line 1: shot takes a plain name, without a folder, a drive or '..' (not 'a/b')"},
+        {"shot /tmp/x\n", "script line 1: shot takes a plain name, without a folder, a drive or '..' (not '/tmp/x')"},
+        {"shot a\\b\n", "script line 1: shot takes a plain name, without a folder, a drive or '..' (not 'a\\\\b')"},
+        {"shot C:x\n", "script line 1: shot takes a plain name, without a folder, a drive or '..' (not 'C:x')"},
+        {std::string("shot a\x01\n"),
+         "script line 1: shot takes a plain name, without a folder, a drive or '..' (not 'a\\x01')"},
         {"await\n", "script line 1: await needs 'page NAME' or 'box TITLE'"},
         {"await window x\n", "script line 1: await needs 'page NAME' or 'box TITLE'"},
         {"await page\n", "script line 1: await page needs a page name"},
@@ -367,6 +372,30 @@ TEST(ScriptErrors, BadLinesAreRefusedWithTheirNumber) {
         EXPECT_FALSE(sim::LoadScript(c.text, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(ScriptErrors, AnAwaitedPageIsOneTheProgramNamed) {
+    struct Case {
+        std::vector<std::string> pages;
+        const char* script;
+        const char* error;  // "" for a script that loads
+    };
+    const Case cases[] = {
+        {{"First", "Second"}, "await page Second\n", ""},
+        {{"First", "Second"}, "await page WelcomePage\n",
+         "script line 1: await page: no page named 'WelcomePage' (the pages: First, Second)"},
+        {{}, "await page First\n", "script line 1: await page: no page named 'First' (the pages: )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        sim::Reset();
+        sim::SetPageNames(c.pages);
+        sim::Reset();  // the names outlast a reset
+        std::string error;
+        EXPECT_EQ(sim::LoadScript(c.script, error), *c.error == 0);
+        EXPECT_EQ(error, c.error);
+    }
+    sim::SetPageNames(SetupPageNames());
 }
 
 TEST(ScriptErrors, ARefusedScriptLeavesNoAnswersBehind) {

@@ -5,11 +5,12 @@
 // that fuzz targets and benchmarks use it too.
 #pragma once
 
-#include "tests/support/lzh_memory.h"
+#include "codec/lzh.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,8 @@ inline std::string Packed(const std::string& storedName, const std::string& byte
     s.replace(1, storedName.size(), storedName);
     std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-    return s + PackInMemory(bytes);
+    std::vector<std::uint8_t> stream = LZHPackBuffer(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return s + std::string(stream.begin(), stream.end());
 }
 
 // The compose rules of the test keyboard table: sequence, result.
@@ -189,6 +191,20 @@ inline std::string SampleText(std::size_t size, unsigned seed = 1) {
     while (s.size() < size) {
         x = x * 1103515245u + 12345u;
         s += words[(x >> 16) & 7];
+    }
+    s.resize(size);
+    return s;
+}
+
+// Bytes that pack to something of their own: words, and a random byte
+// after one word in noiseOneIn.
+inline std::string NoisyWords(unsigned seed, std::size_t size, unsigned noiseOneIn) {
+    std::mt19937 rng(seed);
+    const char* words[] = {"bai hoc ", "tu vung ", "MAVO ", "lesson ", "\r\n", "ngu phap "};
+    std::string s;
+    while (s.size() < size) {
+        s += words[rng() % 6];
+        if (rng() % noiseOneIn == 0) s += static_cast<char>(rng() & 0xFF);
     }
     s.resize(size);
     return s;

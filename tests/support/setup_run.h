@@ -8,10 +8,12 @@
 #include "graphics/drawing.h"
 #include "gui/desktop_shell.h"
 #include "gui/events.h"
+#include "installer/run_state.h"
 #include "installer/setup_driver.h"
+#include "platform/byte_escape.h"
 #include "platform/engine.h"
 #include "platform/file_faults.h"
-#include "platform/host_window.h"
+#include "platform/host_window_proc.h"
 #include "platform/presentation.h"
 #include "platform/run_observer.h"
 #include "platform/standin/sim_device.h"
@@ -76,19 +78,7 @@ inline std::string ClickAt(int x, int y, int holdMs = 60) {
     return "move " + at + "\nwait 40\ndown " + at + "\nwait " + std::to_string(holdMs) + "\nup " + at + "\nwait 40\n";
 }
 
-inline std::string Quote(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        char buf[8];
-        if (c == '\\') out += "\\\\";
-        else if (c == '"') out += "\\\"";
-        else if (c < 32 || c >= 127) {
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else out += static_cast<char>(c);
-    }
-    return out + "\"";
-}
+inline std::string Quote(const std::string& s) { return "\"" + EscapeBytes(s) + "\""; }
 
 inline const char* AnswerName(std::uint8_t a) { return a == 2 ? "Yes" : a == 8 ? "No" : "Ok"; }
 
@@ -118,20 +108,11 @@ inline void Dump() {
 }
 }  // namespace detail
 
-// A fresh device and engine state, as at program start.
+// A fresh device and program state, as at program start.
 inline void ResetEngineState() {
     sim::Reset();
-    ClearFileFaults();
-    if (WorkSurface.owned) FreeSurface(WorkSurface);
-    WorkSurface = Surface{};
-    TrackedBytes = 0;
-    SystemCursorVisible = true;
-    DisplayTaken = false;
-    ModeChanged = false;
-    DisplayMaxX = DisplayMaxY = 0;
-    DesktopState = 0;
-    DrawingState = DrawingStateRecord{};
-    InitHostWindowUnit();
+    sim::SetPageNames(SetupPageNames());
+    ResetForRun();
 }
 
 // Runs RunSetup in options.media and returns with the result; the working

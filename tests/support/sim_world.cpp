@@ -1,6 +1,8 @@
 #include "tests/support/sim_world.h"
 
-#include "gui/desktop_shell.h"
+#include "installer/run_state.h"
+#include "installer/setup_driver.h"
+#include "platform/byte_escape.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,16 +13,8 @@
 
 void ResetWorld() {
     sim::Reset();
-    if (WorkSurface.owned) FreeSurface(WorkSurface);
-    WorkSurface = Surface{};
-    TrackedBytes = 0;
-    SystemCursorVisible = true;
-    DisplayTaken = false;
-    ModeChanged = false;
-    DisplayMaxX = DisplayMaxY = 0;
-    DesktopState = 0;
-    DrawingState = DrawingStateRecord{};
-    InitHostWindowUnit();
+    sim::SetPageNames(SetupPageNames());
+    ResetForRun();
 }
 
 void StartEngineForTest() {
@@ -57,22 +51,11 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-namespace {
-std::string Escaped(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\r') out += "\\r";
-        else out += c;
-    }
-    return out;
-}
-}  // namespace
-
 std::string SimDump() {
     std::string out = "log:";
     for (const std::string& e : sim::Log()) out += " " + e + " |";
     out += " boxes:";
-    for (const sim::BoxRecord& b : sim::Boxes()) out += " [" + Escaped(b.caption) + "|" + Escaped(b.text) + "]";
+    for (const sim::BoxRecord& b : sim::Boxes()) out += " [" + EscapeBytes(b.caption) + "|" + EscapeBytes(b.text) + "]";
     return out;
 }
 

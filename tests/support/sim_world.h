@@ -4,7 +4,7 @@
 
 #include "graphics/drawing.h"
 #include "platform/engine.h"
-#include "platform/host_window.h"
+#include "platform/host_window_proc.h"
 #include "platform/presentation.h"
 #include "platform/standin/sim_device.h"
 #include "platform/surface.h"
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-// Forgets any earlier window, display and frame buffer, and resets the
-// device; TrackedBytes starts again at 0.
+// The device and the whole program as at program start: no window,
+// display or frame buffer, TrackedBytes 0, every hook and fault gone.
 void ResetWorld();
 // ResetWorld, then the start-up steps the engine needs and StartGraphics.
 void StartEngineForTest();

@@ -85,9 +85,13 @@ go(NAME stall EXIT 125 OUT "${notice}page GraphicsCheckPage\npage WelcomePage\n"
    ERR "the script has ended, but the installer still waits for input after 5000 ms"
    SCRIPT "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\n" ARGS --stall 5000)
 # The title is exact: without its leading space the box is another one.
+# A failed await says what is on the screen: the box that is open, or the page.
 go(NAME title EXIT 125 OUT "${to_details}"
-   ERR "script line 9: await box Create a shortcut: not true within 60 s"
+   ERR "script line 9: await box Create a shortcut: not true within 60 s; a box \" Create a shortcut\" \"B\\\\xABn mu\\\\xE8n t\\\\xABo Shortcut trong Windows kh\\\\xA3ng \\?\" is open \\(the installer is on page UserDetailsPage\\)\n"
    SCRIPT "${first_pages}key Esc\nawait box Create a shortcut\nkey Enter\n")
+go(NAME page EXIT 125 OUT "${notice}page GraphicsCheckPage\npage WelcomePage\n"
+   ERR "script line 3: await page LicencePage: not true within 60 s; the installer is on page WelcomePage\n"
+   SCRIPT "await page GraphicsCheckPage\nkey Enter\nawait page LicencePage\n")
 go(NAME limit EXIT 125 OUT "${notice}page GraphicsCheckPage\npage WelcomePage\n"
    ERR "the run is still going after 10 minutes of virtual time"
    SCRIPT "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\n" ARGS --stall 600000)

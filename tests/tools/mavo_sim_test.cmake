@@ -41,13 +41,22 @@ if(NOT EXISTS ${WORK}/shots/final.png)
 endif()
 run(EXIT 0 OUT "${notice}${timeout}exit 0\n" NOERR "screenshot|frames presented"
     ARGS --cwd ${WORK}/media --shots ${WORK}/shots --quiet)
+# Media with its list of files (named in any case, as Windows finds it)
+# gets no warning; the installer's files without the list get one.
+file(COPY ${SRC}/assets/media/ DESTINATION ${WORK}/listed)
+file(WRITE ${WORK}/listed/SETUP.INF "MAVO\r\nfiles\r\n[end]\r\n")
+run(EXIT 0 OUT "${notice}${timeout}exit 0\n" NOERR "not install media" ARGS --cwd ${WORK}/listed --shots ${WORK}/shots)
+run(EXIT 0 OUT "${notice}${timeout}exit 0\n" ERR "^mavo-sim: warning: [^\n]*/media has no setup.inf: not install media\n"
+    ARGS --cwd ${WORK}/media --shots ${WORK}/shots)
 
 # The installer's own ends: a run-time error (its code, its report on
 # standard error, the final frame still written), the missing MMX box.
 # Without media the start-up ends at the first file it reads, before the
-# notice.
+# notice; the tool says first, in one line, that the folder is no media.
 file(REMOVE ${WORK}/shots2/final.png)
-run(EXIT 2 OUT "exit 2\n" ERR "Runtime error 2: open '[^']+'" ARGS --cwd ${WORK} --shots ${WORK}/shots2)
+run(EXIT 2 OUT "exit 2\n"
+    ERR "^mavo-sim: warning: [^\n]*/mavo-sim-work has no setup.inf: not install media\nRuntime error 2: open '[^']+'"
+    ARGS --cwd ${WORK} --shots ${WORK}/shots2)
 if(NOT EXISTS ${WORK}/shots2/final.png)
   message(FATAL_ERROR "no final.png after a run-time error")
 endif()
@@ -78,6 +87,30 @@ string(FIND "${err}" "${raw}" at)
 if(NOT at EQUAL -1)
   message(FATAL_ERROR "raw bytes echoed on standard error")
 endif()
+# A screenshot's name is a plain name: nothing is written outside --shots,
+# and nothing is run.
+foreach(name "../../escape" "../escape" ".." "sub/x" "/tmp/mavo-sim-escape" "sub\\x" "C:x")
+  file(REMOVE_RECURSE ${WORK}/shot-names)
+  file(WRITE ${WORK}/shot.script "wait 10\nshot ok\nshot ${name}\n")
+  run(EXIT 64 NOOUT ERR "script line 3: shot takes a plain name, without a folder, a drive or '..'"
+      ARGS --cwd ${WORK}/media --shots ${WORK}/shot-names/shots --script ${WORK}/shot.script)
+  file(GLOB_RECURSE written ${WORK}/shot-names/*)
+  file(GLOB escaped ${WORK}/*.png ${WORK}/../*.png)
+  if(written OR escaped OR EXISTS /tmp/mavo-sim-escape.png)
+    message(FATAL_ERROR "shot ${name}: files written: ${written} ${escaped}")
+  endif()
+endforeach()
+# A bad line, however late in the script, is found before the run: the
+# installer writes nothing.
+string(REPEAT "wait 1000\nkey Enter\n" 200 many)
+file(WRITE ${WORK}/late.script "${many}shot ../late\n")
+run(EXIT 64 NOOUT ERR "script line 401: shot takes a plain name"
+    ARGS --cwd ${WORK}/media --shots ${WORK}/late/shots --drive C=${WORK}/late/c --script ${WORK}/late.script)
+file(GLOB_RECURSE written ${WORK}/late/*)
+if(written)
+  message(FATAL_ERROR "a script refused, yet files written: ${written}")
+endif()
+
 file(WRITE ${WORK}/a-file "x")
 run(EXIT 64 NOOUT ERR "--script .*: a folder, not a script" ARGS --script ${WORK}/media)
 run(EXIT 64 NOOUT ERR "cannot read the script .*/no-such.script" ARGS --script ${WORK}/no-such.script)

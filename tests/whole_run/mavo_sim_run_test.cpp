@@ -1,5 +1,6 @@
 // The same whole installation through mavo-sim, as its users run it: a
 // script with awaits, the events on standard output, the exit code.
+#include "tests/support/tool_run.h"
 #include "tests/whole_run/run_fixture.h"
 
 #include "tests/pages/pif_fields.h"
@@ -9,20 +10,14 @@
 
 namespace {
 
-const std::string Sim = std::string(MAVO_BINARY_DIR) + "/tools/mavo-sim/mavo-sim";
+const std::string Sim = MAVO_SIM_EXE;
 
 // Runs mavo-sim with these arguments; its standard output and exit code.
 std::string RunSim(const std::string& args, int& code) {
     std::string command = "'" + Sim + "' " + args + " 2>/dev/null";
-    std::FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    if (p == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    ToolRun r = RunCommand(command);
+    code = r.code;
+    return r.output;
 }
 
 TEST_F(WholeRun, MavoSimInstallsWithTheDefaults) {

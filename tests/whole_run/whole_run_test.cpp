@@ -3,11 +3,15 @@
 #include "tests/whole_run/run_fixture.h"
 
 #include "tests/pages/pif_fields.h"
+#include "tests/support/no_temporary.h"
 
 #include "installer/installer_state.h"
+#include "installer/pages/pages.h"
 #include "installer/settings.h"
 #include "installer/shortcut.h"
 #include "platform/engine.h"
+
+#include <algorithm>
 
 using setuprun::ClickAt;
 using setuprun::Press;
@@ -33,8 +37,7 @@ TEST_F(WholeRun, DefaultsInstallThePayloadTheDetailsAndTheShortcut) {
     ASSERT_EQ(windowsBoxes.size(), 1u);  // the start-up notice only
     EXPECT_EQ(windowsBoxes[0].caption, "Setup");
     // Nothing else was written: no temporary files anywhere.
-    for (const auto& e : fs::recursive_directory_iterator(root))
-        EXPECT_EQ(e.path().string().find(".mavo-tmp"), std::string::npos) << e.path();
+    EXPECT_TRUE(NoTemporaryLeft(root));
 }
 
 TEST_F(WholeRun, CancelOnTheWelcomePageEndsTheRunWithNothingInstalled) {
@@ -144,7 +147,6 @@ TEST_F(WholeRun, DestinationFolders) {
     const Case cases[] = {
         {back(4), "C/userinfo.inp", "C/main.exe", "C:"},                      // C:\ installs at the root
         {back(4) + Type("a/b/c"), "C/a/b/c/userinfo.inp", "C/a/b/c/main.exe", "C:\\a/b/c"},
-        {back(7), "C/userinfo.inp", "media/main.exe", ""},                    // empty: root, then the current folder
     };
     StandardPayload();
     for (const Case& c : cases) {
@@ -159,6 +161,52 @@ TEST_F(WholeRun, DestinationFolders) {
         EXPECT_EQ(media::Read(fs::path(root) / c.payload), mainExe) << c.destDir;
         EXPECT_EQ(DestDir, c.destDir);
     }
+}
+
+// A folder that is not a full path gets the folder box and nothing is made
+// or written; the page goes on in the folder field, where the user puts it
+// right.
+TEST_F(WholeRun, FolderThatIsNotAFullPathIsRefusedOnThePage) {
+    auto back = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += Press("Back");
+        return s;
+    };
+    const char* const typed[] = {"", "mavo", "C:mavo", "/mavo", "C:", "7:/mavo"};
+    StandardPayload();
+    const std::vector<std::string> mediaBefore = Tree(mediaDir.string());
+    const std::vector<std::string> driveBefore = Tree(driveC.string());
+    for (const char* folder : typed) {
+        fs::remove_all(driveC / "fixed");
+        fs::remove(C("Users/An/desktop/mavo.pif"));
+        options.pageScripts["UserDetailsPage"] = Press("Tab") + Press("Tab") + back(7) + Type(folder) + Press("Enter");
+        // The box is answered, then the folder field, which has the focus,
+        // is corrected.
+        options.boxScripts = {Press("Enter") + "wait 100\n" + back(20) + Type("C:/fixed") + Press("Enter")};
+        setuprun::Result r = Run();
+        EXPECT_EQ(r.exitCode, 0) << folder;
+        const std::vector<std::string> titles = {"Error", " Create a shortcut", "Installation successful"};
+        EXPECT_EQ(r.titles, titles) << folder;
+        EXPECT_NE(std::find(r.events.begin(), r.events.end(), "msgbox \"Error\" \"Khong the tao thu muc\" -> Ok"),
+                  r.events.end()) << folder;
+        EXPECT_EQ(ReadC("fixed/userinfo.inp"), UserInfoDefault) << folder;
+        EXPECT_EQ(ReadC("fixed/main.exe"), mainExe) << folder;
+        EXPECT_EQ(DestDir, "C:/fixed") << folder;
+        // Nothing landed in the media folder or at the drive's root.
+        EXPECT_EQ(Tree(mediaDir.string()), mediaBefore) << folder;
+        fs::remove_all(driveC / "fixed");
+        fs::remove(C("Users/An/desktop/mavo.pif"));
+        EXPECT_EQ(Tree(driveC.string()), driveBefore) << folder;
+    }
+}
+
+TEST(FullFolderPath, NeedsADriveLetterAndARoot) {
+    const std::pair<const char*, bool> cases[] = {
+        {"C:\\mavo", true}, {"c:/mavo", true}, {"Z:\\", true}, {"D:/a/b", true},
+        {"", false}, {"mavo", false}, {"C:mavo", false}, {"\\mavo", false}, {"/mavo", false},
+        {"C:", false}, {"1:\\mavo", false}, {"\\\\server\\share", false}, {"CC:\\x", false},
+    };
+    for (const auto& [path, full] : cases) EXPECT_EQ(IsFullFolderPath(path), full) << path;
 }
 
 TEST_F(WholeRun, MissingPayloadFileShowsItsThreeBoxesAndTheOthersAreInstalled) {
@@ -217,7 +265,7 @@ TEST_F(WholeRun, FourEqualFilesShowEachPictureTenSecondsAfterTheOneBefore) {
     List(entries);
     Shots.clear();
     options.onShot = [](const std::string& name) {
-        Shots.push_back({name, sim::LastFrame()[60 * 800 + 60]});
+        Shots.push_back({name, sim::LastFrame()[60 * FrameWidth + 60]});
     };
     // Seconds after the page started: picture 2 comes between 9 and 10 s
     // (the clock counts whole seconds), 3 and 4 each 10 s after the one before.
@@ -237,15 +285,15 @@ TEST_F(WholeRun, FourEqualFilesShowEachPictureTenSecondsAfterTheOneBefore) {
     for (int i = 1; i <= 4; ++i) EXPECT_TRUE(fs::exists(C("mavo/f" + std::to_string(i) + ".dat")));
     // The bar is full: 380 pixels of blue.
     const std::vector<std::uint16_t>& frame = sim::LastFrame();
-    EXPECT_EQ(frame[500 * 800 + 760], ColorBlue);
-    EXPECT_EQ(frame[500 * 800 + 380], ColorBlue);
+    EXPECT_EQ(frame[500 * FrameWidth + 760], ColorBlue);
+    EXPECT_EQ(frame[500 * FrameWidth + 380], ColorBlue);
 }
 
 TEST_F(WholeRun, EmptyListTouchesNothingAndSucceeds) {
     StandardPayload();
     List({});
     Shots.clear();
-    options.onShot = [](const std::string& name) { Shots.push_back({name, sim::LastFrame()[500 * 800 + 381]}); };
+    options.onShot = [](const std::string& name) { Shots.push_back({name, sim::LastFrame()[500 * FrameWidth + 381]}); };
     options.boxScripts = {"wait 30\n" + Press("Enter"), "wait 30\nshot box\nwait 30\n" + Press("Enter")};
     setuprun::Result r = Run();
     EXPECT_EQ(r.exitCode, 0);
@@ -253,7 +301,7 @@ TEST_F(WholeRun, EmptyListTouchesNothingAndSucceeds) {
     EXPECT_FALSE(fs::exists(C("mavo/main.exe")));
     ASSERT_EQ(Shots.size(), 1u);
     EXPECT_EQ(Shots[0].second, ColorFormFace);  // the bar stays empty
-    EXPECT_EQ(sim::LastFrame()[60 * 800 + 60], media::SlideColor16(1));
+    EXPECT_EQ(sim::LastFrame()[60 * FrameWidth + 60], media::SlideColor16(1));
 }
 
 // Every entry missing: nothing to count, so the bar and the first picture
@@ -266,8 +314,8 @@ TEST_F(WholeRun, ListOfMissingFilesHasNothingToCountAndStillEnds) {
                                              "file not found", "in", "file not found", "Installation successful"};
     EXPECT_EQ(r.titles, titles);
     const std::vector<std::uint16_t>& frame = sim::LastFrame();
-    EXPECT_EQ(frame[500 * 800 + 381], ColorFormFace);
-    EXPECT_EQ(frame[60 * 800 + 60], media::SlideColor16(1));
+    EXPECT_EQ(frame[500 * FrameWidth + 381], ColorFormFace);
+    EXPECT_EQ(frame[60 * FrameWidth + 60], media::SlideColor16(1));
 }
 
 TEST_F(WholeRun, ListWithoutEndStopsAtTheEndOfTheFile) {

@@ -12,7 +12,9 @@
 #   mavo_shot NAME                 # $MAVO_SHOTS/NAME.png
 #
 # Every wait has a time-out; a missing tool, display or Wine ends the script
-# with a message that says what is missing and a non-zero exit code.
+# with a message that says what is missing and a non-zero exit code. On a
+# machine that cannot run 32-bit x86 programs at all, mavo_start_wine ends
+# the script with 77, which the tests take as a skip.
 
 MAVO_TMP=""
 MAVO_XVFB_PID=""
@@ -121,6 +123,15 @@ mavo_start_wine() {
     mavo_need wineserver wine
     if [ -d /usr/lib/wine ] && [ ! -x /usr/lib/wine/wine ]; then
         mavo_die "wine32 is missing: dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386"
+    fi
+    # Some kernels (and virtual machines) refuse 32-bit x86 programs
+    # altogether; nothing Windows can run there, which is a skip, not a
+    # failure of ours.
+    local probe
+    probe=$(/usr/lib/wine/wine --version 2>&1 || true)
+    if [ -x /usr/lib/wine/wine ] && [[ $probe == *"Exec format error"* ]]; then
+        echo "[$MAVO_NAME] SKIP: this machine does not run 32-bit x86 programs (Exec format error), so Wine cannot run the Windows build" >&2
+        exit 77
     fi
     export WINEPREFIX=$MAVO_TMP/prefix
     export WINEDEBUG=-all

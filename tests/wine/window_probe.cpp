@@ -12,7 +12,7 @@
 #include "graphics/drawing.h"
 #include "gui/desktop_shell.h"
 #include "platform/engine.h"
-#include "platform/host_window.h"
+#include "platform/host_window_proc.h"
 #include "platform/presentation.h"
 #include "platform/surface.h"
 #include "platform/win32api.h"

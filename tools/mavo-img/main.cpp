@@ -6,11 +6,14 @@
 #include "graphics/drawing.h"
 #include "graphics/fonts.h"
 #include "graphics/gif_decoder.h"
+#include "graphics/img_picture.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/rgb565.h"
+#include "platform/staged_file.h"
 #include "platform/standin/sim_device.h"
 #include "platform/surface.h"
+#include "tools/common/png_writer.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -71,21 +74,12 @@ constexpr int ExitGifStatus = 2;
 // The readers of .img pictures take their sizes as 16-bit signed numbers.
 constexpr std::uint32_t MaxImgSide = 32767;
 
-// The output being written: under a temporary name beside its target,
-// moved over it only once complete, so that a full disk or a failure
-// never leaves a cut-off file under the real name.
-FileHandle Output;
-std::string OutputName;
-std::string OutputTemp;
-
-void RemoveOutputTemp() {
-    DiscardFile(Output);
-    if (!OutputTemp.empty()) TryRemoveFile(OutputTemp);
-    OutputTemp.clear();
-}
+// The output being written: staged beside its target, so that a full
+// disk or a failure never leaves a cut-off file under the real name.
+StagedFile Output;
 
 [[noreturn]] void Fail(const std::string& message) {
-    RemoveOutputTemp();
+    DropStaged(Output);
     std::fflush(stdout);
     std::fprintf(stderr, "mavo-img: %s\n", message.c_str());
     std::exit(ExitError);
@@ -111,34 +105,31 @@ void OpenInput(FileHandle& f, const std::string& name) {
 }
 
 std::FILE* BeginOutput(const std::string& name) {
-    OutputName = name;
-    if (!TryCreateTemporary(Output, FolderPart(name), OutputTemp))
-        Fail("cannot create '" + name + "': " + FileErrorText());
-    RunTimeErrorCleanup = RemoveOutputTemp;
-    return Output.fp;
+    if (!BeginStaged(Output, name)) Fail("cannot create '" + name + "': " + FileErrorText());
+    return Output.file.fp;
 }
 
 void WriteOutput(const void* data, std::size_t size) {
-    if (size != 0 && std::fwrite(data, 1, size, Output.fp) != size)
-        Fail("cannot write '" + OutputName + "': " + SystemError());
+    if (size != 0 && std::fwrite(data, 1, size, Output.file.fp) != size)
+        Fail("cannot write '" + Output.target + "': " + SystemError());
 }
 
+// Closed here rather than by the strict close, for the tool's own message.
 void FinishOutput() {
+    std::FILE* f = Output.file.fp;
     errno = 0;
-    bool ok = std::fflush(Output.fp) == 0 && std::ferror(Output.fp) == 0;
+    bool ok = std::fflush(f) == 0 && std::ferror(f) == 0;
     int err = errno;
-    if (std::fclose(Output.fp) != 0 && ok) {
+    Output.file.fp = nullptr;
+    if (std::fclose(f) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    Output.fp = nullptr;
     if (!ok) {
         errno = err != 0 ? err : EIO;
-        Fail("cannot write '" + OutputName + "': " + SystemError());
+        Fail("cannot write '" + Output.target + "': " + SystemError());
     }
-    RunTimeErrorCleanup = nullptr;
-    if (!TryReplaceFile(OutputTemp, OutputName)) Fail("cannot create '" + OutputName + "': " + FileErrorText());
-    OutputTemp.clear();
+    if (!PlaceStaged(Output)) Fail("cannot create '" + Output.target + "': " + Output.failText);
 }
 
 // An RGB picture, 8 bits a channel, rows top to bottom.
@@ -235,62 +226,38 @@ PngRows ReadPng(const std::string& path) {
     return image;
 }
 
-// Writes a PNG whose rows the caller fills in, one at a time, into an Rgb
-// of one row.
-template <typename FillRow>
-void WritePngRows(const std::string& path, std::uint32_t width, std::uint32_t height, FillRow fillRow) {
+// Writes a PNG whose rows the caller fills in, one at a time.
+void WritePngRows(const std::string& path, std::uint32_t width, std::uint32_t height, const PngRowFill& fillRow) {
     std::FILE* f = BeginOutput(path);
-    PngMessages said;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &said, PngError, PngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr) Fail("out of memory");
-    Rgb line;
-    line.width = width;
-    line.height = 1;
-    line.bytes.resize(static_cast<std::size_t>(width) * 3);
-    errno = 0;
-    if (setjmp(png_jmpbuf(png))) {
+    std::string error;
+    if (!WriteRgbPng(f, width, height, fillRow, error)) {
+        if (error == PngNoMemory) Fail("out of memory");
         // A failed write leaves the system's reason in errno.
-        std::string why = said.error == "Write Error" && errno != 0 ? SystemError() : said.error;
-        png_destroy_write_struct(&png, &info);
+        std::string why = error == "Write Error" && errno != 0 ? SystemError() : error;
         Fail("cannot write '" + path + "': " + why);
     }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        fillRow(y, line);
-        png_write_row(png, line.bytes.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
     FinishOutput();
 }
 
 void WritePng(const std::string& path, const Rgb& image) {
-    WritePngRows(path, image.width, image.height, [&](std::uint32_t y, Rgb& line) {
-        std::memcpy(line.bytes.data(), image.bytes.data() + static_cast<std::size_t>(y) * image.width * 3,
-                    line.bytes.size());
+    WritePngRows(path, image.width, image.height, [&](std::uint32_t y, std::uint8_t* rgb) {
+        std::memcpy(rgb, image.bytes.data() + static_cast<std::size_t>(y) * image.width * 3,
+                    static_cast<std::size_t>(image.width) * 3);
     });
 }
 
-void PutRgb(Rgb& image, std::size_t i, Color16 c) {
+void PutRgb(std::uint8_t* rgb, std::size_t i, Color16 c) {
     // Each channel widened by repeating its top bits, so that png2img gives
     // the same pixel back.
     Rgb888 v = WidenRgb565(c);
-    image.bytes[i * 3] = v.r;
-    image.bytes[i * 3 + 1] = v.g;
-    image.bytes[i * 3 + 2] = v.b;
+    rgb[i * 3] = v.r;
+    rgb[i * 3 + 1] = v.g;
+    rgb[i * 3 + 2] = v.b;
 }
 
-// Pixels as the .img format stores them, low byte first.
 void WriteImgPixels(const std::vector<Color16>& pixels) {
     std::vector<std::uint8_t> bytes(pixels.size() * 2);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        bytes[2 * i] = static_cast<std::uint8_t>(pixels[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
-    }
+    EncodeImgPixels(pixels.data(), bytes.data(), pixels.size());
     WriteOutput(bytes.data(), bytes.size());
 }
 
@@ -350,15 +317,16 @@ int Img2Png(const std::vector<std::string>& args) {
     // Read a row at a time, only as much as the picture needs: a longer
     // file (or an endless one) is not read further.
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 2);
+    std::vector<Color16> pixels(static_cast<std::size_t>(width));
     std::int64_t got = 0;
     WritePngRows(args[3], static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-                 [&](std::uint32_t, Rgb& line) {
+                 [&](std::uint32_t, std::uint8_t* rgb) {
                      std::size_t n = std::fread(row.data(), 1, row.size(), in.fp);
                      got += static_cast<std::int64_t>(n);
                      if (n != row.size())
                          Fail("'" + args[0] + "' ends after " + std::to_string(got) + " bytes; " + picture);
-                     for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x)
-                         PutRgb(line, x, static_cast<Color16>(row[2 * x] | (row[2 * x + 1] << 8)));
+                     DecodeImgPixels(row.data(), pixels.data(), pixels.size());
+                     for (std::size_t x = 0; x < pixels.size(); ++x) PutRgb(rgb, x, pixels[x]);
                  });
     DiscardFile(in);
     return ExitDone;
@@ -460,7 +428,7 @@ int Font2Png(const std::vector<std::string>& args) {
     image.bytes.resize(static_cast<std::size_t>(image.width) * image.height * 3);
     for (std::uint32_t y = 0; y < image.height; ++y)
         for (std::uint32_t x = 0; x < image.width; ++x)
-            PutRgb(image, static_cast<std::size_t>(y) * image.width + x,
+            PutRgb(image.bytes.data(), static_cast<std::size_t>(y) * image.width + x,
                    static_cast<Color16>(FrameGetPixel(static_cast<std::int32_t>(x / scale),
                                                       static_cast<std::int32_t>(y / scale))));
     StopGraphics();

@@ -1,19 +1,25 @@
 // mavo-media: builds the install media of a product: Setup.exe, the
-// install list setup.inf, the packed payload files and the installer's own
-// pictures, font and keyboard table, in one folder.
+// install list setup.inf, the checksum list setup.crc, the packed payload
+// files and the installer's own pictures, font and keyboard table, in one
+// folder; checks media before they ship (verify) and lists them (list).
 //
 // Every payload file is packed by the installer's own PackFile, each in a
 // process of its own (the codec has one state a process), as many at once
 // as there are cores. A file's packed bytes depend on that file alone and
 // the list is in name order, so the media are the same whatever the number
 // of processes.
-#include "installer/packed_file.h"
+//
+// The new media are made in a fresh folder inside MEDIA and moved into
+// place only when complete, with interrupts held off for the few renames:
+// a run that fails or is stopped leaves MEDIA as it was. One run at a time
+// holds MEDIA (a lock on the folder).
+#include "codec/checksum_list.h"
+#include "codec/packed_file.h"
+#include "tools/mavo-media/media_tool.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,92 +40,62 @@
 #define MAVO_DEFAULT_SETUP ""
 #endif
 
+using namespace mm;
+
 namespace {
 
 const char* const Usage =
     "usage: mavo-media --payload DIR --out MEDIA [--setup FILE] [--assets DIR] [--jobs N]\n"
-    "Builds install media in MEDIA: Setup.exe, setup.inf, the packed payload\n"
-    "files and the installer's own files (pictures, vn.bin, keytab.inp).\n"
+    "                  [--sign CERT.pfx [--sign-password-file FILE]]\n"
+    "       mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n"
+    "       mavo-media list MEDIA\n"
+    "Builds install media in MEDIA: Setup.exe, setup.inf, setup.crc (the size\n"
+    "and CRC-32 of every packed file, which Setup checks as it installs), the\n"
+    "packed payload files and the installer's own files (pictures, vn.bin,\n"
+    "keytab.inp).\n"
     "\n"
     "  --payload DIR  the product's files, all plain files directly in DIR;\n"
     "                 each is packed under its own name (main.exe -> main.exZ)\n"
     "                 and installed under that name\n"
-    "  --out MEDIA    the media folder, made if missing\n"
+    "  --out MEDIA    the media folder, made if missing; it may hold only an\n"
+    "                 earlier media of mavo-media, which the new one replaces\n"
     "  --setup FILE   the Setup.exe to ship (default: " MAVO_DEFAULT_SETUP ")\n"
     "  --assets DIR   the installer's own files (default: " MAVO_DEFAULT_ASSETS ")\n"
     "  --jobs N       pack N files at once (default: one a core)\n"
+    "  --sign CERT.pfx  sign Setup.exe (Authenticode, SHA-256) with osslsigncode\n"
+    "  --sign-password-file FILE  the certificate's password, read from FILE\n"
+    "\n"
+    "  verify MEDIA   checks the media as Setup will read them, one line a\n"
+    "                 file and a summary; --ca FILE trusts the certificates in\n"
+    "                 FILE (PEM) for Setup.exe's signature; --require-signature\n"
+    "                 makes an unsigned Setup.exe a failure\n"
+    "  list MEDIA     each packed file's name, sizes and ratio, and the totals\n"
     "\n"
     "Refuses, before it writes anything, a payload the installer could not\n"
-    "install: a name that is not a plain Windows file name, a name without an\n"
-    "extension or longer than 255 bytes, two names whose packed names are the\n"
-    "same also without regard to case, a file of 2 GiB or more.\n"
-    "Exit codes: 0 done; 1 refused or failed; 2 bad arguments.\n";
-
-constexpr int ExitDone = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
-
-// Files the installer reads at start or on its pages; media without them
-// would stop it with a run-time error.
-const char* const RequiredAssets[] = {
-    "butt.img",   "butt1.img", "butt-def.img", "mini.img",  "form.img",  "close.img",   "HELP16.img",
-    "exit32.img", "Exit32a.img", "win32.img",  "Win32a.img", "help32.img", "help32a.img", "setup.img",
-    "Copy.img",   "user3232.img", "logo.gif",  "mavo.gif",  "vn.bin",    "keytab.inp",
-};
-
-const char* const ListHeader1 = "MAVO install list";
-const char* const ListHeader2 = "one packed payload file a line, up to [end]";
+    "install: no files at all, a name that is not a plain Windows file name,\n"
+    "a name without an extension or longer than 255 bytes, a name the\n"
+    "installer itself reads or writes (setup.inf, userinfo.inp, ...), two\n"
+    "names whose packed names are the same also without regard to case, a\n"
+    "file of 2 GiB or more; and a MEDIA that holds anything else than an\n"
+    "earlier media, or that another run is writing.\n"
+    "Exit codes: 0 done (verify: all is well); 1 refused, failed or (verify)\n"
+    "a problem found; 2 bad arguments; a stop by a signal ends it by that\n"
+    "signal, with MEDIA as it was.\n";
 
 struct Payload {
     std::string name;    // plain file name in the payload folder
     std::string packed;  // its packed name in the media
     std::int64_t size = 0;
+    std::int64_t packedSize = 0;
+    std::uint32_t crc = 0;
 };
-
-[[noreturn]] void Die(const std::string& message) {
-    std::fprintf(stderr, "mavo-media: %s\n", message.c_str());
-    std::exit(ExitFailed);
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// A name as it may be shown: bytes outside printable ASCII as \xNN.
-std::string Shown(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 32 || c >= 127) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> ListFolder(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) Die(dir + ": " + std::strerror(errno));
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Everything the installer could not install, all of it, before anything
 // is written.
 std::vector<Payload> CheckPayload(const std::string& dir) {
     std::vector<Payload> files;
     std::vector<std::string> problems;
+    std::vector<std::string> reserved;
     std::map<std::string, std::string> byPacked;  // lower-case packed name -> source
     for (const std::string& name : ListFolder(dir)) {
         const std::string shown = "\"" + Shown(name) + "\"";
@@ -137,6 +114,10 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
         }
         if (!IsSafeStoredName(name)) {
             problems.push_back(shown + ": not a plain Windows file name");
+            continue;
+        }
+        if (IsInstallerName(name)) {
+            reserved.push_back(shown);
             continue;
         }
         std::size_t dot = name.rfind('.');
@@ -161,154 +142,367 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
         }
         files.push_back(p);
     }
+    if (!reserved.empty()) {
+        std::string names;
+        for (const std::string& r : reserved) names += (names.empty() ? "" : ", ") + r;
+        problems.push_back(names + ": the installer itself reads or writes a file of " +
+                           (reserved.size() == 1 ? "this name" : "these names") + " (in any case)");
+    }
+    if (problems.empty() && files.empty()) problems.push_back("folder holds no files: there would be nothing to install");
     if (!problems.empty()) {
         for (const std::string& m : problems) std::fprintf(stderr, "mavo-media: payload %s\n", m.c_str());
         Die("refused: nothing was written");
     }
+    bool exe = false, icon = false;
+    for (const Payload& p : files) {
+        exe = exe || Lower(p.name) == "mavo.exe";
+        icon = icon || Lower(p.name) == "mavo.ico";
+    }
+    if (!exe) Warn("the payload has no mavo.exe, the program the desktop shortcut starts");
+    if (!icon) Warn("the payload has no mavo.ico, the desktop shortcut's icon");
     return files;
 }
 
-bool IsFile(const std::string& path) {
+// --- The media folder: its lock, what is in it, the new media beside it.
+
+const char* const StagePrefix = ".mavo-media-new.";
+
+std::string Media;          // --out
+bool MadeMedia = false;     // this run made the folder
+std::string Stage;          // the new media, inside Media
+int GuardPipe = -1;
+int LockFd = -1;            // holds the lock on Media
+
+// Refusals before anything is written leave no folder this run made.
+[[noreturn]] void Refuse(const std::string& message) {
+    if (MadeMedia) ::rmdir(Media.c_str());
+    Die(message);
+}
+
+void LockMedia() {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::lstat(Media.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(S_ISLNK(st.st_mode) && ::stat(Media.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        Die(Media + " is not a folder");
+    if (::mkdir(Media.c_str(), 0777) == 0) MadeMedia = true;
+    else if (errno != EEXIST) Die(Media + ": " + std::strerror(errno));
+    int fd = ::open(Media.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Refuse(Media + ": " + std::strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        Refuse("another mavo-media run is writing " + Media + "; nothing was done");
+    // Held until the program ends.
+    LockFd = fd;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (in == nullptr) return false;
-    std::string temp = to + ".part";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (out == nullptr) {
-        std::fclose(in);
-        return false;
+// The files of an earlier media in Media, to be replaced; anything else
+// there is refused, all of it named.
+std::vector<std::string> EarlierMedia(const std::string& assets) {
+    std::set<std::string> known = {"Setup.exe", ListName, ChecksumListName};
+    for (const char* a : RequiredAssets) known.insert(a);
+    for (const std::string& a : ListFolder(assets)) known.insert(a);
+    InstallEntries earlier = ReadInstallEntries(Media);
+    if (earlier.ours)
+        for (const std::string& e : earlier.entries) known.insert(e);
+    std::vector<std::string> ours, strays;
+    for (const std::string& name : ListFolder(Media)) {
+        std::string path = Media + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (name.rfind(StagePrefix, 0) == 0 && S_ISDIR(st.st_mode)) {
+            // A run that was killed: nobody else holds the folder now.
+            RemoveTree(path);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) strays.push_back("\"" + Shown(name) + "\" (a link)");
+        else if (S_ISDIR(st.st_mode)) strays.push_back("\"" + Shown(name) + "\" (a folder)");
+        else if (!S_ISREG(st.st_mode)) strays.push_back("\"" + Shown(name) + "\" (not a plain file)");
+        else if (known.count(name) == 0) strays.push_back("\"" + Shown(name) + "\"");
+        else ours.push_back(name);
     }
-    char buf[1 << 16];
-    bool ok = true;
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-        if (std::fwrite(buf, 1, n, out) != n) ok = false;
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    ok = std::fclose(out) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), to.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+    if (!strays.empty()) {
+        std::string list;
+        for (const std::string& s : strays) list += (list.empty() ? "" : ", ") + s;
+        Refuse(Media + " holds what is not part of an earlier media: " + list +
+               "; refused: nothing was written (remove them, or choose another --out)");
+    }
+    return ours;
 }
 
-std::string Absolute(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) Die("cannot tell the current folder");
-    return std::string(cwd) + "/" + path;
+// The new media's folder goes, and MEDIA too if this run made it and it
+// holds nothing.
+void RemoveStage() {
+    if (!Stage.empty()) RemoveTree(Stage);
+    if (MadeMedia) ::rmdir(Media.c_str());
 }
 
-int CoreCount() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? static_cast<int>(n) : 1;
-}
-
-// In a child: packs one file with PackFile in a work folder of its own,
-// through a link under the file's plain name, so that the packed file
-// lands in that folder and stores exactly that name.
-[[noreturn]] void PackInChild(const std::string& source, const std::string& name, const std::string& work) {
-    if (::mkdir(work.c_str(), 0777) != 0 && errno != EEXIST) _exit(ExitFailed);
-    if (::chdir(work.c_str()) != 0) _exit(ExitFailed);
-    ::unlink(name.c_str());
-    if (::symlink(source.c_str(), name.c_str()) != 0) _exit(ExitFailed);
-    // PackFile's "Compress:" lines are for a person packing by hand.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(ExitFailed);
-    PackFile(name, "");
+// A process that removes the new media's folder if this one dies without
+// doing so (killed outright); a clean end tells it there is nothing to do.
+void StartGuard() {
+    int fds[2];
+    if (::pipe(fds) != 0) Die(std::string("cannot start: ") + std::strerror(errno));
     std::fflush(stdout);
-    std::exit(ExitDone);
+    std::fflush(stderr);
+    pid_t pid = ::fork();
+    if (pid < 0) Die(std::string("cannot start: ") + std::strerror(errno));
+    if (pid == 0) {
+        ::close(fds[1]);
+        // The next run may start as soon as this one has ended.
+        ::close(LockFd);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_IGN);
+        UnblockInterrupts();
+        char c = 0;
+        ssize_t n;
+        while ((n = ::read(fds[0], &c, 1)) < 0 && errno == EINTR) {
+        }
+        if (n != 1) RemoveStage();
+        std::_Exit(0);
+    }
+    ::close(fds[0]);
+    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    GuardPipe = fds[1];
+    WorkerCloses = GuardPipe;
 }
 
-struct Running {
-    std::size_t index;
-    std::string work;
+void EndGuard() {
+    if (GuardPipe < 0) return;
+    char c = 'k';
+    ssize_t ignored = ::write(GuardPipe, &c, 1);
+    (void)ignored;
+    ::close(GuardPipe);
+    GuardPipe = -1;
+}
+
+// Failures after the first write: the new media go, the earlier stay.
+[[noreturn]] void Fail(const std::string& message) {
+    RemoveStage();
+    EndGuard();
+    Die(message);
+}
+
+[[noreturn]] void Stopped() {
+    RemoveStage();
+    EndGuard();
+    std::fflush(stdout);
+    std::fprintf(stderr, "mavo-media: stopped by signal %d; %s is as it was\n", static_cast<int>(Interrupted),
+                 Media.c_str());
+    EndByInterrupt();
+}
+
+void CheckStop() {
+    if (Interrupted != 0) Stopped();
+}
+
+// A new file in the new media's folder, created exclusively.
+void CopyInto(const std::string& from, const std::string& name) {
+    std::string bytes;
+    if (!ReadAll(from, bytes)) Fail("cannot read " + from + ": " + std::strerror(errno));
+    std::string to = Stage + "/" + name;
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) Fail("cannot write " + to + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            Fail("cannot write " + to + ": " + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) Fail("cannot write " + to + ": " + std::strerror(errno));
+}
+
+void WriteNew(const std::string& name, const std::string& bytes) {
+    std::string to = Stage + "/" + name;
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = fd >= 0 && ::close(fd) == 0 && ok;
+    if (!ok) Fail("cannot write " + to + ": " + std::strerror(errno));
+}
+
+// --- Signing
+
+struct Signing {
+    std::string cert, passwordFile, tool;
 };
 
-void PackAll(const std::vector<Payload>& files, const std::string& payload, const std::string& media, int jobs) {
-    const std::string workRoot = media + "/.mavo-media-work";
-    if (::mkdir(workRoot.c_str(), 0777) != 0 && errno != EEXIST) Die(workRoot + ": " + std::strerror(errno));
+void CheckSigning(Signing& s, bool haveSetup) {
+    if (s.cert.empty()) {
+        if (!s.passwordFile.empty()) Die("--sign-password-file needs --sign");
+        return;
+    }
+    if (!haveSetup) Die("--sign: there is no Setup.exe to sign");
+    if (!IsFile(s.cert) || ::access(s.cert.c_str(), R_OK) != 0) Die(s.cert + ": cannot read the certificate");
+    if (!s.passwordFile.empty() && (!IsFile(s.passwordFile) || ::access(s.passwordFile.c_str(), R_OK) != 0))
+        Die(s.passwordFile + ": cannot read the password file");
+    s.tool = FindProgram("osslsigncode");
+    if (s.tool.empty()) Die("--sign needs osslsigncode (Debian package osslsigncode), which is not on the PATH");
+}
+
+void SignSetup(const Signing& s) {
+    if (s.cert.empty()) return;
+    std::string in = Stage + "/Setup.exe", out = Stage + "/.signed.exe";
+    // The password never on a command line: osslsigncode reads it from the
+    // file (an empty one for a certificate without a password).
+    std::string output;
+    int code = RunProgram({s.tool, "sign", "-pkcs12", s.cert, "-readpass",
+                           s.passwordFile.empty() ? "/dev/null" : s.passwordFile, "-h", "sha256", "-n", "MAVO Setup",
+                           "-in", in, "-out", out},
+                          false, &output);
+    CheckStop();
+    if (code != 0 || !IsFile(out)) {
+        std::fprintf(stderr, "%s", output.c_str());
+        Fail("signing Setup.exe with " + s.cert + " failed; nothing was changed in " + Media);
+    }
+    if (::rename(out.c_str(), in.c_str()) != 0) Fail(std::string("cannot move the signed Setup.exe: ") + std::strerror(errno));
+    std::printf("mavo-media: Setup.exe signed with %s\n", s.cert.c_str());
+}
+
+// --- Packing
+
+bool ProgressOnTerminal = false;
+bool ProgressShowing = false;
+
+void ClearProgressLine() {
+    if (!ProgressShowing) return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+    ProgressShowing = false;
+}
+
+WorkerSlot* ChildSlot = nullptr;
+
+bool CountRead() {
+    ChildSlot->progress = ChildSlot->progress + PackedBufferSize;
+    return false;  // never a reason to stop
+}
+
+void ChildFailed(WorkerSlot& slot, const std::string& why) {
+    std::snprintf(slot.message, sizeof slot.message, "%s", why.c_str());
+}
+
+std::string ChildReason;
+void ChildFatal(int, const std::string&, const std::string&) { ChildReason = PackedFailureReason; }
+
+// In a worker: packs one file with PackFile in a work folder of its own,
+// through a link under the file's plain name, so that the packed file
+// lands in that folder and stores exactly that name; then decodes it and
+// takes the CRC-32 of the source, which must agree.
+void PackInWorker(const Payload& p, const std::string& source, const std::string& work, WorkerSlot& slot) {
+    if (::mkdir(work.c_str(), 0777) != 0) return ChildFailed(slot, work + ": " + std::strerror(errno));
+    if (::chdir(work.c_str()) != 0) return ChildFailed(slot, work + ": " + std::strerror(errno));
+    if (::symlink(source.c_str(), p.name.c_str()) != 0) return ChildFailed(slot, std::strerror(errno));
+    // PackFile's "Compress:" lines are for a person packing by hand.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) return ChildFailed(slot, "cannot silence PackFile");
+    ChildSlot = &slot;
+    PackedFileStop = CountRead;
+    PackedFileFatal = ChildFatal;
+    PackFile(p.name, "");
+    PackedFileStop = nullptr;
+    if (!ChildReason.empty()) return ChildFailed(slot, ChildReason);
+    PackedCheck check;
+    if (!CheckPackedFile(p.packed, check)) return ChildFailed(slot, "the packed file does not read back: " + check.problem);
+    std::string bytes;
+    if (!ReadAll(p.name, bytes)) return ChildFailed(slot, std::string("cannot read it again: ") + std::strerror(errno));
+    if (static_cast<std::int64_t>(bytes.size()) != check.size || Crc32Update(0, bytes.data(), bytes.size()) != check.crc)
+        return ChildFailed(slot, "the file changed while it was packed");
+    ::unlink(p.name.c_str());
+    slot.crc = check.crc;
+    slot.size = check.size;
+    slot.packedSize = check.packedSize;
+}
+
+void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) {
     std::int64_t total = 0;
     for (const Payload& p : files) total += p.size;
     std::printf("mavo-media: packing %zu files (%lld bytes) in %d process%s\n", files.size(),
                 static_cast<long long>(total), jobs, jobs == 1 ? "" : "es");
     std::fflush(stdout);
-
-    std::map<pid_t, Running> running;
-    std::size_t next = 0, done = 0;
+    std::size_t done = 0;
     std::int64_t bytesDone = 0;
-    bool failed = false;
-    while (done < files.size()) {
-        while (!failed && next < files.size() && static_cast<int>(running.size()) < jobs) {
-            const Payload& p = files[next];
-            std::string work = workRoot + "/" + std::to_string(next);
-            std::fflush(stdout);
-            std::fflush(stderr);
-            pid_t pid = ::fork();
-            if (pid < 0) Die(std::string("cannot start a packing process: ") + std::strerror(errno));
-            if (pid == 0) PackInChild(Absolute(payload + "/" + p.name), p.name, work);
-            running[pid] = {next, work};
-            ++next;
-        }
-        if (running.empty()) break;
-        int status = 0;
-        pid_t pid = ::waitpid(-1, &status, 0);
-        if (pid < 0) {
-            if (errno == EINTR) continue;
-            Die(std::string("waiting for the packing processes: ") + std::strerror(errno));
-        }
-        auto it = running.find(pid);
-        if (it == running.end()) continue;
-        Running r = it->second;
-        running.erase(it);
+    std::string failure;
+    const int width = static_cast<int>(std::to_string(files.size()).size());
+    int shownPercent = -1;
+    auto work = [&](std::size_t i, WorkerSlot& slot) {
+        PackInWorker(files[i], Absolute(payload + "/" + files[i].name), Stage + "/.work" + std::to_string(i), slot);
+    };
+    auto finished = [&](std::size_t i, bool ok, WorkerSlot& slot) {
+        Payload& p = files[i];
+        std::string workDir = Stage + "/.work" + std::to_string(i);
+        std::string from = workDir + "/" + p.packed;
+        ok = ok && ::rename(from.c_str(), (Stage + "/" + p.packed).c_str()) == 0;
+        RemoveTree(workDir);
         ++done;
-        const Payload& p = files[r.index];
-        std::string from = r.work + "/" + p.packed;
-        std::string to = media + "/" + p.packed;
-        bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && IsFile(from) &&
-                  std::rename(from.c_str(), to.c_str()) == 0;
-        ::unlink((r.work + "/" + p.name).c_str());
-        ::rmdir(r.work.c_str());
+        ClearProgressLine();
         if (!ok) {
-            std::fprintf(stderr, "mavo-media: packing \"%s\" failed\n", Shown(p.name).c_str());
-            failed = true;
-            continue;
+            std::fflush(stdout);
+            std::fprintf(stderr, "mavo-media: packing \"%s\" failed: %s\n", Shown(p.name).c_str(), slot.message);
+            if (failure.empty()) failure = p.name;
+            return;
         }
-        struct stat st;
-        long long packedSize = ::stat(to.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+        p.crc = slot.crc;
+        p.packedSize = slot.packedSize;
         bytesDone += p.size;
-        std::printf("[%*zu/%zu] %3d%%  %s -> %s (%lld -> %lld bytes)\n", static_cast<int>(std::to_string(files.size()).size()),
-                    done, files.size(), total > 0 ? static_cast<int>(bytesDone * 100 / total) : 100,
-                    Shown(p.name).c_str(), Shown(p.packed).c_str(), static_cast<long long>(p.size), packedSize);
+        std::printf("[%*zu/%zu] %3d%%  %s -> %s (%lld -> %lld bytes)\n", width, done, files.size(),
+                    total > 0 ? static_cast<int>(bytesDone * 100 / total) : 100, Shown(p.name).c_str(),
+                    Shown(p.packed).c_str(), static_cast<long long>(p.size), static_cast<long long>(p.packedSize));
         std::fflush(stdout);
-    }
-    ::rmdir(workRoot.c_str());
-    if (failed) Die("failed: the media are not complete (no setup.inf written)");
+    };
+    // Within a long file too, on a terminal only: the share of all bytes read.
+    auto tick = [&](const std::vector<WorkerSlot*>& busy) {
+        if (!ProgressOnTerminal || total <= 0) return;
+        std::int64_t now = bytesDone;
+        for (const WorkerSlot* s : busy) now += s->progress;
+        int percent = static_cast<int>(std::min<std::int64_t>(now, total) * 100 / total);
+        if (percent == shownPercent && ProgressShowing) return;
+        shownPercent = percent;
+        std::fprintf(stderr, "\r\x1b[Kpacking: %3d%% of %lld bytes", percent, static_cast<long long>(total));
+        std::fflush(stderr);
+        ProgressShowing = true;
+    };
+    bool whole = RunWorkers(files.size(), jobs, work, finished, tick);
+    ClearProgressLine();
+    if (!whole) Stopped();
+    if (!failure.empty()) Fail("failed: " + Media + " is as it was (packing \"" + Shown(failure) + "\" failed)");
 }
 
-void WriteList(const std::vector<Payload>& files, const std::string& media) {
-    std::string temp = media + "/setup.inf.part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) Die(temp + ": " + std::strerror(errno));
-    std::string text = std::string(ListHeader1) + "\r\n" + ListHeader2 + "\r\n";
+std::string InstallListText(const std::vector<Payload>& files) {
+    std::string text = std::string(ListHeader1) + "\r\none packed payload file a line, up to [end]\r\n";
     for (const Payload& p : files) text += p.packed + "\r\n";
-    text += "[end]\r\n";
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), (media + "/setup.inf").c_str()) != 0) {
-        ::unlink(temp.c_str());
-        Die("cannot write " + media + "/setup.inf");
-    }
+    return text + "[end]\r\n";
+}
+
+// Moves the new media into place. Interrupts wait meanwhile: they come
+// after, when the media are whole.
+void Commit(const std::vector<std::string>& fresh, const std::vector<std::string>& earlier) {
+    BlockInterrupts();
+    std::set<std::string> now(fresh.begin(), fresh.end());
+    // The install list last: until it is there, nothing names the new files.
+    std::vector<std::string> order;
+    for (const std::string& n : fresh)
+        if (n != ListName) order.push_back(n);
+    order.push_back(ListName);
+    for (const std::string& n : order)
+        if (::rename((Stage + "/" + n).c_str(), (Media + "/" + n).c_str()) != 0) {
+            std::string why = std::strerror(errno);
+            UnblockInterrupts();
+            Fail("cannot move " + n + " into " + Media + ": " + why);
+        }
+    for (const std::string& n : earlier)
+        if (now.count(n) == 0) ::unlink((Media + "/" + n).c_str());
+    MadeMedia = false;
+    RemoveStage();
+    EndGuard();
+    UnblockInterrupts();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string payload, media, setup = MAVO_DEFAULT_SETUP, assets = MAVO_DEFAULT_ASSETS;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "verify") return VerifyMain({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "list") return ListMain({args.begin() + 1, args.end()});
+    std::string payload, setup = MAVO_DEFAULT_SETUP, assets = MAVO_DEFAULT_ASSETS;
+    Signing signing;
     bool setupGiven = false;
     int jobs = CoreCount();
     for (int i = 1; i < argc; ++i) {
@@ -321,9 +515,11 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--payload") payload = value();
-        else if (a == "--out") media = value();
+        else if (a == "--out") Media = value();
         else if (a == "--setup") setup = value(), setupGiven = true;
         else if (a == "--assets") assets = value();
+        else if (a == "--sign") signing.cert = value();
+        else if (a == "--sign-password-file") signing.passwordFile = value();
         else if (a == "--jobs") {
             std::string v = value();
             char* end = nullptr;
@@ -341,10 +537,12 @@ int main(int argc, char** argv) {
             return ExitUsage;
         }
     }
-    if (payload.empty() || media.empty()) {
+    if (payload.empty() || Media.empty()) {
         std::fputs(Usage, stderr);
         return ExitUsage;
     }
+    CatchInterrupts();
+    ProgressOnTerminal = ::isatty(2) == 1;
 
     // Everything is checked before the first byte is written.
     std::vector<Payload> files = CheckPayload(payload);
@@ -352,30 +550,52 @@ int main(int argc, char** argv) {
         if (!IsFile(assets + "/" + name)) Die("the installer's own file " + assets + "/" + name + " is missing");
     bool haveSetup = !setup.empty() && IsFile(setup);
     if (setupGiven && !haveSetup) Die(setup + ": no such file");
+    CheckSigning(signing, haveSetup);
     struct stat st;
-    if (::stat(media.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) Die(media + " is not a folder");
     if (::stat(payload.c_str(), &st) == 0) {
         struct stat out;
-        if (::stat(media.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
+        if (::stat(Media.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
             Die("the media folder must not be the payload folder");
     }
+    LockMedia();
+    std::vector<std::string> earlier = EarlierMedia(assets);
+    CheckStop();
 
-    if (::mkdir(media.c_str(), 0777) != 0 && errno != EEXIST) Die(media + ": " + std::strerror(errno));
+    Stage = Media + "/" + StagePrefix + std::to_string(::getpid());
+    if (::mkdir(Stage.c_str(), 0777) != 0) Refuse(Stage + ": " + std::strerror(errno));
+    StartGuard();
+    CheckStop();
+    std::vector<std::string> fresh;
     for (const std::string& name : ListFolder(assets)) {
-        if (!IsFile(assets + "/" + name)) continue;
-        if (!CopyFile(assets + "/" + name, media + "/" + name)) Die("cannot copy " + name + " into " + media);
+        if (!IsFile(assets + "/" + name) || name[0] == '.') continue;
+        CopyInto(assets + "/" + name, name);
+        fresh.push_back(name);
     }
     if (haveSetup) {
-        if (!CopyFile(setup, media + "/Setup.exe")) Die("cannot copy " + setup + " into " + media);
+        CopyInto(setup, "Setup.exe");
+        fresh.push_back("Setup.exe");
+        SignSetup(signing);
     } else {
-        std::fprintf(stderr, "mavo-media: no Setup.exe (%s); the media serve the simulator only\n",
-                     setup.empty() ? "none given" : (setup + " is missing: build the win32 preset").c_str());
+        Warn("no Setup.exe (" + (setup.empty() ? std::string("none given") : setup + " is missing: build the win32 preset") +
+             "); the media serve the simulator only");
     }
-    // An install list from an earlier run must not outlive a run that fails
-    // part way: it would name packed files of another payload.
-    if (::unlink((media + "/setup.inf").c_str()) != 0 && errno != ENOENT) Die("cannot remove the old setup.inf");
-    PackAll(files, payload, media, std::max(1, std::min<int>(jobs, static_cast<int>(files.size()))));
-    WriteList(files, media);
-    std::printf("mavo-media: %s is ready: %zu payload files in setup.inf\n", media.c_str(), files.size());
+    CheckStop();
+    PackAll(files, payload, std::max(1, std::min<int>(jobs, static_cast<int>(files.size()))));
+    ChecksumList sums;
+    std::int64_t unpacked = 0, packed = 0;
+    for (const Payload& p : files) {
+        sums.entries.push_back({p.packed, p.name, static_cast<std::int32_t>(p.size), p.crc});
+        fresh.push_back(p.packed);
+        unpacked += p.size;
+        packed += p.packedSize;
+    }
+    WriteNew(ChecksumListName, FormatChecksumList(sums));
+    WriteNew(ListName, InstallListText(files));
+    fresh.push_back(ChecksumListName);
+    fresh.push_back(ListName);
+    CheckStop();
+    Commit(fresh, earlier);
+    std::printf("mavo-media: %s is ready: %zu payload files in setup.inf (%lld bytes packed to %lld)\n",
+                Media.c_str(), files.size(), static_cast<long long>(unpacked), static_cast<long long>(packed));
     return ExitDone;
 }

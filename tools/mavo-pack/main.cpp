@@ -4,8 +4,8 @@
 //   pack    PackFile of each file
 //   unpack  UnpackFile of each packed file, under its stored name
 //   info    stored name and size of each packed file
-#include "installer/installer_state.h"
-#include "installer/packed_file.h"
+#include "codec/packed_file.h"
+#include "platform/byte_escape.h"
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -41,7 +41,8 @@ const char* const Usage =
     "      under the name stored in it, replacing a file of that name only\n"
     "      once the new one is complete.\n"
     "  info PACKED...\n"
-    "      Prints 'PACKED: NAME, SIZE bytes' for each packed file.\n"
+    "      Prints 'PACKED: NAME, SIZE bytes' for each packed file whose\n"
+    "      stream decodes to that size; bytes outside printable ASCII as \\xNN.\n"
     "\n"
     "Paths are the host's own. On a terminal, long files show a progress\n"
     "line on standard error.\n"
@@ -76,20 +77,8 @@ void Error(const std::string& file, const std::string& message) {
     Failed = true;
 }
 
-// A stored name as it may be shown: bytes outside printable ASCII as \xNN.
-std::string Shown(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 32 || c >= 127 || c == '"' || c == '\\') {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+// A stored name as it may be shown between quotes.
+std::string Shown(const std::string& s) { return EscapeBytes(s, ByteEscape::AllHex); }
 
 // Progress: the reader polls once per 4096 bytes it reads.
 constexpr std::int64_t LongFile = 4 << 20;
@@ -98,7 +87,7 @@ std::int64_t ProgressTotal = 0;
 std::int64_t ProgressDone = 0;
 int ProgressShown = -1;
 
-std::int16_t ProgressPoll() {
+bool ProgressPoll() {
     ProgressDone += PackedBufferSize;
     if (ProgressTotal > 0) {
         std::int64_t done = ProgressDone < ProgressTotal ? ProgressDone : ProgressTotal;
@@ -110,7 +99,7 @@ std::int16_t ProgressPoll() {
             ProgressShowing = true;
         }
     }
-    return -1;  // nothing happened
+    return false;  // never a reason to stop
 }
 
 void StartProgress(const std::string& file) {
@@ -119,12 +108,12 @@ void StartProgress(const std::string& file) {
     ProgressShown = -1;
     struct stat st;
     ProgressTotal = ::stat(HostPath(file).c_str(), &st) == 0 ? st.st_size : 0;
-    PackedFilePoll = ShowProgress && ProgressTotal >= LongFile ? ProgressPoll : nullptr;
+    PackedFileStop = ShowProgress && ProgressTotal >= LongFile ? ProgressPoll : nullptr;
 }
 
 void EndProgress() {
     ClearProgress();
-    PackedFilePoll = nullptr;
+    PackedFileStop = nullptr;
 }
 
 std::string Target;  // the file being unpacked, as the host names it
@@ -247,14 +236,21 @@ void UnpackOne(const std::string& file, const std::string& into) {
     StartProgress(file);
     UnpackFile(file, into);
     EndProgress();
-    if (!CancelRequested) std::printf("%s -> %s (%ld bytes)\n", file.c_str(), Target.c_str(), static_cast<long>(size));
+    if (!PackedFileStopped) std::printf("%s -> %s (%ld bytes)\n", file.c_str(), Target.c_str(), static_cast<long>(size));
 }
 
 void InfoOne(const std::string& file) {
     std::string stored;
     std::int32_t size = 0;
     if (!CheckPacked(file, stored, size)) return;
-    std::printf("%s: %s, %ld bytes\n", file.c_str(), stored.c_str(), static_cast<long>(size));
+    // A header alone says little: a text file may read as one. Only a
+    // stream that decodes to the size, to its last byte, is a packed file.
+    PackedCheck check;
+    if (!CheckPackedFile(file, check)) {
+        Error(file, "not a packed file, or a damaged one (" + check.problem + ")");
+        return;
+    }
+    std::printf("%s: %s, %ld bytes\n", file.c_str(), Shown(stored).c_str(), static_cast<long>(size));
 }
 
 // A failure the installer cannot handle (a full disk, a read error part
@@ -343,7 +339,6 @@ int main(int argc, char** argv) {
     SetReadOnlyOpening();
     PackedFileBox = BoxAsError;
     PackedFileFatal = FatalAsError;
-    CancelButtonId = 0;  // nothing cancels here
     ShowProgress = ::isatty(2) != 0;
 
     if (command == "unpack" && !optionValue.empty() && !FolderExists(optionValue)) {

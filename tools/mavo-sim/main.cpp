@@ -6,14 +6,19 @@
 // exit, the immediate end of a run-time error, a crash) this process sees
 // its exit code, writes the last frame and prints the "exit" line. The
 // child shares one block with it: the last frame and how the tool itself
-// stopped the run, if it did.
+// stopped the run, if it did. However the tool stops a run (an await or
+// the stall, the time limit, a signal), the installer's own clean-up runs
+// first, so no half-written temporary is left in the install folder.
+#include "installer/run_state.h"
 #include "installer/setup_driver.h"
-#include "platform/rgb565.h"
+#include "platform/byte_escape.h"
+#include "platform/files.h"
+#include "platform/frame_size.h"
 #include "platform/standin/sim_device.h"
 #include "platform/standin/sim_observer.h"
+#include "tools/common/png_writer.h"
 
-#include <png.h>
-
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -40,17 +45,35 @@ constexpr int ExitUsage = 64;
 constexpr int ExitStopped = 125;
 // A run still going after this long (virtual milliseconds) is stopped.
 constexpr DWORD RunLimitMs = 600000;
-constexpr int FrameW = 800;
-constexpr int FrameH = 600;
 
 struct Shared {
     int stopped;           // the tool stopped the run (and said why)
     int presents;
     char nextAwait[600];   // the first await not yet true, "" for none
-    std::uint16_t frame[FrameW * FrameH];
+    std::uint16_t frame[FrameWidth * FrameHeight];
 };
 
 Shared* Run = nullptr;
+
+// A stop asked for by SIGTERM, SIGINT or SIGHUP: its number. In the parent
+// the handler passes the signal on to the run (a second one ends it at
+// once); in the run it is seen at the next clock read or pump.
+volatile std::sig_atomic_t StopSignal = 0;
+volatile pid_t RunPid = 0;
+const int StopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnStopSignal(int sig) {
+    pid_t run = RunPid;
+    if (run > 0) kill(run, StopSignal != 0 ? SIGKILL : sig);
+    StopSignal = sig;
+}
+
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : StopSignals) sigaction(sig, &sa, nullptr);
+}
 std::string ShotDir = "shots";
 bool Quiet = false;
 std::FILE* Events = nullptr;
@@ -69,7 +92,7 @@ const char* const Usage =
     "                    (1 to 600000, default 120000)\n"
     "  --quiet           no screenshot paths or summary on standard error\n";
 
-std::string Q(const std::string& s) { return sim::EscapeText(s); }
+std::string Q(const std::string& s) { return EscapeBytes(s); }
 
 [[noreturn]] void Fail(const std::string& message) {
     std::fprintf(stderr, "mavo-sim: %s\n%s", message.c_str(), Usage);
@@ -79,30 +102,11 @@ std::string Q(const std::string& s) { return sim::EscapeText(s); }
 bool WritePng(const std::string& path, const std::uint16_t* frame) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, FrameW, FrameH, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(FrameW * 3);
-    for (int y = 0; y < FrameH; ++y) {
-        for (int x = 0; x < FrameW; ++x) {
-            Rgb888 c = WidenRgb565(frame[static_cast<std::size_t>(y) * FrameW + x]);
-            row[x * 3] = c.r;
-            row[x * 3 + 1] = c.g;
-            row[x * 3 + 2] = c.b;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    std::string error;
+    bool written = WriteRgb565Png(f, frame, FrameWidth, FrameHeight, error);
+    // As libpng itself reports it when nobody else does.
+    if (!written && error != PngNoMemory) std::fprintf(stderr, "libpng error: %s\n", error.c_str());
+    return std::fclose(f) == 0 && written;
 }
 
 void Shot(const std::string& name, const std::uint16_t* frame) {
@@ -155,6 +159,11 @@ void NoteNextAwait() {
 }
 
 [[noreturn]] void Stop(const std::string& why) {
+    // The file the installer is writing goes, as on a run-time error.
+    if (RunTimeCleanupProc cleanup = RunTimeErrorCleanup) {
+        RunTimeErrorCleanup = nullptr;
+        cleanup();
+    }
     Run->stopped = 1;
     std::fflush(Events);
     std::fprintf(stderr, "mavo-sim: %s\n", why.c_str());
@@ -180,10 +189,13 @@ void NoteNextAwait() {
              " ms");
     });
     sim::SetAwaitHandler([](const std::string& what, bool cameTrue) {
-        if (!cameTrue) Stop(what + ": not true within 60 s");
+        if (!cameTrue) Stop(what + ": not true within 60 s; " + sim::OnScreen());
         NoteNextAwait();
     });
     sim::SetTimeLimit(RunLimitMs, [] { Stop("the run is still going after 10 minutes of virtual time"); });
+    sim::SetTickHandler([] {
+        if (int sig = StopSignal) Stop("stopped by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")");
+    });
     WatchRunOnSim();
     NoteNextAwait();
     int code = RunSetup();
@@ -219,6 +231,21 @@ std::string ReadScript(const std::string& file) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) Fail("cannot read the script " + Q(file));
     return text;
+}
+
+// Whether the current folder holds the installer's list of files, its
+// name in any case, as the installer finds it.
+bool HasInstallList() {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(".", ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() != 9) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            same = same && std::tolower(static_cast<unsigned char>(name[i])) == "setup.inf"[i];
+        if (same && !e.is_directory(ec)) return true;
+    }
+    return false;
 }
 
 // A whole number of milliseconds, 1 to 600000.
@@ -282,6 +309,8 @@ int main(int argc, char** argv) {
 
     ShotDir = MakeFolder("--shots", ShotDir);
     sim::Reset();
+    sim::SetPageNames(SetupPageNames());
+    ResetForRun();
     bool haveC = false;
     for (auto& [letter, dir] : drives) {
         std::string abs = MakeFolder(std::string("--drive ") + letter + "=", dir);
@@ -304,6 +333,9 @@ int main(int argc, char** argv) {
         if (!IsFolder(cwd)) Fail("--cwd " + Q(cwd) + ": not a folder");
         if (chdir(cwd.c_str()) != 0) Fail("cannot change to the folder " + Q(cwd) + ": " + std::strerror(errno));
     }
+    if (!HasInstallList())
+        std::fprintf(stderr, "mavo-sim: warning: %s has no setup.inf: not install media\n",
+                     Q(cwd.empty() ? std::string(".") : cwd).c_str());
 
     void* block = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) {
@@ -313,12 +345,16 @@ int main(int argc, char** argv) {
     Run = static_cast<Shared*>(block);
     std::fflush(stdout);
     std::fflush(stderr);
+    CatchStopSignals();
     pid_t child = fork();
     if (child < 0) {
         std::fprintf(stderr, "mavo-sim: cannot start the run: %s\n", std::strerror(errno));
         return ExitStopped;
     }
     if (child == 0) RunChild(static_cast<DWORD>(stall));
+    RunPid = child;
+    // A signal that came before the run's number was known.
+    if (int sig = StopSignal) kill(child, sig);
 
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
@@ -327,10 +363,16 @@ int main(int argc, char** argv) {
             return ExitStopped;
         }
     }
+    RunPid = 0;
+    for (int sig : StopSignals) std::signal(sig, SIG_DFL);
     Shot("final", Run->frame);
     if (!Quiet) std::fprintf(stderr, "mavo-sim: %d frames presented; screenshots in %s\n", Run->presents,
                              Q(ShotDir).c_str());
     if (Run->stopped) return ExitStopped;
+    if (WIFSIGNALED(status) && StopSignal != 0 && WTERMSIG(status) == SIGKILL) {
+        std::fprintf(stderr, "mavo-sim: the run was ended at once by a second signal\n");
+        return ExitStopped;
+    }
     if (WIFSIGNALED(status)) {
         int sig = WTERMSIG(status);
         std::fprintf(stderr, "mavo-sim: the installer crashed: signal %d (%s)\n", sig, strsignal(sig));

@@ -3,9 +3,9 @@
 // signed, low byte first, and then the LZH stream to the end of the file.
 //
 // UnpackFile installs one packed file into a folder; PackFile writes the
-// packed file of a source file. Both read through FileGetBytes, which
-// polls the input once per 4096-byte refill so that the window stays
-// responsive and the Cancel button is seen. Outputs are written beside
+// packed file of a source file. Both ask PackedFileStop once per 4096-byte
+// refill of their input, so that the window stays responsive and a Cancel
+// is seen. Outputs are written beside
 // their target under a temporary name of their own (a new file, never an
 // existing one or a link) and moved into place only when they are
 // complete, so a cancel, a failure or a crash never leaves a cut-off file
@@ -20,14 +20,14 @@ constexpr int PackedNameField = 256;
 constexpr int PackedHeaderSize = 260;
 constexpr int PackedBufferSize = 4096;
 
-// Hooks for the parts of the toolkit the packed files use; the GUI, a tool
-// or a test fills them in.
+// Hooks for what the packed files need of the program around them; the
+// installer, a tool or a test fills them in.
 //
-// The poll at each refill of the input buffer: PollEvent, then
-// TrackTextButtons; returns what PollEvent returned. Null: no poll, as if
-// nothing happened.
-using PackedPollProc = std::int16_t (*)();
-extern PackedPollProc PackedFilePoll;
+// Asked at each refill of the input buffer: true stops the file there,
+// as a cancel. The installer polls its input and answers whether Cancel
+// was pressed. Null: never stop.
+using PackedStopProc = bool (*)();
+extern PackedStopProc PackedFileStop;
 // The message box of a handled failure: MessageBox(x, y, text, title,
 // BoxOk). The default, PackedBoxOnStderr, writes "title: text" as one
 // line on standard error.
@@ -44,14 +44,19 @@ void PackedBoxOnStderr(std::int16_t x, std::int16_t y, const std::string& text, 
 // has been produced, a packed file that would overwrite its source. The default is RunTimeIOError,
 // which ends the program. A hook that returns makes the operation give up
 // on the file instead: nothing under the real name, no temporary file
-// left, CancelRequested true.
+// left, PackedFileStopped true.
 using PackedFatalProc = void (*)(int code, const std::string& operation, const std::string& name);
 extern PackedFatalProc PackedFileFatal;
 
+// Whether the last UnpackFile or PackFile stopped the run: a stop at a
+// refill, an output that could not be written, or a strict failure whose
+// hook returned. The copy page takes it as its CancelRequested.
+extern bool PackedFileStopped;
+
 // Installs packedName into destFolder under the name stored in it.
-// A packed file that does not open: box "in", CancelRequested false. An
+// A packed file that does not open: box "in", PackedFileStopped false. An
 // output that cannot be written (or a stored name that is not a plain
-// file name): box "out", CancelRequested true. A cancel at a refill stops
+// file name): box "out", PackedFileStopped true. A stop at a refill ends
 // the decoding at once and keeps what was there before.
 void UnpackFile(const std::string& packedName, const std::string& destFolder);
 // Writes the packed file of sourceName into the folder destSub below the
@@ -59,10 +64,6 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder);
 // Writes the lines "Compress: " + sourceName and "Compress: " + the packed
 // name on standard output. Failures are strict.
 void PackFile(const std::string& sourceName, const std::string& destSub);
-
-// The codec's callbacks over the open files, one byte at a time.
-void FileGetBytes(void* data, std::uint16_t size, std::uint16_t& got);
-void FilePutBytes(const void* data, std::uint16_t size, std::uint16_t& put);
 
 // The name PackFile writes: the source's folder, destSub (with a "\"
 // after it), the name, and the extension with its last character made
@@ -74,6 +75,24 @@ std::string PackedName(const std::string& sourceName, const std::string& destSub
 // space (which Windows drops) or a device name such as CON or LPT1.
 bool IsSafeStoredName(const std::string& name);
 
+// A packed file decoded without writing anything: its stored name and
+// size, its length, the CRC-32 of what it unpacks to. False, with the
+// problem in words, when it is not a whole packed file: a header cut
+// short, a negative size, a stream that ends before its size or goes on
+// after it.
+struct PackedCheck {
+    std::string stored;
+    std::int32_t size = 0;
+    std::int64_t packedSize = 0;
+    std::uint32_t crc = 0;
+    std::string problem;
+};
+bool CheckPackedFile(const std::string& packedName, PackedCheck& out);
+
 enum PackedHeaderResult { PackedHeaderOk, PackedHeaderMissing, PackedHeaderShort };
 // Reads the stored name and size of a packed file, for tools.
 PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& storedName, std::int32_t& size);
+
+// The hooks at their defaults, no file open and no buffer held, as at
+// program start.
+void ResetPackedFiles();

@@ -1,27 +1,27 @@
-#include "installer/packed_file.h"
+#include "codec/packed_file.h"
 
+#include "codec/lzh.h"
 #include "platform/files.h"
 #include "platform/short_string.h"
-#include "installer/installer_state.h"
-#include "installer/lzh_codec.h"
+#include "platform/staged_file.h"
+#include "codec/checksum_list.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-PackedPollProc PackedFilePoll = nullptr;
+PackedStopProc PackedFileStop = nullptr;
+bool PackedFileStopped = false;
 PackedBoxProc PackedFileBox = PackedBoxOnStderr;
 std::string PackedFailureReason;
 PackedFatalProc PackedFileFatal = RunTimeIOError;
 
 namespace {
 
-constexpr std::int16_t NoEvent = -1;
-
 // One unpack or pack at a time. Buffer positions are 1-based.
 FileHandle InFile;
-FileHandle OutFile;
+StagedFile Out;
 std::unique_ptr<std::uint8_t[]> InBuffer;
 std::unique_ptr<std::uint8_t[]> OutBuffer;
 int InFill = 0;
@@ -34,6 +34,10 @@ int OutPos = 1;
 bool Unpacking = false;
 int PastEnd = 0;
 bool StreamEnded = false;
+// The CRC-32 of the output, taken as it is written, when it is checked.
+bool OutChecked = false;
+std::uint32_t OutCrc = 0;
+std::int64_t InRead = 0;  // bytes read from the packed file after its header
 
 void ResetBuffers() {
     InPos = 1;
@@ -41,6 +45,9 @@ void ResetBuffers() {
     OutPos = 1;
     PastEnd = 0;
     StreamEnded = false;
+    OutChecked = false;
+    OutCrc = 0;
+    InRead = 0;
 }
 
 void AllocateBuffers() {
@@ -53,15 +60,15 @@ void ReleaseBuffers() {
     OutBuffer.reset();
 }
 
-// The slow half of FileGetBytes: refill, poll, and tell whether there are
-// bytes to deliver.
+// The slow half of reading: refill, ask whether to stop, and tell whether
+// there are bytes to deliver.
 [[gnu::noinline]] bool RefillInput() {
     InFill = static_cast<int>(ReadUpTo(InFile, InBuffer.get(), PackedBufferSize));
-    std::int16_t event = PackedFilePoll != nullptr ? PackedFilePoll() : NoEvent;
-    bool cancel = static_cast<std::uint16_t>(event) == CancelButtonId;
+    InRead += InFill;
+    bool cancel = PackedFileStop != nullptr && PackedFileStop();
     if (InFill == 0 || cancel) {
         if (cancel) {
-            CancelRequested = true;
+            PackedFileStopped = true;
             if (Unpacking) LZHStop();
         } else if (Unpacking && ++PastEnd > 2) {
             StreamEnded = true;
@@ -74,7 +81,8 @@ void ReleaseBuffers() {
 }
 
 void FlushOutput() {
-    WriteBlock(OutFile, OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
+    if (OutChecked) OutCrc = Crc32Update(OutCrc, OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
+    WriteBlock(Out.file, OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
     OutPos = 1;
 }
 
@@ -107,43 +115,14 @@ const auto Put = [](const void* data, std::uint16_t size, std::uint16_t& put) { 
 void OutBox(const std::string& outName, const std::string& reason) {
     PackedFailureReason = reason;
     PackedFileBox(100, 100, Join255({"file not found: ", outName}), "out");
-    CancelRequested = true;
-}
-
-// The temporary file being written, for a run-time error that ends the
-// program half way through it: the real name was never touched, and the
-// half-written file goes too.
-std::string PendingTemp;
-
-void RemovePendingTemp() {
-    DiscardFile(OutFile);
-    if (!PendingTemp.empty()) TryRemoveFile(PendingTemp);
-    PendingTemp.clear();
-}
-
-void BeginTemp(const std::string& tempName) {
-    PendingTemp = tempName;
-    RunTimeErrorCleanup = RemovePendingTemp;
-}
-
-// The temporary file is gone or renamed: nothing left to clean up.
-void EndTemp() {
-    PendingTemp.clear();
-    if (RunTimeErrorCleanup == RemovePendingTemp) RunTimeErrorCleanup = nullptr;
-}
-
-// Gives up on an output that is not complete: its temporary file goes.
-void DropOutput(const std::string& tempName) {
-    DiscardFile(OutFile);
-    TryRemoveFile(tempName);
-    EndTemp();
+    PackedFileStopped = true;
 }
 
 void Fatal(int code, const std::string& operation, const std::string& name, const std::string& reason) {
     PackedFailureReason = reason;
     PackedFileFatal(code, operation, name);
     // Only a hook gets here.
-    CancelRequested = true;
+    PackedFileStopped = true;
 }
 
 const char* const ShortHeader = "not a packed file: shorter than its 260-byte header";
@@ -171,10 +150,6 @@ void PackedBoxOnStderr(std::int16_t, std::int16_t, const std::string& text, cons
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", line.c_str());
 }
-
-void FileGetBytes(void* data, std::uint16_t size, std::uint16_t& got) { GetByteInline(data, size, got); }
-
-void FilePutBytes(const void* data, std::uint16_t size, std::uint16_t& put) { PutByteInline(data, size, put); }
 
 bool IsSafeStoredName(const std::string& name) {
     if (name.empty() || name.size() > MaxShortString) return false;
@@ -218,8 +193,10 @@ PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& 
 }
 
 void UnpackFile(const std::string& packedName, const std::string& destFolder) {
-    CancelRequested = false;
+    PackedFileStopped = false;
     ResetBuffers();
+    const UnpackCheck check = NextUnpackCheck;
+    NextUnpackCheck = UnpackCheck();
     if (!TryOpenForRead(InFile, packedName)) {
         PackedFileBox(100, 100, "file not found ", "in");
         return;
@@ -238,20 +215,27 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     // anything but a plain name in the folder is an output that cannot be
     // written. So is a name too long to be held whole.
     std::string reason;
-    std::string tempName;
     if (!IsSafeStoredName(stored)) reason = "not a plain file name";
     else if (outName.size() > MaxShortString) reason = "File name too long (over 255 bytes with its folder)";
     else if (FolderExists(outName)) reason = std::strerror(EISDIR);
-    else if (!TryCreateTemporary(OutFile, folder, tempName)) reason = FileErrorText();
+    else if (!BeginStagedIn(Out, folder, outName)) reason = FileErrorText();
     if (!reason.empty()) {
         DiscardFile(InFile);
         OutBox(outName, reason);
         return;
     }
-    BeginTemp(tempName);
+    // A write error part way names the temporary, which is what failed.
+    Out.file.name = Out.temp;
+    if (check.active && stored != check.stored) {
+        DropStaged(Out);
+        DiscardFile(InFile);
+        Fatal(IoReadError, "read", packedName,
+              std::string("damaged: the name stored in it is not the name in ") + ChecksumListName);
+        return;
+    }
     std::uint8_t sizeField[4];
     if (ReadUpTo(InFile, sizeField, sizeof sizeField) < sizeof sizeField) {
-        DropOutput(tempName);
+        DropStaged(Out);
         DiscardFile(InFile);
         Fatal(IoReadError, "read", packedName, ShortHeader);
         return;
@@ -260,11 +244,22 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     // The packer never writes a negative size: such a header is damaged,
     // and decoding it would write nothing and report success.
     if (size < 0) {
-        DropOutput(tempName);
+        DropStaged(Out);
         DiscardFile(InFile);
         Fatal(IoReadError, "read", packedName, "damaged: a negative size (" + std::to_string(size) + ") in its header");
         return;
     }
+    // The checksum list says what the file must unpack to; it is damaged
+    // like any other packed file that does not.
+    if (check.active && size != check.size) {
+        DropStaged(Out);
+        DiscardFile(InFile);
+        Fatal(IoReadError, "read", packedName,
+              "damaged: the size in its header (" + std::to_string(size) + ") is not the size in " +
+                  ChecksumListName + " (" + std::to_string(check.size) + ")");
+        return;
+    }
+    OutChecked = check.active;
 
     AllocateBuffers();
     Unpacking = true;
@@ -272,30 +267,85 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     Unpacking = false;
     if (StreamEnded || result == LZHDamaged) {
         ReleaseBuffers();
-        DropOutput(tempName);
+        DropStaged(Out);
         DiscardFile(InFile);
         Fatal(IoReadError, "read", packedName,
               StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
                                          : "damaged: the packed data does not fit the size in its header");
         return;
     }
-    if (CancelRequested) {
+    if (PackedFileStopped) {
         // Decoding stopped part way: the earlier copy, if any, stays.
         ReleaseBuffers();
-        DropOutput(tempName);
+        DropStaged(Out);
         CloseFile(InFile);
         return;
     }
     FlushOutput();
     ReleaseBuffers();
-    CloseFile(InFile);
-    CloseFile(OutFile);
-    EndTemp();
-    if (!TryReplaceFile(tempName, outName)) {
-        std::string why = FileErrorText();
-        TryRemoveFile(tempName);
-        OutBox(outName, why);
+    if (check.active && OutCrc != check.crc) {
+        DropStaged(Out);
+        DiscardFile(InFile);
+        Fatal(IoReadError, "read", packedName,
+              std::string("damaged: what it unpacks to does not have the checksum in ") + ChecksumListName);
+        return;
     }
+    CloseFile(InFile);
+    if (!CommitStaged(Out)) OutBox(outName, Out.failText);
+}
+
+bool CheckPackedFile(const std::string& packedName, PackedCheck& out) {
+    out = PackedCheck();
+    PackedFileStopped = false;
+    ResetBuffers();
+    if (!TryOpenForRead(InFile, packedName)) {
+        out.problem = FileErrorCode() == IoFileNotFound || FileErrorCode() == IoPathNotFound ? "no such file"
+                                                                                            : "cannot read: " + FileErrorText();
+        return false;
+    }
+    std::uint8_t header[PackedHeaderSize];
+    std::int64_t length = FileLength(InFile);
+    if (ReadUpTo(InFile, header, sizeof header) < sizeof header) {
+        DiscardFile(InFile);
+        out.problem = ShortHeader;
+        return false;
+    }
+    out.stored.assign(reinterpret_cast<const char*>(header + 1), header[0]);
+    out.size = LittleEndian32(header + PackedNameField);
+    out.packedSize = length;
+    if (out.size < 0) {
+        DiscardFile(InFile);
+        out.problem = "damaged: a negative size (" + std::to_string(out.size) + ") in its header";
+        return false;
+    }
+    AllocateBuffers();
+    Unpacking = true;
+    OutCrc = 0;
+    LZHResult result = LZHUnpackWith(out.size, Get, [](const void* data, std::uint16_t size, std::uint16_t& put) {
+        OutCrc = Crc32Update(OutCrc, data, size);
+        put = size;
+    });
+    Unpacking = false;
+    std::int64_t unread = (InFill - InPos + 1) + (length - PackedHeaderSize - InRead);
+    ReleaseBuffers();
+    DiscardFile(InFile);
+    out.crc = OutCrc;
+    if (PackedFileStopped) {
+        out.problem = "stopped";
+        return false;
+    }
+    if (StreamEnded || result != LZHDone) {
+        out.problem = StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
+                                                 : "damaged: the packed data does not fit the size in its header";
+        return false;
+    }
+    // The decoder's last read is the packer's last byte (an empty file
+    // gets a stream of two bytes it never reads); more is not its stream.
+    if (unread > (out.size == 0 ? 2 : 0)) {
+        out.problem = "damaged: bytes after the end of its packed data";
+        return false;
+    }
+    return true;
 }
 
 void PackFile(const std::string& sourceName, const std::string& destSub) {
@@ -303,7 +353,7 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     // as one.
     std::printf("Compress: %s\n", sourceName.c_str());
     ResetBuffers();
-    CancelRequested = false;
+    PackedFileStopped = false;
     OpenForRead(InFile, sourceName);
     std::string outName = PackedName(sourceName, destSub);
     std::printf("Compress: %s\n", outName.c_str());
@@ -316,17 +366,16 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
               "the packed name is the file itself (no extension, or one ending in Z)");
         return;
     }
-    std::string tempName;
-    if (!TryCreateTemporary(OutFile, FolderPart(outName), tempName)) {
+    if (!BeginStaged(Out, outName)) {
         DiscardFile(InFile);
         Fatal(FileErrorCode(), "create", outName, FileErrorText());
         return;
     }
-    BeginTemp(tempName);
+    Out.file.name = Out.temp;
 
     std::int64_t length = FileLength(InFile);
     if (length > INT32_MAX) {
-        DropOutput(tempName);
+        DropStaged(Out);
         DiscardFile(InFile);
         Fatal(IoReadError, "size", sourceName, "too large: a packed file holds at most 2 GiB - 1");
         return;
@@ -337,32 +386,41 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     std::memcpy(header + 1, stored.data(), stored.size());
     for (int i = 0; i < 4; ++i)
         header[PackedNameField + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
-    WriteBlock(OutFile, header, sizeof header);
+    WriteBlock(Out.file, header, sizeof header);
 
     AllocateBuffers();
     std::int32_t n = 0;
     LZHPackWith(n, Get, Put);
     FlushOutput();
     ReleaseBuffers();
-    if (CancelRequested) {
-        DropOutput(tempName);
+    if (PackedFileStopped) {
+        DropStaged(Out);
         CloseFile(InFile);
         return;
     }
     CloseFile(InFile);
-    CloseFile(OutFile);
-    EndTemp();
+    CloseStaged(Out);
     // A source that changed size while it was read would get a wrong size
     // field.
     if (n != length) {
-        TryRemoveFile(tempName);
+        DropStaged(Out);
         Fatal(IoReadError, "read", sourceName, "the file changed size while it was packed");
         return;
     }
-    if (!TryReplaceFile(tempName, outName)) {
-        int code = FileErrorCode();
-        std::string why = FileErrorText();
-        TryRemoveFile(tempName);
-        Fatal(code, "create", outName, why);
-    }
+    if (!PlaceStaged(Out)) Fatal(Out.failCode, "create", outName, Out.failText);
+}
+
+void ResetPackedFiles() {
+    PackedFileStop = nullptr;
+    PackedFileStopped = false;
+    PackedFileBox = PackedBoxOnStderr;
+    PackedFailureReason.clear();
+    PackedFileFatal = RunTimeIOError;
+    DiscardFile(InFile);
+    InFile = FileHandle{};
+    DiscardFile(Out.file);
+    Out = StagedFile{};
+    ReleaseBuffers();
+    ResetBuffers();
+    Unpacking = false;
 }

@@ -1,61 +1,10 @@
-#include "installer/lzh_codec.h"
+#include "codec/internal/lzh_search.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace lzh {
-
-State state;
-
-void StartHuff() {
-    Tables& t = *state.tables;
-    Node* const node = t.node;
-    for (int c = 0; c < N_CHAR; ++c) {
-        node[c].freq = 1;
-        node[c].son = static_cast<std::int16_t>(c + T);
-        t.prnt[c + T] = static_cast<std::int16_t>(c);
-    }
-    int i = 0;
-    for (int j = N_CHAR; j <= R; ++j) {
-        node[j].freq = static_cast<std::uint16_t>(node[i].freq + node[i + 1].freq);
-        node[j].son = static_cast<std::int16_t>(i);
-        t.prnt[i] = t.prnt[i + 1] = static_cast<std::int16_t>(j);
-        i += 2;
-    }
-    for (int s = T; s < T + RunWindow; ++s) node[s].freq = 0xFFFF;
-    t.prnt[R] = 0;
-    AllGrands(t);
-}
-
-void Reconst() {
-    Tables& t = *state.tables;
-    Node* const node = t.node;
-    // Leaves to the front, their counts halved.
-    int j = 0;
-    for (int i = 0; i < T; ++i) {
-        if (node[i].son >= T) {
-            node[j].freq = static_cast<std::uint16_t>((node[i].freq + 1) / 2);
-            node[j].son = node[i].son;
-            ++j;
-        }
-    }
-    // Inner nodes, each placed after all nodes of equal frequency.
-    int i = 0;
-    for (j = N_CHAR; j < T; ++j) {
-        std::uint16_t f = static_cast<std::uint16_t>(node[i].freq + node[i + 1].freq);
-        node[j].freq = f;
-        int k = j - 1;
-        while (f < node[k].freq) --k;
-        ++k;
-        std::memmove(&node[k + 1], &node[k], static_cast<std::size_t>(j - k) * sizeof node[0]);
-        node[k].freq = f;
-        node[k].son = static_cast<std::int16_t>(i);
-        i += 2;
-    }
-    for (i = 0; i < T; ++i) SetParent(t, node[i].son, i);
-    AllGrands(t);
-    ++t.topStamp;  // the decoder's table no longer holds
-}
 
 void InitTree() {
     Tables& t = *state.tables;
@@ -227,52 +176,3 @@ void DeleteNode(int p) {
 }
 
 }  // namespace lzh
-
-void InitLZH() {
-    using lzh::state;
-    delete state.tables;
-    state.tables = new lzh::Tables();  // value-initialised: all zero
-    state.getbuf = 0;
-    state.getlen = 0;
-    state.putbuf = 0;
-    state.putlen = 0;
-    state.textsize = 0;
-    state.codesize = 0;
-    state.match_position = 0;
-    state.match_length = 0;
-    state.stop = false;
-}
-
-void EndLZH() {
-    delete lzh::state.tables;
-    lzh::state.tables = nullptr;
-}
-
-void LZHStop() { lzh::state.stop = true; }
-
-namespace {
-
-// A writer for the inlined forms that hands the procedure one byte a call,
-// as the callbacks always have.
-auto OneByteAtATime(PutBytesProc putBytes) {
-    return [putBytes](const void* data, std::uint16_t size, std::uint16_t& put) {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        for (std::uint16_t i = 0; i < size; ++i) putBytes(bytes + i, 1, put);
-    };
-}
-
-}  // namespace
-
-LZHResult LZHUnpack(std::int32_t textsize, GetBytesProc getBytes, PutBytesProc putBytes) {
-    return LZHUnpackWith(textsize, getBytes, OneByteAtATime(putBytes));
-}
-
-void LZHPack(std::int32_t& bytes_written, GetBytesProc getBytes, PutBytesProc putBytes) {
-    // The procedures are asked for one byte at a time, as they always were.
-    LZHPackWith(
-        bytes_written, [&](void* data, std::uint16_t, std::uint16_t& got) {
-            getBytes(data, 1, got);
-            if (got > 1) got = 1;
-        },
-        OneByteAtATime(putBytes));
-}

@@ -1,9 +1,15 @@
-// A plain implementation of the LZH scheme, for the speed comparison in
-// bench_lzh_plain: written straight from the algorithm's text, as a small C
-// program would have it. Global arrays, one bit at a time through GetBit,
-// the tree update with its linear search for the end of a run of equal
-// counts, byte-by-byte string compares in the search trees. The bytes come
-// and go through an IO type: buffered stdio (getc, putc) or memory.
+// A plain LZH encoder and decoder written straight from the format's
+// description, independently of the codec: the oracle that the tests check
+// the codec's streams against, and the baseline of the speed comparison in
+// bench_lzh_plain. As a small C program would have it: global arrays, one
+// bit at a time through GetBit, the tree update with its linear search for
+// the end of a run of equal counts, the code of a symbol by a walk to the
+// root, byte-by-byte string compares in the search trees. The bytes come
+// and go through an IO type with Get (a byte, or EOF at the end) and Put:
+// buffered stdio, memory, or the codec's procedure callbacks.
+//
+// Header only, so that each caller's IO is inlined as the codec's callables
+// are, and so that the Windows build of the benchmark compiles it too.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +46,24 @@ struct MemoryIO {
     void Put(int c) { out[outPos++] = static_cast<std::uint8_t>(c); }
 };
 
+// The codec's procedure callbacks, a byte a call.
+struct ProcIO {
+    void (*get)(void* data, std::uint16_t size, std::uint16_t& got);
+    void (*put)(const void* data, std::uint16_t size, std::uint16_t& put);
+    int Get() {
+        unsigned char b = 0;
+        std::uint16_t got = 0;
+        get(&b, 1, got);
+        return got == 1 ? b : EOF;
+    }
+    void Put(int c) {
+        unsigned char b = static_cast<unsigned char>(c);
+        std::uint16_t n = 0;
+        put(&b, 1, n);
+    }
+};
+
+// Cleared before every run, as the codec's own tables are.
 struct State {
     unsigned char text_buf[N + F - 1];
     short lson[N + 1], rson[N + 257], dad[N + 1];
@@ -51,12 +75,22 @@ struct State {
     long textsize, codesize;
     short match_position, match_length;
     unsigned char p_len[64], p_code[64], d_code[256], d_len[256];
+    // Decoder: bytes asked for, and of them those before the first that
+    // did not come.
+    long long reads, delivered;
+    bool failed;
 };
 
 inline State g;
+// Tree rebuilds of the last run, and whether the last Decode was damaged:
+// kept across Init.
+inline int rebuilds;
+inline bool damaged;
 
 inline void Init() {
     std::memset(&g, 0, sizeof g);
+    // Lengths from the table of the position code, codes assigned in
+    // increasing order of v, each the next free code of its length.
     int code = 0, prevLen = 3;
     for (int v = 0; v < 64; v++) {
         int l = v == 0 ? 3 : v <= 3 ? 4 : v <= 11 ? 5 : v <= 23 ? 6 : v <= 47 ? 7 : 8;
@@ -67,21 +101,37 @@ inline void Init() {
         g.p_len[v] = (unsigned char)l;
         g.p_code[v] = (unsigned char)(code << (8 - l));
         code++;
-        for (int b = 0; b < (1 << (8 - l)); b++) {
-            g.d_code[g.p_code[v] + b] = (unsigned char)v;
-            g.d_len[g.p_code[v] + b] = (unsigned char)l;
+    }
+    // Each byte decodes to the code it begins with.
+    for (int b = 0; b < 256; b++) {
+        for (int v = 0; v < 64; v++) {
+            int l = g.p_len[v];
+            if ((b >> (8 - l)) == (g.p_code[v] >> (8 - l))) {
+                g.d_code[b] = (unsigned char)v;
+                g.d_len[b] = (unsigned char)l;
+            }
         }
     }
 }
 
 template <class IO>
-int GetBit(IO& io) {
+void FillBits(IO& io) {
     while (g.getlen <= 8) {
         int b = io.Get();
-        if (b == EOF) b = 0;
+        if (b == EOF) {
+            b = 0;
+            if (!g.failed) g.delivered = g.reads;
+            g.failed = true;
+        }
+        g.reads++;
         g.getbuf = (unsigned short)(g.getbuf | (b << (8 - g.getlen)));
         g.getlen = (unsigned char)(g.getlen + 8);
     }
+}
+
+template <class IO>
+int GetBit(IO& io) {
+    FillBits(io);
     int bit = g.getbuf >> 15;
     g.getbuf = (unsigned short)(g.getbuf << 1);
     g.getlen--;
@@ -90,12 +140,7 @@ int GetBit(IO& io) {
 
 template <class IO>
 int GetByte(IO& io) {
-    while (g.getlen <= 8) {
-        int b = io.Get();
-        if (b == EOF) b = 0;
-        g.getbuf = (unsigned short)(g.getbuf | (b << (8 - g.getlen)));
-        g.getlen = (unsigned char)(g.getlen + 8);
-    }
+    FillBits(io);
     int byte = g.getbuf >> 8;
     g.getbuf = (unsigned short)(g.getbuf << 8);
     g.getlen = (unsigned char)(g.getlen - 8);
@@ -139,6 +184,7 @@ inline void StartHuff() {
 }
 
 inline void Reconst() {
+    rebuilds++;
     int j = 0;
     for (int i = 0; i < T; i++) {
         if (g.son[i] >= T) {
@@ -215,16 +261,24 @@ int DecodePosition(IO& io) {
 
 template <class IO>
 void EncodeChar(IO& io, int c) {
-    unsigned i = 0;
+    // The parity of each node from the leaf up, the one nearest the root
+    // ending at the top. A deep tree's codes pass 16 bits: they go out in
+    // two pieces.
+    std::uint32_t i = 0;
     int j = 0;
     int k = g.prnt[c + T];
     do {
         i >>= 1;
-        if (k & 1) i += 0x8000;
+        if (k & 1) i += 0x80000000u;
         j++;
         k = g.prnt[k];
     } while (k != R);
-    PutCode(io, j, (unsigned short)i);
+    if (j <= 16) {
+        PutCode(io, j, (unsigned short)(i >> 16));
+    } else {
+        PutCode(io, 16, (unsigned short)(i >> 16));
+        PutCode(io, j - 16, (unsigned short)i);
+    }
     Update(c);
 }
 
@@ -311,6 +365,7 @@ inline void DeleteNode(int p) {
 // Packs everything io delivers; returns the number of input bytes.
 template <class IO>
 long Encode(IO& io) {
+    rebuilds = 0;
     Init();
     StartHuff();
     InitTree();
@@ -355,14 +410,17 @@ long Encode(IO& io) {
     return g.textsize;
 }
 
-// Unpacks textsize bytes.
+// Unpacks textsize bytes; a last match is written whole, past the size.
+// Past the end of the input the stream reads as zero bits.
 template <class IO>
 void Decode(IO& io, long textsize) {
+    rebuilds = 0;
     Init();
     StartHuff();
     for (int i = 0; i < N - F; i++) g.text_buf[i] = ' ';
     int r = N - F;
-    for (long count = 0; count < textsize;) {
+    long count = 0;
+    while (count < textsize) {
         int c = DecodeChar(io);
         if (c < 256) {
             io.Put(c);
@@ -381,6 +439,18 @@ void Decode(IO& io, long textsize) {
             }
         }
     }
+    // Bits taken from past the end of what the reader delivered, or a last
+    // match past the size: not a stream the encoder makes for this size.
+    long long taken = 8 * g.reads - g.getlen;
+    damaged = (g.failed && taken > 8 * g.delivered) || count > textsize;
 }
+
+// Tree rebuilds of the last Encode or Decode: so that a test can show that
+// its inputs reach them.
+inline int Rebuilds() { return rebuilds; }
+
+// Whether the last Decode took bits from past the end of its input, or
+// wrote a last match past the size.
+inline bool DecodeWasDamaged() { return damaged; }
 
 }  // namespace plain

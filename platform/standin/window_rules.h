@@ -1,0 +1,23 @@
+// The Windows rules both devices share: the one window class and window,
+// their life (WM_CREATE, WM_DESTROY), default processing, timers, the
+// pointer's display count and the message loop's calls. The devices
+// provide the input, the clock and the window itself (device.h).
+#pragma once
+
+#include "platform/standin/win32_standin.h"
+
+#include <string>
+
+namespace standin {
+
+bool WindowExists();
+// Sends a message to the window procedure; 0 when there is no window.
+LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam);
+int CursorCount();
+bool AnyTimer();
+// A number as the records of calls write it: 0x and lower-case hex digits.
+std::string Hex(std::uintptr_t v);
+// No class, no window, no timers, the pointer shown (count 0).
+void ResetWindowRules();
+
+}  // namespace standin

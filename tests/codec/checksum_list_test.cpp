@@ -1,0 +1,110 @@
+// The checksum list's text: what the writer writes reads back the same; the
+// reader takes nothing else, and any change of a byte in a list is found.
+#include "codec/checksum_list.h"
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+ChecksumList Sample() {
+    ChecksumList l;
+    l.entries = {{"main.exZ", "main.exe", 20000, 0x1234abcdu},
+                 {"empty.daZ", "empty.dat", 0, 0},
+                 {"b\xE0i h\xE4\x63.txZ", "b\xE0i h\xE4\x63.txt", 2147483647, 0xffffffffu},
+                 {"with space.daZ", "with space.dat", 7, 0x00000001u}};
+    return l;
+}
+
+TEST(ChecksumList, TheTextIsTheDocumentedOne) {
+    ChecksumList l;
+    l.entries = {{"a.daZ", "a.dat", 5, 0x0a0b0c0du}};
+    std::string body = "MAVO checksums 1\r\n0a0b0c0d 5 a.daZ > a.dat\r\n";
+    char own[16];
+    std::snprintf(own, sizeof own, "%08lx", crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    EXPECT_EQ(FormatChecksumList(l), body + "end 1 " + own + "\r\n");
+}
+
+TEST(ChecksumList, WhatIsWrittenReadsBack) {
+    for (std::size_t n = 0; n <= Sample().entries.size(); ++n) {
+        ChecksumList l = Sample();
+        l.entries.resize(n);
+        ChecksumList back;
+        std::string why;
+        ASSERT_TRUE(ParseChecksumList(FormatChecksumList(l), back, why)) << n << ": " << why;
+        ASSERT_EQ(back.entries.size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(back.entries[i].name, l.entries[i].name);
+            EXPECT_EQ(back.entries[i].stored, l.entries[i].stored);
+            EXPECT_EQ(back.entries[i].size, l.entries[i].size);
+            EXPECT_EQ(back.entries[i].crc, l.entries[i].crc);
+        }
+    }
+    ChecksumList l = Sample();
+    ASSERT_NE(FindChecksum(l, "MAIN.EXZ"), nullptr);
+    EXPECT_EQ(FindChecksum(l, "MAIN.EXZ")->size, 20000);
+    EXPECT_EQ(FindChecksum(l, "main.exe"), nullptr);
+}
+
+// Every byte of a list changed to every other value that keeps it text,
+// dropped, or doubled: none reads as a list.
+TEST(ChecksumList, AnyChangedByteIsFound) {
+    const std::string good = FormatChecksumList(Sample());
+    ChecksumList l;
+    std::string why;
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        for (int v : {0, 10, 32, 48, 57, 97, 102, 65, 62, 122, 0xE0}) {
+            if (static_cast<char>(v) == good[i]) continue;
+            std::string bad = good;
+            bad[i] = static_cast<char>(v);
+            EXPECT_FALSE(ParseChecksumList(bad, l, why)) << "byte " << i << " to " << v;
+        }
+        EXPECT_FALSE(ParseChecksumList(good.substr(0, i) + good.substr(i + 1), l, why)) << "byte " << i << " dropped";
+        EXPECT_FALSE(ParseChecksumList(good.substr(0, i + 1) + good.substr(i), l, why)) << "byte " << i << " doubled";
+    }
+    EXPECT_FALSE(ParseChecksumList(good + "x", l, why));
+    EXPECT_TRUE(l.entries.empty());
+}
+
+// Lists that a writer of our own could not have written, each with its own
+// correct end line: the reader refuses them for what they are.
+TEST(ChecksumList, ListsNoWriterOfOursWritesAreRefused) {
+    auto sealed = [](const std::string& body, int count) {
+        char own[16];
+        std::snprintf(own, sizeof own, "%08lx", crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        return body + "end " + std::to_string(count) + " " + own + "\r\n";
+    };
+    const std::string head = "MAVO checksums 1\r\n";
+    struct Case {
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "ends before its end line"},
+        {sealed("MAVO checksums 2\r\n", 0), "not a checksum list"},
+        {sealed(head + "0A0B0C0D 5 a.daZ > a.dat\r\n", 1), "a damaged file line"},
+        {sealed(head + "0a0b0c0 5 a.daZ > a.dat\r\n", 1), "a damaged file line"},
+        {sealed(head + "0a0b0c0d 05 a.daZ > a.dat\r\n", 1), "a damaged file line"},
+        {sealed(head + "0a0b0c0d 2147483648 a.daZ > a.dat\r\n", 1), "a damaged file line"},
+        {sealed(head + "0a0b0c0d -1 a.daZ > a.dat\r\n", 1), "a damaged file line"},
+        {sealed(head + "0a0b0c0d 5 a.daZ\r\n", 1), "without its installed name"},
+        {sealed(head + "0a0b0c0d 5  > a.dat\r\n", 1), "empty"},
+        {sealed(head + "0a0b0c0d 5 a.daZ > a>b.dat\r\n", 1), "holds a \">\""},
+        {sealed(head + "0a0b0c0d 5 a.daZ > a.dat\r\n0a0b0c0d 5 A.DAZ > b.dat\r\n", 2), "listed twice"},
+        {sealed(head + "0a0b0c0d 5 a.daZ > a.dat\r\n", 2), "number of files"},
+        {sealed(head + "0a0b0c0d 5 a.d\taZ > a.dat\r\n", 1), "control byte"},
+        {sealed(head + "0a0b0c0d 5 a.daZ > a.dat\n", 1), "control byte"},
+        {head + "0a0b0c0d 5 a.daZ > a.dat\r\nend 1 00000000\r\n", "own checksum"},
+    };
+    for (const Case& c : cases) {
+        ChecksumList l;
+        std::string why;
+        EXPECT_FALSE(ParseChecksumList(c.text, l, why)) << c.text;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.text << ": " << why;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// Media built by mavo-media, damaged on the way to the user, installed in
+// mavo-sim with the README's defaults script: whatever the damage, no run
+// leaves a wrong or cut file under a payload file's name, nor a file under
+// a name of no payload file, and a run whose media were damaged never ends
+// with the success box.
+#include "tests/support/tool_run.h"
+#include "codec/checksum_list.h"
+#include "tests/whole_run/run_fixture.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+const std::string Sim = MAVO_SIM_EXE;
+const std::string MediaTool = MAVO_MEDIA_EXE;
+
+const std::string Defaults =
+    "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
+    "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
+    "await box  Create a shortcut\nkey Enter\nawait box Installation successful\nkey Enter\n";
+
+std::string Shell(const std::string& command, int& code) {
+    ToolRun r = RunCommand(command);
+    code = r.code;
+    return r.output;
+}
+
+void FlipBit(const fs::path& file, std::size_t at, int bit) {
+    std::string b = media::Read(file);
+    b[at] = static_cast<char>(b[at] ^ (1 << bit));
+    media::Write(file, b);
+}
+
+void SetSizeField(const fs::path& file, std::uint32_t size) {
+    std::string b = media::Read(file);
+    for (int i = 0; i < 4; ++i) b[256 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
+    media::Write(file, b);
+}
+
+void Cut(const fs::path& file, std::size_t size) {
+    std::string b = media::Read(file);
+    media::Write(file, b.substr(0, size));
+}
+
+class DamagedMedia : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = FreshFolder(std::string("damaged-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        payload = {{"main.exe", media::SampleText(20000, 3)},
+                   {"data.dat", RandomText(9000)},
+                   {"mavo.ico", std::string(766, '\x11')}};
+        fs::create_directories(fs::path(root) / "payload");
+        for (const auto& [name, bytes] : payload) media::Write(fs::path(root) / "payload" / name, bytes);
+        int code = -1;
+        std::string out = Shell("'" + MediaTool + "' --payload '" + root + "/payload' --out '" + root + "/pristine' 2>&1", code);
+        ASSERT_EQ(code, 0) << out;
+        media::Write(fs::path(root) / "defaults.script", Defaults);
+    }
+
+    static std::string RandomText(std::size_t n) {
+        std::string s = media::SampleText(n, 9);
+        for (std::size_t i = 0; i < s.size(); i += 7) s[i] = static_cast<char>(i * 31);
+        return s;
+    }
+
+    struct Outcome {
+        std::string events;
+        bool success;
+    };
+
+    // A fresh copy of the media, damaged, installed with a script.
+    Outcome Install(const std::function<void(const fs::path&)>& damage, const std::string& script = Defaults) {
+        fs::path mediaDir = fs::path(root) / "media", driveC = fs::path(root) / "C";
+        fs::remove_all(mediaDir);
+        fs::remove_all(driveC);
+        fs::copy(fs::path(root) / "pristine", mediaDir);
+        fs::create_directories(driveC / "Users" / "An" / "desktop");
+        damage(mediaDir);
+        media::Write(fs::path(root) / "run.script", script);
+        int code = -1;
+        std::string events = Shell("'" + Sim + "' --cwd '" + mediaDir.string() + "' --drive 'C=" + driveC.string() +
+                                       "' --shots '" + root + "/shots' --env USERPROFILE=C:\\\\Users\\\\An --script '" + root +
+                                       "/run.script' 2>/dev/null",
+                                   code);
+        return {events, events.find(SuccessEvent) != std::string::npos};
+    }
+
+    // Every file in the install folder is a payload file, whole, or the
+    // user's details.
+    ::testing::AssertionResult NothingWrongInstalled() const {
+        fs::path folder = fs::path(root) / "C" / "mavo";
+        if (!fs::exists(folder)) return ::testing::AssertionSuccess();
+        for (const auto& e : fs::directory_iterator(folder)) {
+            std::string name = e.path().filename().string();
+            if (name == "userinfo.inp") continue;
+            auto it = payload.find(name);
+            if (it == payload.end()) return ::testing::AssertionFailure() << "a file of no payload: " << name;
+            if (media::Read(e.path()) != it->second) return ::testing::AssertionFailure() << "wrong or cut: " << name;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::size_t InstalledCount() const {
+        fs::path folder = fs::path(root) / "C" / "mavo";
+        std::size_t n = 0;
+        if (fs::exists(folder))
+            for (const auto& e : fs::directory_iterator(folder)) n += e.path().filename() != "userinfo.inp";
+        return n;
+    }
+
+    std::string root;
+    std::map<std::string, std::string> payload;
+};
+
+TEST_F(DamagedMedia, UndamagedMediaInstallEveryFile) {
+    Outcome o = Install([](const fs::path&) {});
+    EXPECT_TRUE(o.success) << o.events;
+    EXPECT_TRUE(NothingWrongInstalled());
+    EXPECT_EQ(InstalledCount(), payload.size());
+}
+
+// A bit flipped in a packed file: in its name, its size or its stream, the
+// run ends with the run-time error of a damaged file and installs nothing
+// under that file's name. The name field's unused bytes mean nothing.
+TEST_F(DamagedMedia, ABitFlippedAnywhereInAPackedFileInstallsNothingWrong) {
+    const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / "data.daZ");
+    struct Flip {
+        std::size_t at;
+        int bit;
+    };
+    std::vector<Flip> flips = {{0, 0}, {0, 3}, {1, 0}, {4, 5}, {8, 1}, {9, 0}, {200, 2}, {255, 7},
+                               {256, 0}, {257, 4}, {258, 0}, {259, 7}, {260, 0}, {261, 6}, {300, 3}};
+    for (std::size_t at = 500; at < packedSize - 1; at += packedSize / 9) flips.push_back({at, static_cast<int>(at % 8)});
+    flips.push_back({packedSize - 2, 1});
+    flips.push_back({packedSize - 1, 0});
+    flips.push_back({packedSize - 1, 7});
+    const std::size_t nameEnd = 1 + std::string("data.dat").size();
+    for (const Flip& f : flips) {
+        SCOPED_TRACE("byte " + std::to_string(f.at) + " bit " + std::to_string(f.bit));
+        Outcome o = Install([&](const fs::path& m) { FlipBit(m / "data.daZ", f.at, f.bit); });
+        EXPECT_TRUE(NothingWrongInstalled()) << o.events;
+        bool unused = f.at >= nameEnd && f.at < 256;
+        if (unused) EXPECT_TRUE(o.success) << o.events;
+        else if (f.at < packedSize - 1) {
+            EXPECT_FALSE(o.success) << o.events;
+            // A length byte that takes in a NUL is a name that cannot be
+            // written: the box "out" ends the run as a cancel.
+            if (f.at > 0) {
+                EXPECT_NE(o.events.find("exit 100"), std::string::npos) << o.events;
+            }
+            EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / "data.dat"));
+        }
+    }
+}
+
+TEST_F(DamagedMedia, AChangedSizeOrACutFileInstallsNothingWrong) {
+    const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / "data.daZ");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"size 0", [](const fs::path& m) { SetSizeField(m / "data.daZ", 0); }},
+        {"size 1000", [](const fs::path& m) { SetSizeField(m / "data.daZ", 1000); }},
+        {"size one less", [](const fs::path& m) { SetSizeField(m / "data.daZ", 8999); }},
+        {"size one more", [](const fs::path& m) { SetSizeField(m / "data.daZ", 9001); }},
+        {"size huge", [](const fs::path& m) { SetSizeField(m / "data.daZ", 0x7FFFFFFF); }},
+        {"cut in the name field", [](const fs::path& m) { Cut(m / "data.daZ", 100); }},
+        {"cut in the size field", [](const fs::path& m) { Cut(m / "data.daZ", 258); }},
+        {"cut after the header", [](const fs::path& m) { Cut(m / "data.daZ", 260); }},
+        {"cut in half", [&](const fs::path& m) { Cut(m / "data.daZ", packedSize / 2); }},
+        {"last byte gone", [&](const fs::path& m) { Cut(m / "data.daZ", packedSize - 1); }},
+        {"another file's bytes", [](const fs::path& m) { fs::copy_file(m / "main.exZ", m / "data.daZ", fs::copy_options::overwrite_existing); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o = Install(c.damage);
+        EXPECT_FALSE(o.success) << o.events;
+        EXPECT_TRUE(NothingWrongInstalled()) << o.events;
+        EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / "data.dat"));
+    }
+}
+
+// A file that does not match its checksum leaves an earlier copy of it as
+// it was, and no temporary file.
+TEST_F(DamagedMedia, AnEarlierCopyStaysWhenTheNewOneIsDamaged) {
+    const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / "data.daZ");
+    for (std::size_t at : {std::size_t{257}, std::size_t{300}, packedSize / 2}) {
+        SCOPED_TRACE(at);
+        Outcome o = Install([&](const fs::path& m) {
+            FlipBit(m / "data.daZ", at, 2);
+            fs::create_directories(fs::path(root) / "C" / "mavo");
+            media::Write(fs::path(root) / "C" / "mavo" / "data.dat", "the earlier data.dat");
+        });
+        EXPECT_FALSE(o.success) << o.events;
+        EXPECT_EQ(media::Read(fs::path(root) / "C" / "mavo" / "data.dat"), "the earlier data.dat");
+        for (const auto& e : fs::directory_iterator(fs::path(root) / "C" / "mavo"))
+            EXPECT_NE(e.path().filename().string()[0], '~') << e.path();
+    }
+}
+
+// Bytes after the end of a stream are never read: the file installs whole.
+TEST_F(DamagedMedia, BytesAfterTheStreamChangeNothing) {
+    Outcome o = Install([](const fs::path& m) { media::Write(m / "data.daZ", media::Read(m / "data.daZ") + "more"); });
+    EXPECT_TRUE(o.success) << o.events;
+    EXPECT_TRUE(NothingWrongInstalled());
+    EXPECT_EQ(InstalledCount(), payload.size());
+}
+
+// A damaged checksum list: its box, then the cancelled result, and nothing
+// of the payload installed.
+TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
+    const std::string script =
+        "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
+        "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
+        "await box  Create a shortcut\nkey Enter\nawait box in\nkey Enter\nawait box Setup error\nkey Enter\n";
+    auto list = [](const fs::path& m) { return media::Read(m / "setup.crc"); };
+    auto without = [](const fs::path& m, const std::string& packed) {
+        ChecksumList l;
+        std::string why;
+        ParseChecksumList(media::Read(m / "setup.crc"), l, why);
+        std::erase_if(l.entries, [&](const ChecksumEntry& e) { return e.name == packed; });
+        media::Write(m / "setup.crc", FormatChecksumList(l));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"a digit of a CRC", [&](const fs::path& m) { std::string s = list(m); s[s.find("\r\n") + 2] ^= 1; media::Write(m / "setup.crc", s); }},
+        {"a size", [&](const fs::path& m) { std::string s = list(m); s[s.find(' ', s.find("\r\n")) + 1] ^= 2; media::Write(m / "setup.crc", s); }},
+        {"its own checksum", [&](const fs::path& m) { std::string s = list(m); s[s.size() - 3] ^= 1; media::Write(m / "setup.crc", s); }},
+        {"cut", [&](const fs::path& m) { std::string s = list(m); media::Write(m / "setup.crc", s.substr(0, s.size() / 2)); }},
+        {"empty", [](const fs::path& m) { media::Write(m / "setup.crc", ""); }},
+        {"a line gone", [&](const fs::path& m) { std::string s = list(m); std::size_t a = s.find("\r\n") + 2; s.erase(a, s.find("\r\n", a) + 2 - a); media::Write(m / "setup.crc", s); }},
+        {"an entry of setup.inf left out", [&](const fs::path& m) { without(m, "main.exZ"); }},
+        {"a file of it not in setup.inf", [](const fs::path& m) {
+             std::string inf = media::Read(m / "setup.inf");
+             std::size_t at = inf.find("mavo.icZ\r\n");
+             media::Write(m / "setup.inf", inf.erase(at, 10));
+         }},
+        {"not a list at all", [&](const fs::path& m) { fs::copy_file(m / "main.exZ", m / "setup.crc", fs::copy_options::overwrite_existing); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o = Install(c.damage, script);
+        EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: setup.crc\" -> Ok\n" + CancelledEvent + "\nexit 0\n"),
+                  std::string::npos)
+            << o.events;
+        EXPECT_FALSE(o.success);
+        EXPECT_EQ(InstalledCount(), 0u);
+    }
+}
+
+// A missing file is told with its boxes, as on media without the list;
+// the others are installed whole.
+TEST_F(DamagedMedia, AMissingFileIsToldAndTheOthersInstallWhole) {
+    const std::string script =
+        "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
+        "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
+        "await box  Create a shortcut\nkey Enter\nawait box file not found\nkey Enter\n"
+        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation successful\nkey Enter\n";
+    Outcome o = Install([](const fs::path& m) { fs::remove(m / "data.daZ"); }, script);
+    EXPECT_NE(o.events.find("exit 0"), std::string::npos) << o.events;
+    EXPECT_TRUE(NothingWrongInstalled());
+    EXPECT_EQ(InstalledCount(), payload.size() - 1);
+}
+
+// Media without the list install unchecked.
+TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
+    Outcome o = Install([](const fs::path& m) { fs::remove(m / "setup.crc"); });
+    EXPECT_TRUE(o.success) << o.events;
+    EXPECT_TRUE(NothingWrongInstalled());
+    EXPECT_EQ(InstalledCount(), payload.size());
+}
+
+}  // namespace

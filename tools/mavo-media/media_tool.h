@@ -1,0 +1,87 @@
+// What the parts of mavo-media share: messages, names, folders, the
+// worker processes and the interrupt.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mm {
+
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+[[noreturn]] void Die(const std::string& message);
+void Warn(const std::string& message);
+std::string Lower(std::string s);
+// A name as it may be shown: bytes outside printable ASCII as \xNN.
+std::string Shown(const std::string& s);
+std::vector<std::string> ListFolder(const std::string& dir);
+bool IsFile(const std::string& path);
+std::string Absolute(const std::string& path);
+int CoreCount();
+// The whole file, false when it cannot be read.
+bool ReadAll(const std::string& path, std::string& bytes);
+// Removes a folder and everything below it, links not followed.
+void RemoveTree(const std::string& path);
+
+// The installer's own files that mavo-media ships, and the names a
+// payload must not have because the installer reads or writes them.
+extern const char* const RequiredAssets[20];
+bool IsInstallerName(const std::string& name);
+extern const char* const ListName;  // setup.inf
+extern const char* const ListHeader1;
+
+// The install list of a media folder: its entries up to "[end]".
+struct InstallEntries {
+    std::vector<std::string> entries;
+    bool ours = false;    // its first line is the one mavo-media writes
+    std::string problem;  // why it does not parse, empty when it does
+};
+InstallEntries ReadInstallEntries(const std::string& media);
+
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE set Interrupted; the code that
+// waits sees it and ends the run cleanly.
+extern volatile std::sig_atomic_t Interrupted;
+void CatchInterrupts();
+// Ends the program as the signal would have ended it.
+[[noreturn]] void EndByInterrupt();
+// While blocked, a signal waits until Unblock.
+void BlockInterrupts();
+void UnblockInterrupts();
+
+// A worker's shared record, written by the worker and read by the parent.
+struct WorkerSlot {
+    volatile std::int64_t progress;  // bytes read so far
+    std::uint32_t crc;
+    std::int32_t size;
+    std::int64_t packedSize;
+    char stored[256];
+    char message[512];  // empty when all went well
+};
+
+// Runs work(i, slot) for every i below count, each in a process of its
+// own (the codec has one state a process), at most jobs at once. done(i,
+// ok, slot) runs in this process as each ends; tick() every tenth of a
+// second. A worker ends if this process goes. On an interrupt every worker
+// is ended and waited for, and the call returns false.
+bool RunWorkers(std::size_t count, int jobs, const std::function<void(std::size_t, WorkerSlot&)>& work,
+                const std::function<void(std::size_t, bool, WorkerSlot&)>& done,
+                const std::function<void(const std::vector<WorkerSlot*>&)>& tick);
+// Descriptors a worker must not keep (the guard's pipe).
+extern int WorkerCloses;
+
+// Builds the media (main.cpp's default command).
+int VerifyMain(const std::vector<std::string>& args);
+int ListMain(const std::vector<std::string>& args);
+
+// Signing with osslsigncode.
+std::string FindProgram(const std::string& name);
+// Runs argv; its standard output goes to standard error (or nowhere when
+// quiet); returns the exit code, -1 when it could not start.
+int RunProgram(const std::vector<std::string>& argv, bool quiet, std::string* output = nullptr);
+
+}  // namespace mm

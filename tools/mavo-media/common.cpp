@@ -199,7 +199,7 @@ void UnblockInterrupts() {
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-int WorkerCloses = -1;
+int WorkerKeeps = -1;
 
 bool RunWorkers(std::size_t count, int jobs, const std::function<void(std::size_t, WorkerSlot&)>& work,
                 const std::function<void(std::size_t, bool, WorkerSlot&)>& done,
@@ -236,7 +236,6 @@ bool RunWorkers(std::size_t count, int jobs, const std::function<void(std::size_
                 if (::getppid() != parent) std::_Exit(ExitFailed);
                 for (int sig : CaughtSignals) ::signal(sig, SIG_DFL);
                 UnblockInterrupts();
-                if (WorkerCloses >= 0) ::close(WorkerCloses);
                 work(next, slot);
                 std::fflush(stdout);
                 std::fflush(stderr);
@@ -303,7 +302,8 @@ int RunProgram(const std::vector<std::string>& argv, bool quiet, std::string* ou
     if (pid < 0) return -1;
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (WorkerCloses >= 0) ::close(WorkerCloses);
+        // Across the exec too: the program may write into the new media.
+        if (WorkerKeeps >= 0) ::fcntl(WorkerKeeps, F_SETFD, 0);
         int out = output != nullptr ? fds[1] : quiet ? ::open("/dev/null", O_WRONLY) : 2;
         ::dup2(out, 1);
         if (output != nullptr) ::dup2(out, 2);

@@ -236,6 +236,8 @@ void RemoveStage() {
 
 // A process that removes the new media's folder if this one dies without
 // doing so (killed outright); a clean end tells it there is nothing to do.
+// The workers hold the pipe too, so a run killed outright is cleaned up
+// only after its last worker, killed with it, has stopped writing.
 void StartGuard() {
     int fds[2];
     if (::pipe(fds) != 0) Die(std::string("cannot start: ") + std::strerror(errno));
@@ -259,7 +261,7 @@ void StartGuard() {
     ::close(fds[0]);
     ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
     GuardPipe = fds[1];
-    WorkerCloses = GuardPipe;
+    WorkerKeeps = GuardPipe;
 }
 
 void EndGuard() {

@@ -71,8 +71,9 @@ struct WorkerSlot {
 bool RunWorkers(std::size_t count, int jobs, const std::function<void(std::size_t, WorkerSlot&)>& work,
                 const std::function<void(std::size_t, bool, WorkerSlot&)>& done,
                 const std::function<void(const std::vector<WorkerSlot*>&)>& tick);
-// Descriptors a worker must not keep (the guard's pipe).
-extern int WorkerCloses;
+// The guard's pipe: every worker and program it starts keeps it open, so
+// that the guard sees its end only once none of them can still write.
+extern int WorkerKeeps;
 
 // Builds the media (main.cpp's default command).
 int VerifyMain(const std::vector<std::string>& args);

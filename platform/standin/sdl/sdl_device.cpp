@@ -7,7 +7,8 @@
 //
 // It covers: the one window (borderless, centred on the screen, sized to
 // the frame and scaled up by a whole factor where the screen has room;
-// MAVO_SCALE=N forces the factor), the frame shown in it by the rule of
+// MAVO_SCALE=N forces the factor, MAVO_SCALE=screen makes it cover the
+// screen), the frame shown in it by the rule of
 // platform/frame_fit.h whatever size it is given (resized, maximised, full
 // screen), and mouse positions mapped back by the same rule; SDL events turned into the messages
 // Windows would send: WM_MOUSEMOVE with MK_ flags (coalesced, and only
@@ -248,12 +249,18 @@ bool ToFrame(int wx, int wy, int& fx, int& fy) {
 }
 
 // The window for a frame of width x height: scaled up by the largest whole
-// factor that fits the screen's usable area (or by MAVO_SCALE), centred.
+// factor that fits the screen's usable area (or by MAVO_SCALE), centred;
+// with MAVO_SCALE=screen the whole screen, as Setup.exe takes it.
 SDL_Rect WindowPlace(int width, int height, int display) {
+    const char* forced = std::getenv("MAVO_SCALE");
+    SDL_Rect screen;
+    if (forced != nullptr && std::strcmp(forced, "screen") == 0 &&
+        SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) == 0 && screen.w > 0 && screen.h > 0)
+        return screen;
     SDL_Rect usable{0, 0, width, height};
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) usable = {0, 0, width, height};
     int s = 0;
-    if (const char* forced = std::getenv("MAVO_SCALE")) s = std::atoi(forced);
+    if (forced != nullptr) s = std::atoi(forced);
     if (s < 1 || s > 8) s = std::max(1, std::min(usable.w / width, usable.h / height));
     return {usable.x + std::max(0, (usable.w - width * s) / 2), usable.y + std::max(0, (usable.h - height * s) / 2),
             width * s, height * s};

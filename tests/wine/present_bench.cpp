@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             // Stripes that shift by a pixel: every pixel differs from the
             // frame before.
             for (std::int16_t x = 0; x <= ScreenMaxX(); ++x)
-                FillBoxColor(x, 0, x, ScreenMaxY(), static_cast<Color16>(((x + i) & 1) ? 0xF81F : 0x07E0));
+                DrawVLine(x, 0, ScreenMaxY(), static_cast<Color16>(((x + i) & 1) ? 0xF81F : 0x07E0));
         } else {
             // A moving bar, so that every frame differs from the one before.
             std::int16_t x = static_cast<std::int16_t>(i % 780);

@@ -106,6 +106,10 @@ void sdl::SetUpDevice() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window surface as the window system's own memory (shared with the
+    // X server), not a texture drawn by GL: without a GPU that is a software
+    // renderer copying the whole window for every changed rectangle.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string name = std::string("MAVO_DRIVE_") + letter;
         const char* folder = std::getenv(name.c_str());

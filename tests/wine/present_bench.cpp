@@ -55,9 +55,11 @@ int main(int argc, char** argv) {
     double fps = ms > 0 ? frames * 1000.0 / ms : 0.0;
     std::string screen;
 #ifdef _WIN32
-    screen = " on a " + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
-             std::to_string(GetSystemMetrics(SM_CYSCREEN)) + " screen, " +
-             (ModeChanged ? "mode switched" : "scaled to fit");
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    screen = " on a " + std::to_string(w) + "x" + std::to_string(h) + " screen, " +
+             (ModeChanged                 ? "mode switched"
+              : w == 800 && h == 600      ? "shown as it is"
+                                          : "scaled to fit");
 #endif
     char line[256];
     std::snprintf(line, sizeof line, "presented %ld frames of 800x600 (%s)%s in %lu ms: %.1f frames per second\n",

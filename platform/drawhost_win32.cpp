@@ -1,10 +1,23 @@
-// The blit helper on Windows, inside the program: GDI draws the RGB565
-// frame as a 16-bit BI_BITFIELDS DIB straight from the frame buffer into
-// the host window. No copy of the frame is kept and nothing is allocated
-// per frame; SetDIBitsToDevice converts to the display's format itself.
+// The blit helper on Windows, inside the program.
+//
+// Where the display was switched to the frame's own mode, GDI draws the
+// RGB565 frame as a 16-bit BI_BITFIELDS DIB straight from the frame buffer
+// into the host window: no copy of the frame is kept and nothing is
+// allocated per frame; SetDIBitsToDevice converts to the display's format.
+//
+// Anywhere else (no 16-bit mode on the system, or a screen of another
+// size) the window covers the whole screen and the frame is scaled to fit
+// it (platform/frame_fit.h) into a 32-bit picture kept here; only the part
+// that changed since the last frame is scaled and drawn, the margins are
+// black.
 #include "platform/drawhost.h"
 
+#include "platform/frame_fit.h"
+#include "platform/frame_scale.h"
+#include "platform/presentation.h"
+
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -19,8 +32,15 @@ struct Rgb565Info {
 };
 Rgb565Info Info;
 
-// Puts the window on the display area, client coordinates equal to frame
-// coordinates. The window has no border, so its rectangle is its client area.
+// The scaled presentation.
+bool Scaled = false;
+FrameFit Fit;
+FrameScaler Scaler;
+std::vector<std::uint32_t> Picture;  // Fit.w x Fit.h, 0x00RRGGBB
+BITMAPINFO PictureInfo;
+
+// Puts the window on the display area (the whole screen when scaled). The
+// window has no border, so its rectangle is its client area.
 void CoverDisplayArea() {
     SetWindowPos(BlitWindow, HWND_TOP, 0, 0, BlitWidth, BlitHeight, SWP_SHOWWINDOW);
 }
@@ -34,6 +54,52 @@ bool WindowCoversDisplayArea() {
     return r.left == 0 && r.top == 0 && r.right == BlitWidth && r.bottom == BlitHeight;
 }
 
+void FillBlack(int x, int y, int w, int h) {
+    if (w > 0 && h > 0) PatBlt(BlitDC, x, y, w, h, BLACKNESS);
+}
+
+void FillMargins() {
+    FillBlack(0, 0, BlitWidth, Fit.y);
+    FillBlack(0, Fit.y + Fit.h, BlitWidth, BlitHeight - Fit.y - Fit.h);
+    FillBlack(0, Fit.y, Fit.x, Fit.h);
+    FillBlack(Fit.x + Fit.w, Fit.y, BlitWidth - Fit.x - Fit.w, Fit.h);
+}
+
+// Draws a rectangle of the kept picture (relative to the fit) to the window.
+void ShowPicture(const ScaledRect& r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    // The DIB handed over is the band of rows r.y .. r.y + r.h - 1, top row
+    // first; its columns are picked by the source x.
+    PictureInfo.bmiHeader.biHeight = -r.h;
+    PictureInfo.bmiHeader.biSizeImage = static_cast<DWORD>(Fit.w) * static_cast<DWORD>(r.h) * 4;
+    SetDIBitsToDevice(BlitDC, Fit.x + r.x, Fit.y + r.y, static_cast<DWORD>(r.w), static_cast<DWORD>(r.h), r.x, 0, 0,
+                      static_cast<UINT>(r.h), &Picture[static_cast<std::size_t>(r.y) * Fit.w], &PictureInfo,
+                      DIB_RGB_COLORS);
+}
+
+// The screen in physical pixels: the manifest declares the program DPI
+// aware, so the system does not scale these.
+bool ScreenSize(LONG& w, LONG& h) {
+    w = GetSystemMetrics(SM_CXSCREEN);
+    h = GetSystemMetrics(SM_CYSCREEN);
+    return w > 0 && h > 0;
+}
+
+void StartScaled(std::int32_t width, std::int32_t height, LONG screenW, LONG screenH) {
+    Scaled = true;
+    BlitWidth = screenW;
+    BlitHeight = screenH;
+    Fit = FitFrame(screenW, screenH, width, height);
+    SetUpFrameScaler(Scaler, Fit);
+    Picture.assign(static_cast<std::size_t>(Fit.w) * static_cast<std::size_t>(Fit.h), 0);
+    std::memset(&PictureInfo, 0, sizeof PictureInfo);
+    PictureInfo.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    PictureInfo.bmiHeader.biWidth = Fit.w;
+    PictureInfo.bmiHeader.biPlanes = 1;
+    PictureInfo.bmiHeader.biBitCount = 32;
+    PictureInfo.bmiHeader.biCompression = BI_RGB;
+}
+
 }  // namespace
 
 void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t height) {
@@ -41,12 +107,17 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
     BlitWindow = window;
     BlitWidth = width;
     BlitHeight = height;
+    Scaled = false;
+    LONG screenW, screenH;
+    if (!ModeChanged && ScreenSize(screenW, screenH) && (screenW != width || screenH != height))
+        StartScaled(width, height, screenW, screenH);
     CoverDisplayArea();
     // Keys must reach this window: it becomes the foreground window and
     // takes the keyboard focus.
     SetForegroundWindow(window);
     SetFocus(window);
     BlitDC = GetDC(window);
+    if (Scaled && BlitDC != nullptr) FillMargins();
 
     std::memset(&Info, 0, sizeof Info);
     Info.header.biSize = sizeof(BITMAPINFOHEADER);
@@ -63,6 +134,17 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
 
 void WINAPI DirectDrawBlit(const void* pixels) {
     if (BlitDC == nullptr || pixels == nullptr) return;
+    if (Scaled) {
+        if (!IsIconic(BlitWindow) && !WindowCoversDisplayArea()) {
+            CoverDisplayArea();
+            FillMargins();
+            ForgetScaledFrame(Scaler);
+        }
+        ShowPicture(ScaleFrame(Scaler, static_cast<const std::uint16_t*>(pixels), Picture.data(),
+                               static_cast<std::size_t>(Fit.w) * 4));
+        GdiFlush();
+        return;
+    }
     if (!IsIconic(BlitWindow) && !WindowCoversDisplayArea()) CoverDisplayArea();
     SetDIBitsToDevice(BlitDC, 0, 0, static_cast<DWORD>(BlitWidth), static_cast<DWORD>(BlitHeight), 0, 0, 0,
                       static_cast<UINT>(BlitHeight), pixels, reinterpret_cast<const BITMAPINFO*>(&Info),
@@ -77,10 +159,40 @@ void WINAPI CloseDirectDraw() {
     BlitWindow = nullptr;
 }
 
+void FramePointFromWindow(LPARAM lParam, std::uint16_t& x, std::uint16_t& y) {
+    if (!Scaled) {
+        x = LOWORD(lParam);
+        y = HIWORD(lParam);
+        return;
+    }
+    // Client positions are signed: left of or above the window is negative.
+    int fx, fy;
+    FramePointFromOutput(Fit, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), fx, fy);
+    x = static_cast<std::uint16_t>(fx);
+    y = static_cast<std::uint16_t>(fy);
+}
+
+RECT HostWindowNormalRect() {
+    if (Scaled) return {0, 0, BlitWidth, BlitHeight};
+    return {0, 0, DisplayMaxX, DisplayMaxY};
+}
+
+void DrawHostExposed() {
+    if (!Scaled || BlitDC == nullptr || IsIconic(BlitWindow)) return;
+    FillMargins();
+    ShowPicture({0, 0, Fit.w, Fit.h});
+    GdiFlush();
+}
+
 void ResetDrawHost() {
     BlitWindow = nullptr;
     BlitDC = nullptr;
     BlitWidth = 0;
     BlitHeight = 0;
     std::memset(&Info, 0, sizeof Info);
+    Scaled = false;
+    Fit = FrameFit{};
+    Scaler = FrameScaler{};
+    std::vector<std::uint32_t>().swap(Picture);
+    std::memset(&PictureInfo, 0, sizeof PictureInfo);
 }

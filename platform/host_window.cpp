@@ -1,5 +1,6 @@
 #include "platform/host_window_proc.h"
 
+#include "platform/drawhost.h"
 #include "platform/engine.h"
 #include "platform/presentation.h"
 
@@ -141,9 +142,15 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         ++TickCount;
         return 0;
+    case WM_PAINT: {
+        // The system erases what it takes back with the class brush (black);
+        // the frame goes back at once.
+        LRESULT r = DefWindowProcA(window, message, wParam, lParam);
+        DrawHostExposed();
+        return r;
+    }
     case WM_MOUSEMOVE:
-        MouseX = LOWORD(static_cast<std::uintptr_t>(lParam));
-        MouseY = HIWORD(static_cast<std::uintptr_t>(lParam));
+        FramePointFromWindow(lParam, MouseX, MouseY);
         if (wParam == MK_LBUTTON) LeftButtonDown = true;
         if (wParam == MK_RBUTTON) RightButtonDown = true;
         return 0;
@@ -208,7 +215,7 @@ void ShowHostWindow(bool restore) {
     wp.showCmd = restore ? SW_RESTORE : SW_MINIMIZE;
     wp.ptMinPosition = {0, 0};
     wp.ptMaxPosition = {0, 0};
-    wp.rcNormalPosition = {0, 0, DisplayMaxX, DisplayMaxY};
+    wp.rcNormalPosition = HostWindowNormalRect();
     SetWindowPlacement(HostWindow, &wp);
     AppActive = restore;
 }

@@ -7,7 +7,10 @@
 //
 // It covers: the one window (borderless, centred on the screen, sized to
 // the frame and scaled up by a whole factor where the screen has room;
-// MAVO_SCALE=N forces the factor); SDL events turned into the messages
+// MAVO_SCALE=N forces the factor, MAVO_SCALE=screen makes it cover the
+// screen), the frame shown in it by the rule of
+// platform/frame_fit.h whatever size it is given (resized, maximised, full
+// screen), and mouse positions mapped back by the same rule; SDL events turned into the messages
 // Windows would send: WM_MOUSEMOVE with MK_ flags (coalesced, and only
 // over the frame), button downs and ups, WM_KEYDOWN and WM_KEYUP with
 // virtual-key codes, WM_SYSKEYDOWN and WM_SYSKEYUP while Alt is held and
@@ -31,8 +34,9 @@
 // down); dispatching to the window procedure while a message box is
 // shown; the window menu; real display mode changes; the window icon.
 #include "platform/drawhost.h"
+#include "platform/frame_fit.h"
+#include "platform/frame_scale.h"
 #include "platform/frame_size.h"
-#include "platform/rgb565.h"
 #include "platform/standin/device.h"
 #include "platform/standin/message_queue.h"
 #include "platform/standin/sdl/sdl_parts.h"
@@ -82,13 +86,12 @@ struct Device {
     bool altCombined = false;  // another key went down while Alt was held
 
     bool presenting = false;          // between GetDefaultDirectDraw and CloseDirectDraw
-    SDL_Surface* source = nullptr;    // the frame buffer seen as an RGB565 surface, for odd screens
-    const void* sourcePixels = nullptr;
+    SDL_Surface* scaled = nullptr;    // the scaled frame, for screens of an unusual format
     SDL_Surface* cleared = nullptr;   // the window surface last cleared around the frame
     int frameW = FrameWidth;
     int frameH = FrameHeight;
-    int scale = 1;
-    SDL_Rect dest{0, 0, FrameWidth, FrameHeight};  // where the frame lands, in output pixels
+    FrameFit fit = FitFrame(FrameWidth, FrameHeight);  // where the frame lands, in output pixels
+    FrameScaler scaler;
 };
 
 Device D;
@@ -103,6 +106,10 @@ void sdl::SetUpDevice() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window surface as the window system's own memory (shared with the
+    // X server), not a texture drawn by GL: without a GPU that is a software
+    // renderer copying the whole window for every changed rectangle.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         std::string name = std::string("MAVO_DRIVE_") + letter;
         const char* folder = std::getenv(name.c_str());
@@ -160,103 +167,104 @@ void OutputSize(int& w, int& h) {
     }
 }
 
+// Where the frame goes on the window's pixels, by the rule both windows
+// follow (platform/frame_fit.h); the scaler starts afresh.
 void PlaceFrame() {
     int w = 0, h = 0;
     OutputSize(w, h);
-    int s = std::max(1, std::min(w / D.frameW, h / D.frameH));
-    D.dest = {(w - D.frameW * s) / 2, (h - D.frameH * s) / 2, D.frameW * s, D.frameH * s};
-    D.scale = s;
-}
-
-// RGB565 to the 8-bit channels of the usual X11 surface, low bits filled
-// from the high ones, each frame pixel a scale x scale block.
-void ConvertFrame(const std::uint16_t* src, SDL_Surface* surface) {
-    const int s = D.scale;
-    auto* base = static_cast<std::uint8_t*>(surface->pixels);
-    for (int y = 0; y < D.frameH; ++y) {
-        const std::uint16_t* row = src + static_cast<std::size_t>(y) * D.frameW;
-        auto* out = reinterpret_cast<std::uint32_t*>(base + static_cast<std::size_t>(D.dest.y + y * s) * surface->pitch) +
-                    D.dest.x;
-        if (s == 1) {
-            for (int x = 0; x < D.frameW; ++x) out[x] = WidenRgb565ToXrgb(row[x]);
-            continue;
-        }
-        for (int x = 0; x < D.frameW; ++x) {
-            std::uint32_t v = WidenRgb565ToXrgb(row[x]);
-            for (int k = 0; k < s; ++k) out[x * s + k] = v;
-        }
-        for (int k = 1; k < s; ++k)
-            std::memcpy(base + static_cast<std::size_t>(D.dest.y + y * s + k) * surface->pitch + D.dest.x * 4,
-                        out, static_cast<std::size_t>(D.dest.w) * 4);
-    }
+    D.fit = FitFrame(w, h, D.frameW, D.frameH);
+    SetUpFrameScaler(D.scaler, D.fit);
+    if (D.scaled != nullptr) SDL_FreeSurface(D.scaled);
+    D.scaled = nullptr;
 }
 
 bool PlainXrgb(const SDL_PixelFormat* f) {
     return f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
 }
 
-// Copies the frame onto the window's surface and shows it; with no frame,
-// shows the surface as it is (after an expose).
+// Scales what changed of the frame onto the window's surface; returns the
+// surface's rectangle written (empty if none).
+SDL_Rect ConvertFrame(const std::uint16_t* src, SDL_Surface* surface) {
+    const FrameFit& f = D.fit;
+    ScaledRect r;
+    if (PlainXrgb(surface->format)) {
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        auto* at = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(f.y) * surface->pitch +
+                   static_cast<std::size_t>(f.x) * 4;
+        r = ScaleFrame(D.scaler, src, reinterpret_cast<std::uint32_t*>(at), static_cast<std::size_t>(surface->pitch));
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+        // Any other screen: scaled into a picture of our own, which SDL
+        // converts.
+        if (D.scaled == nullptr)
+            D.scaled = SDL_CreateRGBSurfaceWithFormat(0, f.w, f.h, 32, SDL_PIXELFORMAT_RGB888);
+        if (D.scaled == nullptr) return {0, 0, 0, 0};
+        r = ScaleFrame(D.scaler, src, static_cast<std::uint32_t*>(D.scaled->pixels),
+                       static_cast<std::size_t>(D.scaled->pitch));
+        SDL_Rect from{r.x, r.y, r.w, r.h}, to{f.x + r.x, f.y + r.y, r.w, r.h};
+        if (r.w > 0 && r.h > 0) SDL_BlitSurface(D.scaled, &from, surface, &to);
+    }
+    return {f.x + r.x, f.y + r.y, r.w, r.h};
+}
+
+// Copies the frame onto the window's surface and shows what changed; with
+// no frame, shows the surface as it is (after an expose).
 void ShowFrame(const void* pixels) {
     if (!D.presenting) return;
     SDL_Surface* surface = WindowSurface();
     if (surface == nullptr) return;
+    bool whole = pixels == nullptr;
+    std::vector<std::uint16_t> previous;
     if (surface != D.cleared) {
+        // A new surface (the window was resized): the last frame again, at
+        // the new fit.
+        if (D.scaler.haveLast) previous = D.scaler.last;
         PlaceFrame();
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         D.cleared = surface;
+        whole = true;
+        if (pixels == nullptr && !previous.empty()) pixels = previous.data();
     }
-    if (pixels != nullptr) {
-        if (PlainXrgb(surface->format)) {
-            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-            ConvertFrame(static_cast<const std::uint16_t*>(pixels), surface);
-            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        } else {
-            // Any other screen: SDL converts, from a surface made once over
-            // the frame buffer.
-            if (D.source == nullptr || D.sourcePixels != pixels) {
-                if (D.source != nullptr) SDL_FreeSurface(D.source);
-                D.source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), D.frameW, D.frameH, 16,
-                                                              D.frameW * 2, SDL_PIXELFORMAT_RGB565);
-                D.sourcePixels = pixels;
-            }
-            if (D.source != nullptr) SDL_BlitScaled(D.source, nullptr, surface, &D.dest);
-        }
-    }
-    SDL_UpdateWindowSurface(D.window);
+    SDL_Rect changed{0, 0, 0, 0};
+    if (pixels != nullptr && D.fit.w > 0 && D.fit.h > 0)
+        changed = ConvertFrame(static_cast<const std::uint16_t*>(pixels), surface);
+    if (whole)
+        SDL_UpdateWindowSurface(D.window);
+    else if (changed.w > 0 && changed.h > 0)
+        SDL_UpdateWindowSurfaceRects(D.window, &changed, 1);
 }
 
 void StopPresenting() {
-    if (D.source != nullptr) SDL_FreeSurface(D.source);
-    D.source = nullptr;
-    D.sourcePixels = nullptr;
+    if (D.scaled != nullptr) SDL_FreeSurface(D.scaled);
+    D.scaled = nullptr;
     D.cleared = nullptr;
     D.presenting = false;
 }
 
-// Window coordinates to frame coordinates; false outside the frame.
+// Window coordinates to frame coordinates, through the window's pixels and
+// the fit; false outside the frame.
 bool ToFrame(int wx, int wy, int& fx, int& fy) {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(D.window, &ww, &wh);
     OutputSize(ow, oh);
     long px = ww > 0 ? static_cast<long>(wx) * ow / ww : wx;
     long py = wh > 0 ? static_cast<long>(wy) * oh / wh : wy;
-    long x = px - D.dest.x, y = py - D.dest.y;
-    bool inside = x >= 0 && y >= 0 && x < D.dest.w && y < D.dest.h;
-    x = std::clamp<long>(x, 0, D.dest.w - 1) / D.scale;
-    y = std::clamp<long>(y, 0, D.dest.h - 1) / D.scale;
-    fx = static_cast<int>(x);
-    fy = static_cast<int>(y);
-    return inside;
+    return FramePointFromOutput(D.fit, static_cast<int>(px), static_cast<int>(py), fx, fy);
 }
 
 // The window for a frame of width x height: scaled up by the largest whole
-// factor that fits the screen's usable area (or by MAVO_SCALE), centred.
+// factor that fits the screen's usable area (or by MAVO_SCALE), centred;
+// with MAVO_SCALE=screen the whole screen, as Setup.exe takes it.
 SDL_Rect WindowPlace(int width, int height, int display) {
+    const char* forced = std::getenv("MAVO_SCALE");
+    SDL_Rect screen;
+    if (forced != nullptr && std::strcmp(forced, "screen") == 0 &&
+        SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) == 0 && screen.w > 0 && screen.h > 0)
+        return screen;
     SDL_Rect usable{0, 0, width, height};
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) usable = {0, 0, width, height};
     int s = 0;
-    if (const char* forced = std::getenv("MAVO_SCALE")) s = std::atoi(forced);
+    if (forced != nullptr) s = std::atoi(forced);
     if (s < 1 || s > 8) s = std::max(1, std::min(usable.w / width, usable.h / height));
     return {usable.x + std::max(0, (usable.w - width * s) / 2), usable.y + std::max(0, (usable.h - height * s) / 2),
             width * s, height * s};

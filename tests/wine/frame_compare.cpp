@@ -28,7 +28,8 @@
 //   frame_compare button SHOT.ppm X1 Y1 X2 Y2
 //       The centre of the lowest push button inside the window rectangle
 //       (X1, Y1)-(X2, Y2) of the screenshot: the button is found by the
-//       shadow along its bottom and right side. Prints "X Y"; exit 1 when none.
+//       shadow along its bottom and right side, or by the dark outline of
+//       a themed button (common controls 6) with its rounded corners. Prints "X Y"; exit 1 when none.
 //
 // Exit code 2 for unreadable images or bad arguments.
 #include "ppm_image.h"
@@ -311,9 +312,11 @@ int Diff(int argc, char** argv) {
     return unexplained.count == 0 && margin.count == 0 ? 0 : 1;
 }
 
+// Dark by its brightness: a grey shadow, or the blue outline a themed
+// default button has.
 bool Dark(const Image& img, int x, int y) {
     const unsigned char* p = At(img, x, y);
-    return p[0] < 150 && p[1] < 150 && p[2] < 150;
+    return 30 * p[0] + 59 * p[1] + 11 * p[2] < 150 * 100;
 }
 
 int Button(int argc, char** argv) {
@@ -334,7 +337,16 @@ int Button(int argc, char** argv) {
         }
         if (best < MinRun) continue;
         int left = bestStart, right = bestStart + best - 1, top = y;
-        while (top > w.y1 && Dark(shot, right, top - 1)) --top;
+        // Its right side: straight up from the run's end (a classic
+        // button's shadow), or in a column beside it past a rounded
+        // corner (a themed button's outline).
+        for (int col = std::max(w.x1, right - 2); col <= std::min(w.x2, right + 2); ++col) {
+            int from = y;
+            while (from > w.y1 && from > y - 3 && !Dark(shot, col, from - 1)) --from;
+            int t = from;
+            while (t > w.y1 && Dark(shot, col, t - 1)) --t;
+            if (from - t >= 8 && t < top) top = t;
+        }
         if (y - top < 8) continue;  // a line, not a button
         std::printf("%d %d\n", (left + right) / 2, (top + y) / 2);
         return 0;

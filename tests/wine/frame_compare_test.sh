@@ -168,6 +168,13 @@ for y in range(417, 441): img[y][360] = (106, 106, 106)
 for x in range(320, 330): img[430][x] = (0, 0, 0)'
 expect 0 '^330 428$' button "$work/button.ppm" 250 380 450 460
 expect 1 'no push button' button "$work/base.ppm" 250 380 450 460
+# A themed default button: a blue outline whose corners are rounded off,
+# a dotted focus rectangle and its text inside.
+make themed 'for x in range(302, 359): img[417][x] = img[440][x] = (48, 150, 250)
+for y in range(419, 439): img[y][300] = img[y][360] = (48, 150, 250)
+for x in range(306, 355, 2): img[420][x] = img[437][x] = (0, 0, 0)
+for x in range(320, 330): img[430][x] = (0, 0, 0)'
+expect 0 '^330 42[89]$' button "$work/themed.ppm" 250 380 450 460
 
 if [ $fails = 0 ]; then echo "frame_compare: all cases hold"; else echo "frame_compare: $fails cases failed"; fi
 [ $fails = 0 ]

@@ -131,8 +131,11 @@ bool SmoothPixelShows(const Image& shot, const Image& sim, const Placement& at, 
 
 // The range alone lets a thin line go missing (its neighbours' colour is in
 // range too), so the screen pixel at a frame pixel's centre must also be
-// nearer that pixel's colour than half-way to the farthest of its eight
-// neighbours: a smoothing filter weights the pixel it samples most.
+// near that pixel's colour: no further than 5/8 of the way to the farthest
+// of its eight neighbours. An area-weighted filter at 1.28 (1024 x 768)
+// gives the pixel it centres on at least 0.64 of the weight along a line
+// and 0.41 at a lone dot, a bilinear one at 1.8 at least 0.72 and 0.52;
+// a missing line is the whole way off.
 bool SmoothCentreShows(const Image& shot, const Image& sim, const Placement& at, int fx, int fy, int& sx, int& sy) {
     sx = at.x + static_cast<int>((2 * fx + 1) * static_cast<long>(at.w) / 1600);
     sy = at.y + static_cast<int>((2 * fy + 1) * static_cast<long>(at.h) / 1200);
@@ -141,7 +144,7 @@ bool SmoothCentreShows(const Image& shot, const Image& sim, const Placement& at,
         for (int j = std::max(0, fy - 1); j <= std::min(599, fy + 1); ++j)
             for (int i = std::max(0, fx - 1); i <= std::min(799, fx + 1); ++i)
                 far = std::max(far, std::abs(Channel(sim, i, j, c) - want));
-        if (2 * std::abs(Channel(shot, sx, sy, c) - want) > far + 2 * SmoothSlack) return false;
+        if (8 * std::abs(Channel(shot, sx, sy, c) - want) > 5 * far + 8 * SmoothSlack) return false;
     }
     return true;
 }

@@ -10,8 +10,9 @@
 //       W x H pixels at (X, Y) through a smoothing filter, black around it:
 //       uniform parts exactly in their colours, edges within the colours
 //       beside them, the lone corner pixels seen
-//   probe_check input PROBE.log CLICKX CLICKY
-//       the log shows the click and the keys A, Left and Enter as the
+//   probe_check input PROBE.log CLICKX CLICKY [CLIENTX CLIENTY]
+//       the log shows the click (at CLIENTX, CLIENTY of the client area
+//       when the frame is scaled, CLICKX, CLICKY in the frame) and the keys A, Left and Enter as the
 //       messages Windows sends, with the input state recorded after each,
 //       the close request ignored, the restore after a minimise seen, the
 //       Yes/No box answered Yes and then No, and the engine stopped
@@ -256,6 +257,10 @@ int CheckInput(int argc, char** argv) {
         return 1;
     }
     unsigned long cx = std::strtoul(argv[3], nullptr, 10), cy = std::strtoul(argv[4], nullptr, 10);
+    // Where the click is in the window's client area, which the messages
+    // carry: the frame point itself unless the frame is scaled.
+    unsigned long wx = argc > 6 ? std::strtoul(argv[5], nullptr, 10) : cx;
+    unsigned long wy = argc > 6 ? std::strtoul(argv[6], nullptr, 10) : cy;
 
     int ready = Expect(0, "the ready line", [](const Line& l) { return l.head == "ready"; });
     int timer = Expect(0, "the timer count", [](const Line& l) { return l.head == "timer"; });
@@ -264,7 +269,7 @@ int CheckInput(int argc, char** argv) {
             [](const Line& l) { return Num(l, "ticks") >= 10 && Num(l, "ticks") <= 110; });
 
     // The click.
-    unsigned long at = cx | (cy << 16);
+    unsigned long at = wx | (wy << 16);
     int move = Expect(ready, "WM_MOUSEMOVE to the click point", [&](const Line& l) {
         return IsMsg(l, "WM_MOUSEMOVE") && Num(l, "lParam") == at;
     });
@@ -355,6 +360,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: probe_check pixels SHOT.ppm X Y [SCALE]\n"
                      "       probe_check placed SHOT.ppm X Y W H\n"
-                     "       probe_check input PROBE.log CLICKX CLICKY\n");
+                     "       probe_check input PROBE.log CLICKX CLICKY [CLIENTX CLIENTY]\n");
     return rc;
 }

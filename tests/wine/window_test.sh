@@ -145,7 +145,9 @@ rc=$?
 cp "$log" "$MAVO_SHOTS/$MAVO_NAME-probe.log"
 
 input_ok=0
-"$checker" input "$log" "$cx" "$cy" && input_ok=1
+client=()
+[ "$device" = wine ] && client=("$sx" "$sy")  # the window covers the screen from its origin
+"$checker" input "$log" "$cx" "$cy" "${client[@]}" && input_ok=1
 [ "$rc" = 0 ] || mavo_die "the probe ended with exit code $rc"
 [ "$pixels_ok" = 1 ] || mavo_die "the frame on the screen is not the frame the probe drew (see $MAVO_SHOTS/$shot.png)"
 [ "$input_ok" = 1 ] || mavo_die "the input did not arrive as expected (log: $MAVO_SHOTS/$MAVO_NAME-probe.log)"

@@ -422,6 +422,10 @@ walk_cancel_copy() {
     else
         move_to 250 150
         mavo_xdo mousedown 1
+        # The drag takes its grip from where the pointer is when the
+        # installer sees the press: no move before it has (a scaled
+        # presentation makes it see later).
+        sleep "$Hold"
     fi
     point drag-start 250 150 $Carets
     point dragging 350 250 $Carets

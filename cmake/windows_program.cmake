@@ -58,6 +58,12 @@ function(mavo_windows_program target)
     foreach(lib ${delay_libs})
       target_link_libraries(mavo_platform INTERFACE "$<$<BOOL:$<TARGET_PROPERTY:MAVO_DELAY_LOAD>>:${lib}>")
     endforeach()
+    # Calls into user32 and gdi32 go through the delay-load thunks. Windows'
+    # headers declare those functions dllimport (unless built as those DLLs
+    # themselves, _USER32_ and _GDI32_), so the calls would read the
+    # import slots directly; ld then drops the thunks as unused, and the
+    # slots, which point at them until the first call, are left empty.
+    target_compile_definitions(mavo_platform PRIVATE _USER32_ _GDI32_)
     set_property(GLOBAL PROPERTY MAVO_DELAY_LOAD_LINKED ON)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${delay_libs})

@@ -5,8 +5,14 @@
 //       corner at screen (X, Y), each frame pixel SCALE x SCALE screen
 //       pixels; colours are compared as RGB565 after dropping the low bits
 //       that widening to 24 bits filled in
-//   probe_check input PROBE.log CLICKX CLICKY
-//       the log shows the click and the keys A, Left and Enter as the
+//   probe_check placed SHOT.ppm X Y W H
+//       the screenshot shows the probe's frame scaled into the rectangle of
+//       W x H pixels at (X, Y) through a smoothing filter, black around it:
+//       uniform parts exactly in their colours, edges within the colours
+//       beside them, the lone corner pixels seen
+//   probe_check input PROBE.log CLICKX CLICKY [CLIENTX CLIENTY]
+//       the log shows the click (at CLIENTX, CLIENTY of the client area
+//       when the frame is scaled, CLICKX, CLICKY in the frame) and the keys A, Left and Enter as the
 //       messages Windows sends, with the input state recorded after each,
 //       the close request ignored, the restore after a minimise seen, the
 //       Yes/No box answered Yes and then No, and the engine stopped
@@ -15,6 +21,7 @@
 #include "ppm_image.h"
 #include "probe_pattern.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -71,6 +78,89 @@ int CheckPixels(int argc, char** argv) {
     }
     if (wrong > 10) Fault(std::to_string(wrong) + " screen pixels differ in all");
     if (wrong == 0) std::printf("probe_check: all 480000 frame pixels on the screen as drawn\n");
+    return Faults == 0 ? 0 : 1;
+}
+
+// The frame scaled into the rectangle of W x H screen pixels at (X, Y) by
+// a smoothing filter, black around it: where a frame pixel and its eight
+// neighbours are one colour the screen shows that colour at the pixel's
+// centre exactly; elsewhere (edges, the stripe, the corner pixels) it lies
+// within their colours. The corner pixels must be seen at all: a frame cut
+// at its edges shows none of them.
+constexpr int Slack = 16;  // 8-bit steps: RGB565 rounding on either side
+
+int Rgb(std::uint16_t c, int channel) {
+    int v = channel == 0 ? (c >> 11) << 3 : channel == 1 ? ((c >> 5) & 63) << 2 : (c & 31) << 3;
+    return channel == 1 ? v | (v >> 6) : v | (v >> 5);
+}
+
+int CheckPlaced(int argc, char** argv) {
+    if (argc != 7) return 2;
+    Image img;
+    if (!ReadPpm(argv[2], img)) {
+        Fault(std::string("cannot read the screenshot ") + argv[2] + " as a binary PPM");
+        return 1;
+    }
+    const int ox = std::atoi(argv[3]), oy = std::atoi(argv[4]), w = std::atoi(argv[5]), h = std::atoi(argv[6]);
+    if (ox < 0 || oy < 0 || w < 800 || h < 600 || ox + w > img.width || oy + h > img.height) {
+        Fault("the frame's rectangle " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(ox) +
+              "," + std::to_string(oy) + " does not fit a screenshot of " + std::to_string(img.width) + "x" +
+              std::to_string(img.height));
+        return 1;
+    }
+    long wrong = 0, margin = 0;
+    auto report = [&](const char* what, int x, int y, int sx, int sy) {
+        if (++wrong > 10) return;
+        const unsigned char* p = &img.rgb[(static_cast<std::size_t>(sy) * img.width + sx) * 3];
+        char buf[200];
+        std::snprintf(buf, sizeof buf, "frame pixel (%d,%d) at screen (%d,%d) shows #%02X%02X%02X: %s", x, y, sx, sy,
+                      p[0], p[1], p[2], what);
+        Fault(buf);
+    };
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const int sx = ox + (2 * x + 1) * w / 1600, sy = oy + (2 * y + 1) * h / 1200;
+            const std::uint16_t want = probe::ExpectedAt(x, y);
+            int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+            bool uniform = true;
+            for (int j = std::max(0, y - 1); j <= std::min(599, y + 1); ++j)
+                for (int i = std::max(0, x - 1); i <= std::min(799, x + 1); ++i) {
+                    std::uint16_t c = probe::ExpectedAt(i, j);
+                    uniform = uniform && c == want;
+                    for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], Rgb(c, k)), hi[k] = std::max(hi[k], Rgb(c, k));
+                }
+            if (uniform) {
+                if (As565(img, sx, sy) != want) report("not the colour drawn", x, y, sx, sy);
+                continue;
+            }
+            const unsigned char* p = &img.rgb[(static_cast<std::size_t>(sy) * img.width + sx) * 3];
+            bool in = true;
+            for (int k = 0; k < 3; ++k) in = in && p[k] >= lo[k] - Slack && p[k] <= hi[k] + Slack;
+            // A lone pixel must pull its block towards its own colour.
+            bool seen = true;
+            for (const probe::Pixel& c : probe::Corners)
+                if (c.x == x && c.y == y) {
+                    int far = 0, got = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        far += std::abs(Rgb(c.color, k) - Rgb(probe::Background, k));
+                        got += std::abs(p[k] - Rgb(probe::Background, k));
+                    }
+                    seen = 2 * got >= far;
+                }
+            if (!in) report("outside the colours drawn around it", x, y, sx, sy);
+            else if (!seen) report("the lone pixel drawn there is not seen", x, y, sx, sy);
+        }
+    for (int sy = 0; sy < img.height; ++sy)
+        for (int sx = 0; sx < img.width; ++sx) {
+            if (sx >= ox && sx < ox + w && sy >= oy && sy < oy + h) continue;
+            const unsigned char* p = &img.rgb[(static_cast<std::size_t>(sy) * img.width + sx) * 3];
+            if ((p[0] | p[1] | p[2]) != 0 && ++margin <= 3)
+                Fault("the margin at screen (" + std::to_string(sx) + "," + std::to_string(sy) + ") is not black");
+        }
+    if (wrong > 10) Fault(std::to_string(wrong) + " frame pixels wrong in all");
+    if (margin > 3) Fault(std::to_string(margin) + " margin pixels not black in all");
+    if (Faults == 0)
+        std::printf("probe_check: the frame scaled into %dx%d at %d,%d as drawn, the margins black\n", w, h, ox, oy);
     return Faults == 0 ? 0 : 1;
 }
 
@@ -167,6 +257,10 @@ int CheckInput(int argc, char** argv) {
         return 1;
     }
     unsigned long cx = std::strtoul(argv[3], nullptr, 10), cy = std::strtoul(argv[4], nullptr, 10);
+    // Where the click is in the window's client area, which the messages
+    // carry: the frame point itself unless the frame is scaled.
+    unsigned long wx = argc > 6 ? std::strtoul(argv[5], nullptr, 10) : cx;
+    unsigned long wy = argc > 6 ? std::strtoul(argv[6], nullptr, 10) : cy;
 
     int ready = Expect(0, "the ready line", [](const Line& l) { return l.head == "ready"; });
     int timer = Expect(0, "the timer count", [](const Line& l) { return l.head == "timer"; });
@@ -175,7 +269,7 @@ int CheckInput(int argc, char** argv) {
             [](const Line& l) { return Num(l, "ticks") >= 10 && Num(l, "ticks") <= 110; });
 
     // The click.
-    unsigned long at = cx | (cy << 16);
+    unsigned long at = wx | (wy << 16);
     int move = Expect(ready, "WM_MOUSEMOVE to the click point", [&](const Line& l) {
         return IsMsg(l, "WM_MOUSEMOVE") && Num(l, "lParam") == at;
     });
@@ -229,9 +323,12 @@ int CheckInput(int argc, char** argv) {
             break;
         }
     if (window > 0) {
-        Require(window, "the restored window covers the 800 x 600 area at the origin and has the focus",
+        // The whole screen: 800 x 600 once the mode is switched, the whole
+        // monitor where the frame is scaled onto it.
+        Require(window, "the restored window covers the screen from the origin and has the focus",
                 [](const Line& l) {
-                    return l.text.find("client=800x600 at 0,0") != std::string::npos &&
+                    return Get(l, "client") == Get(l, "screen") && !Get(l, "client").empty() &&
+                           l.text.find(" at 0,0 ") != std::string::npos &&
                            l.text.find("focus=1") != std::string::npos;
                 });
     }
@@ -257,10 +354,12 @@ int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     int rc = 2;
     if (mode == "pixels") rc = CheckPixels(argc, argv);
+    if (mode == "placed") rc = CheckPlaced(argc, argv);
     if (mode == "input") rc = CheckInput(argc, argv);
     if (rc == 2)
         std::fprintf(stderr,
                      "usage: probe_check pixels SHOT.ppm X Y [SCALE]\n"
-                     "       probe_check input PROBE.log CLICKX CLICKY\n");
+                     "       probe_check placed SHOT.ppm X Y W H\n"
+                     "       probe_check input PROBE.log CLICKX CLICKY [CLIENTX CLIENTY]\n");
     return rc;
 }

@@ -11,15 +11,26 @@
 # a walk holds a button or key until the installer has seen it, or for
 # the length of a press (0.4 s) where nothing shows it.
 #
+# The screen (--screen, default 1024x768x24) may be any size of at least
+# 800 x 600. On exactly 800 x 600 the installer switches to its own mode
+# and the frame is the screen; on any other the frame is presented centred
+# at s = min(W / 800, H / 600), black around it: the walk moves the mouse
+# to the centre of each frame pixel's block there, and the frames are
+# compared through that placement (exact blocks at a whole s, the
+# smoothed picture within its neighbours' colours otherwise).
+#
 # Usage: walks.sh --exe SETUP.EXE --mavo MAVO.EXE --sim MAVO-SIM --media MAVO-MEDIA
 #                 --compare FRAME_COMPARE --source DIR [--shots DIR]
-#                 [--walk NAME]... [--repeat N]
+#                 [--screen WxHxD] [--walk NAME]... [--repeat N]
 # Walks: install, welcome-cancel, check-timeout, cancel-copy (all by default).
-# Frames: SHOTS/walks/NAME/NN-point-{sim,wine}.png; on a failure also
-# -diff.png and Wine's output (the log names them).
+# Frames: SHOTS/walks/NAME/NN-point-{sim,wine}.png (SHOTS/walks-WxH/... on
+# a screen other than the default); on a failure also -diff.png and Wine's
+# output (the log names them).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 exe="" mavo="" sim="" media_tool="" compare="" source="" shots="" repeat=1
+DefaultScreen=1024x768x24
+screen=$DefaultScreen
 walks=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -31,8 +42,9 @@ while [ $# -gt 0 ]; do
     --source) source=$2; shift 2 ;;
     --shots) shots=$2; shift 2 ;;
     --walk) walks+=("$2"); shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
-    -h | --help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,28p' "$0"; exit 0 ;;
     *) echo "walks.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -50,6 +62,37 @@ done
 mavo_need python3 python3
 mavo_need convert imagemagick
 case $repeat in [1-9] | [1-9][0-9]) ;; *) mavo_die "--repeat wants 1 to 99" ;; esac
+[[ $screen =~ ^([0-9]{3,5})x([0-9]{3,5})x(16|24|32)$ ]] && [ "${BASH_REMATCH[1]}" -ge 800 ] &&
+    [ "${BASH_REMATCH[2]}" -ge 600 ] || mavo_die "--screen wants WxHxD of at least 800x600, D 16, 24 or 32: '$screen'"
+ScreenW=${BASH_REMATCH[1]} ScreenH=${BASH_REMATCH[2]}
+
+# Where the frame is on the screen: FrameX, FrameY, FrameW x FrameH. The
+# side that fills the screen is exact, the other rounded, the rest split
+# evenly (the odd pixel after the frame).
+if [ "$ScreenW" = 800 ] && [ "$ScreenH" = 600 ]; then
+    FrameW=800 FrameH=600
+elif [ $((ScreenW * 600)) -le $((ScreenH * 800)) ]; then
+    FrameW=$ScreenW FrameH=$(((ScreenW * 600 + 400) / 800))
+else
+    FrameH=$ScreenH FrameW=$(((ScreenH * 800 + 300) / 600))
+fi
+FrameX=$(((ScreenW - FrameW) / 2)) FrameY=$(((ScreenH - FrameH) / 2))
+At="--at $FrameX,$FrameY,$FrameW,$FrameH"
+Shots=walks
+[ "$screen" = "$DefaultScreen" ] || Shots=walks-${ScreenW}x$ScreenH
+
+# to_screen X Y: SX, SY := the screen pixel at the centre of frame pixel
+# (X, Y)'s block.
+SX=0 SY=0
+to_screen() {
+    SX=$((FrameX + (2 * $1 + 1) * FrameW / 1600))
+    SY=$((FrameY + (2 * $2 + 1) * FrameH / 1200))
+}
+# move_to X Y: the pointer to frame pixel (X, Y).
+move_to() {
+    to_screen "$1" "$2"
+    mavo_xdo mousemove "$SX" "$SY"
+}
 
 Hold=0.4        # how long a finger holds a mouse button
 PointTime=60    # the longest wait for a frame, in seconds
@@ -57,7 +100,7 @@ PointTime=60    # the longest wait for a frame, in seconds
 mavo_init
 export HOME=$MAVO_TMP/home
 mkdir -p "$HOME/Desktop"
-mavo_start_xvfb 1024x768x24
+mavo_start_xvfb "$screen"
 mavo_start_wine
 drive_c=$WINEPREFIX/drive_c
 desktop=$drive_c/users/$(id -un)/Desktop
@@ -119,7 +162,13 @@ compare_now() {
     local name=$1
     shift
     grab "$MAVO_TMP/now.ppm" || return 2
-    "$compare" diff "$MAVO_TMP/now.ppm" "$Dir/$name-sim.ppm" "$@"
+    compare_last "$name" "$@"
+}
+compare_last() {  # compare_last NAME ARGS...: the same with the last screenshot
+    local name=$1
+    shift
+    # shellcheck disable=SC2086
+    "$compare" diff "$MAVO_TMP/now.ppm" "$Dir/$name-sim.ppm" $At "$@"
 }
 
 # wait_frame NAME SECONDS [JIGGLE_X JIGGLE_Y] -- COMPARE_ARGS...: until the
@@ -134,15 +183,15 @@ wait_frame() {
     local end=$((SECONDS + secs)) polls=0
     while [ $SECONDS -lt $end ]; do
         if [ -n "$jx" ] && [ $((polls % 6)) = 0 ]; then
-            mavo_xdo mousemove $((jx + 1)) "$jy"
+            move_to $((jx + 1)) "$jy"
             sleep 0.05
-            mavo_xdo mousemove "$jx" "$jy"
+            move_to "$jx" "$jy"
         fi
         compare_now "$name" --quiet "$@"
         case $? in
         0)
             convert "$MAVO_TMP/now.ppm" "$Dir/$name-wine.png"
-            echo "[walks] $Walk $name: $("$compare" diff "$MAVO_TMP/now.ppm" "$Dir/$name-sim.ppm" "$@")"
+            echo "[walks] $Walk $name: $(compare_last "$name" "$@")"
             return 0
             ;;
         1) ;;
@@ -235,7 +284,7 @@ point() {
         printf 'move %d %d\nwait 50\nmove %d %d\nwait 300\nshot %s\n' $((x + 1)) "$y" "$x" "$y" "$name" >>"$Script"
         return
     fi
-    mavo_xdo mousemove "$x" "$y"
+    move_to "$x" "$y"
     wait_frame "$name" "$secs" "$x" "$y" -- "$@"
 }
 
@@ -258,7 +307,7 @@ press() {
         printf 'down %d %d\nwait 400\nup %d %d\n' "$1" "$2" "$1" "$2" >>"$Script"
         return
     fi
-    mavo_xdo mousemove "$1" "$2"
+    move_to "$1" "$2"
     mavo_xdo mousedown 1
     sleep "$Hold"
     mavo_xdo mouseup 1
@@ -371,8 +420,12 @@ walk_cancel_copy() {
     if [ "$Mode" = sim ]; then
         printf 'down 250 150\nwait 100\n' >>"$Script"
     else
-        mavo_xdo mousemove 250 150
+        move_to 250 150
         mavo_xdo mousedown 1
+        # The drag takes its grip from where the pointer is when the
+        # installer sees the press: no move before it has (a scaled
+        # presentation makes it see later).
+        sleep "$Hold"
     fi
     point drag-start 250 150 $Carets
     point dragging 350 250 $Carets
@@ -390,7 +443,7 @@ walk_cancel_copy() {
         printf 'wait 100\ndown 567 532\nawait box Setup error\n' >>"$Script"
     else
         wait_change "$(printf '%02d' "$Point")-dragged-no" 220,262,650,284 30
-        mavo_xdo mousemove 567 532
+        move_to 567 532
         mavo_xdo mousedown 1
     fi
     next_point cancel-held
@@ -438,7 +491,7 @@ run_walk() {  # run_walk NAME ROUND
     Walk=$1
     local fn=walk_${1//-/_} media=$MAVO_TMP/media
     [ "$1" = cancel-copy ] && media=$MAVO_TMP/media-big
-    Dir=$MAVO_SHOTS/walks/$1
+    Dir=$MAVO_SHOTS/$Shots/$1
     rm -rf "$Dir"
     mkdir -p "$Dir"
 
@@ -472,7 +525,7 @@ run_walk() {  # run_walk NAME ROUND
     # Then Wine, on a clean C:.
     rm -rf "$drive_c/mavo" "$drive_c/Games" "$desktop/mavo.pif"
     Mode=wine Point=0
-    mavo_xdo mousemove 700 500
+    move_to 700 500
     mavo_run_wine "$media" "$media/Setup.exe"
     local pid=$MAVO_LAST_PID
     $fn

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window probe on a real window system: Windows under Wine, or the SDL
 # device, each on a virtual X display of its own. Checks that the presented
-# frame is on the screen pixel for pixel where it belongs, and that a click,
+# frame is on the screen where it belongs (pixel for pixel unscaled, or
+# scaled onto a larger screen by the rule the README gives), and that a click,
 # keys, a close request, a minimise and restore and a Yes/No box reach the
 # engine as Windows delivers them.
 #
@@ -56,9 +57,23 @@ pid=$MAVO_LAST_PID
 mavo_wait_log "$log" '^ready' "$ready_time" "$pid"
 win=$(mavo_wait_window "MAVO version Demo" 20) || exit 1
 
-# Where the frame is on the screen: under Wine the client area must be at
-# the origin; the SDL window may sit anywhere (centred) and be scaled.
-ox=0 oy=0 s=1
+# Where the frame is on the screen: under Wine the whole screen once the
+# 800 x 600 mode is switched to, else centred on the whole screen at
+# s = min(W / 800, H / 600), the side that fills it exact, the other
+# rounded; the SDL window may sit anywhere (centred) and be scaled.
+ox=0 oy=0 s=1 fw=800 fh=600
+if [ "$device" = wine ]; then
+    sw=${screen%%x*} rest=${screen#*x}
+    sh=${rest%%x*}
+    if [ "$sw" != 800 ] || [ "$sh" != 600 ]; then
+        if [ $((sw * 600)) -le $((sh * 800)) ]; then
+            fw=$sw fh=$(((sw * 600 + 400) / 800))
+        else
+            fh=$sh fw=$(((sh * 800 + 300) / 600))
+        fi
+        ox=$(((sw - fw) / 2)) oy=$(((sh - fh) / 2))
+    fi
+fi
 if [ "$device" = sdl ]; then
     eval "$(timeout 10 xdotool getwindowgeometry --shell "$win")" || mavo_die "no geometry for the SDL window"
     ox=$X oy=$Y
@@ -71,11 +86,19 @@ mavo_shot "$shot"
 timeout 30 convert "$MAVO_SHOTS/$shot.png" -depth 8 "ppm:$MAVO_TMP/frame.ppm" ||
     mavo_die "ImageMagick could not convert the screenshot"
 pixels_ok=0
-"$checker" pixels "$MAVO_TMP/frame.ppm" "$ox" "$oy" "$s" && pixels_ok=1
+if [ "$device" = wine ] && [ "$fw" != 800 ]; then
+    "$checker" placed "$MAVO_TMP/frame.ppm" "$ox" "$oy" "$fw" "$fh" && pixels_ok=1
+else
+    "$checker" pixels "$MAVO_TMP/frame.ppm" "$ox" "$oy" "$s" && pixels_ok=1
+fi
 
-# Input. Screen coordinates of frame point (x, y).
+# Input. Screen coordinates of frame point (x, y): the centre of its block.
 cx=123 cy=134
-sx=$((ox + cx * s + s / 2)) sy=$((oy + cy * s + s / 2))
+if [ "$device" = wine ]; then
+    sx=$((ox + (2 * cx + 1) * fw / 1600)) sy=$((oy + (2 * cy + 1) * fh / 1200))
+else
+    sx=$((ox + cx * s + s / 2)) sy=$((oy + cy * s + s / 2))
+fi
 mavo_click "$sx" "$sy"
 mavo_wait_log "$log" '^WM_LBUTTONUP' 10 "$pid"
 mavo_key a Left Return
@@ -122,7 +145,9 @@ rc=$?
 cp "$log" "$MAVO_SHOTS/$MAVO_NAME-probe.log"
 
 input_ok=0
-"$checker" input "$log" "$cx" "$cy" && input_ok=1
+client=()
+[ "$device" = wine ] && client=("$sx" "$sy")  # the window covers the screen from its origin
+"$checker" input "$log" "$cx" "$cy" "${client[@]}" && input_ok=1
 [ "$rc" = 0 ] || mavo_die "the probe ended with exit code $rc"
 [ "$pixels_ok" = 1 ] || mavo_die "the frame on the screen is not the frame the probe drew (see $MAVO_SHOTS/$shot.png)"
 [ "$input_ok" = 1 ] || mavo_die "the input did not arrive as expected (log: $MAVO_SHOTS/$MAVO_NAME-probe.log)"

@@ -15,6 +15,7 @@ std::uint16_t MouseY = 0;
 bool LeftButtonDown = false;
 bool RightButtonDown = false;
 std::uint32_t TickCount = 0;
+bool PollsAtWork = false;
 std::int32_t DesktopState = 0;
 
 const char* const HostClassName = "ZORP window";
@@ -26,6 +27,36 @@ constexpr DWORD HostStyle = WS_POPUP | WS_VISIBLE | WS_SYSMENU;  // 0x90080000
 constexpr WPARAM SizeRestored = 0;
 constexpr WPARAM SizeMinimized = 1;
 constexpr WPARAM SizeMaximized = 2;
+
+// Whether a message has been dispatched since the last input poll began.
+bool Dispatched = false;
+
+// The time up to which TickCount has counted the timer's periods, once
+// it has ticked.
+bool TimerStarted = false;
+DWORD TimerCountedTo = 0;
+
+// Windows makes a single WM_TIMER for all the periods that passed while
+// nobody pumped (and a coarse system clock makes them late); counting
+// the periods by the message's time keeps TickCount at one a period.
+void CountTimerPeriods() {
+    const auto time = static_cast<DWORD>(GetMessageTime());
+    DWORD periods = 1;
+    if (TimerStarted) {
+        const DWORD since = time - TimerCountedTo;
+        // A message stamped before the last counted period (a stale time) counts one.
+        if (since < 0x80000000u && since >= 2 * TickPeriodMs) periods = since / TickPeriodMs;
+        TimerCountedTo += periods * TickPeriodMs;
+        if (static_cast<std::int32_t>(time - TimerCountedTo) < 0) TimerCountedTo = time;
+    } else {
+        TimerStarted = true;
+        TimerCountedTo = time;
+    }
+    TickCount += periods;
+}
+
+// Sleeps until a message of the kinds in mask comes or timeoutMs pass.
+void WaitForMessage(DWORD timeoutMs, DWORD mask) { MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs, mask); }
 }  // namespace
 
 void InitHostWindowUnit() {
@@ -39,6 +70,10 @@ void InitHostWindowUnit() {
     MouseX = MouseY = 0;
     ClearMouseButtons();
     TickCount = 0;
+    PollsAtWork = false;
+    Dispatched = false;
+    TimerStarted = false;
+    TimerCountedTo = 0;
 }
 
 void RegisterHostClass() {
@@ -139,7 +174,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         KeyTable[KeyEventFlag] = true;
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_TIMER:
-        ++TickCount;
+        CountTimerPeriods();
         return 0;
     case WM_MOUSEMOVE:
         MouseX = LOWORD(static_cast<std::uintptr_t>(lParam));
@@ -164,20 +199,38 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
-void PumpMessages() {
+bool PumpMessages() {
     MSG msg;
+    bool any = false;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) return;
+        if (msg.message == WM_QUIT) break;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
+        any = true;
     }
+    if (any) Dispatched = true;
+    return any;
 }
 
 void WaitWhileInactive() {
     if (AppActive) return;
-    while (!AppActive && WindowAlive) PumpMessages();
+    // Nothing is drawn or counted on the taskbar: only input wakes the
+    // wait; the ticks missed meanwhile are counted by the first WM_TIMER
+    // after it.
+    while (!AppActive && WindowAlive)
+        if (!PumpMessages()) WaitForMessage(INFINITE, QS_ALLINPUT & ~QS_TIMER);
     ClearKeyTable();
     ClearMouseButtons();
+}
+
+void PumpForInput() {
+    const bool quietBefore = !Dispatched;
+    Dispatched = false;
+    if (!PumpMessages() && quietBefore && !PollsAtWork && WindowAlive && AppActive) {
+        WaitForMessage(TickPeriodMs, QS_ALLINPUT);
+        PumpMessages();
+    }
+    WaitWhileInactive();
 }
 
 void PumpAndWait() {

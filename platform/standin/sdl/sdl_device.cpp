@@ -430,6 +430,17 @@ void DeviceFetchInput() { PollSdl(); }
 
 void DeviceIdle() {}
 
+// Blocks in SDL until an event is there (left in SDL's queue for the next
+// fetch) or the time is up; without video there is nothing to wake for.
+void DeviceWait(DWORD ms) {
+    if (!D.videoUp) {
+        SDL_Delay(ms == INFINITE ? 10 : ms);
+        return;
+    }
+    if (ms == INFINITE) SDL_WaitEvent(nullptr);
+    else SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF)));
+}
+
 bool DeviceRegisterClass(const WNDCLASSA&) {
     SetUpDevice();
     return true;
@@ -557,6 +568,8 @@ LONG ChangeDisplaySettingsA(DEVMODEA*, DWORD) { return DISP_CHANGE_SUCCESSFUL; }
 HGDIOBJ GetStockObject(int which) { return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(0x5000 + which)); }
 
 DWORD GetTickCount() { return static_cast<DWORD>(SDL_GetTicks64()); }
+
+void Sleep(DWORD ms) { SDL_Delay(ms); }
 
 HMODULE GetModuleHandleA(LPCSTR) {
     SetUpDevice();

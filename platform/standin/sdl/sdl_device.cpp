@@ -426,13 +426,28 @@ namespace standin {
 
 DWORD DeviceNow() { return SDL_GetTicks(); }
 
-void DeviceFetchInput() { PollSdl(); }
+namespace {
+// The pump calls PeekMessageA in a loop and each SDL poll reads the X
+// connection: SDL is asked again once a millisecond has passed, or after
+// a wait, which is when new input can have come.
+Uint32 LastFetch = 0;
+bool FetchDue = true;
+}  // namespace
+
+void DeviceFetchInput() {
+    const Uint32 now = SDL_GetTicks();
+    if (!FetchDue && now == LastFetch) return;
+    LastFetch = now;
+    FetchDue = false;
+    PollSdl();
+}
 
 void DeviceIdle() {}
 
 // Blocks in SDL until an event is there (left in SDL's queue for the next
 // fetch) or the time is up; without video there is nothing to wake for.
 void DeviceWait(DWORD ms) {
+    FetchDue = true;
     if (!D.videoUp) {
         SDL_Delay(ms == INFINITE ? 10 : ms);
         return;

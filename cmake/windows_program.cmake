@@ -49,6 +49,12 @@ function(mavo_windows_program target)
   set_target_properties(${target} PROPERTIES MAVO_DELAY_LOAD ON)
   get_property(done GLOBAL PROPERTY MAVO_DELAY_LOAD_LINKED)
   if(NOT done)
+    # binutils' delay-load libraries work only for calls through the
+    # function's own name: a call through the dllimport pointer (__imp_)
+    # reads a slot that is still empty and jumps to 0. The platform room
+    # makes every user32 and gdi32 call, so it declares them without
+    # dllimport; the regular import libraries have the same names.
+    target_compile_definitions(mavo_platform PRIVATE DECLSPEC_IMPORT=)
     foreach(lib ${delay_libs})
       target_link_libraries(mavo_platform INTERFACE "$<$<BOOL:$<TARGET_PROPERTY:MAVO_DELAY_LOAD>>:${lib}>")
     endforeach()

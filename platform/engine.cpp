@@ -165,7 +165,8 @@ void EngineStart() {
     TakeDisplay(FrameWidth, FrameHeight);
     CreateSurface(WorkSurface, FrameWidth, FrameHeight, true);
     SetSystemCursorVisible(false);
-    SetTimer(HostWindow, 1, 10, nullptr);
+    SetTimer(HostWindow, 1, TickPeriodMs, nullptr);
+    StartTickCount();
 }
 
 void EngineStop() {

@@ -3,6 +3,8 @@
 #include "platform/engine.h"
 #include "platform/presentation.h"
 
+#include <algorithm>
+
 HWND HostWindow = nullptr;
 HDC HostDC = nullptr;
 bool WindowAlive = false;
@@ -28,8 +30,16 @@ constexpr WPARAM SizeRestored = 0;
 constexpr WPARAM SizeMinimized = 1;
 constexpr WPARAM SizeMaximized = 2;
 
-// Whether a message has been dispatched since the last input poll began.
+// Whether a message has been dispatched since the last input poll began,
+// and how many polls in a row have begun with none.
 bool Dispatched = false;
+int QuietPolls = 0;
+// A loop polls at most twice a time round (PollEvent); what came in its
+// last pass, even through a present's pump, is acted on before it sleeps.
+constexpr int QuietPollsBeforeWait = 2;
+// Unasked, a waiting loop still comes round ten times a second, so that
+// whatever watches TickCount or the clock without asking sees them move.
+constexpr DWORD IdleWakeMs = 10 * TickPeriodMs;
 
 // The time up to which TickCount has counted the timer's periods, once
 // it has ticked.
@@ -55,6 +65,19 @@ void CountTimerPeriods() {
     TickCount += periods;
 }
 
+// The earliest wake asked for since the last wait.
+bool WakeTickAsked = false;
+std::uint32_t WakeTick = 0;
+DWORD WakeMs = INFINITE;
+
+}  // namespace
+
+void StartTickCount() {
+    TimerStarted = true;
+    TimerCountedTo = GetTickCount();
+}
+
+namespace {
 // Sleeps until a message of the kinds in mask comes or timeoutMs pass.
 void WaitForMessage(DWORD timeoutMs, DWORD mask) { MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs, mask); }
 }  // namespace
@@ -72,8 +95,12 @@ void InitHostWindowUnit() {
     TickCount = 0;
     PollsAtWork = false;
     Dispatched = false;
+    QuietPolls = 0;
     TimerStarted = false;
     TimerCountedTo = 0;
+    WakeTickAsked = false;
+    WakeTick = 0;
+    WakeMs = INFINITE;
 }
 
 void RegisterHostClass() {
@@ -223,11 +250,37 @@ void WaitWhileInactive() {
     ClearMouseButtons();
 }
 
+void WakeAtTick(std::uint32_t tick) {
+    if (!WakeTickAsked || static_cast<std::int32_t>(tick - WakeTick) < 0) WakeTick = tick;
+    WakeTickAsked = true;
+}
+
+void WakeWithinMs(std::uint32_t ms) {
+    if (ms < WakeMs) WakeMs = ms;
+}
+
 void PumpForInput() {
-    const bool quietBefore = !Dispatched;
+    QuietPolls = Dispatched ? 0 : QuietPolls + 1;
     Dispatched = false;
-    if (!PumpMessages() && quietBefore && !PollsAtWork && WindowAlive && AppActive) {
-        WaitForMessage(TickPeriodMs, QS_ALLINPUT);
+    if (!PumpMessages() && QuietPolls >= QuietPollsBeforeWait && !PollsAtWork && WindowAlive && AppActive) {
+        // The timer wakes nobody until the period in which the tick asked
+        // for falls: then its own message ends the wait on the tick.
+        DWORD timeout = std::min<DWORD>(WakeMs, IdleWakeMs);
+        DWORD mask = QS_ALLINPUT & ~QS_TIMER;
+        if (WakeTickAsked) {
+            const auto ticksLeft = static_cast<std::int32_t>(WakeTick - TickCount);
+            if (ticksLeft <= 0) {
+                timeout = 0;
+            } else if (ticksLeft == 1) {
+                mask = QS_ALLINPUT;
+                timeout = std::min<DWORD>(timeout, 2 * TickPeriodMs);
+            } else {
+                timeout = std::min<DWORD>(timeout, static_cast<DWORD>(ticksLeft - 1) * TickPeriodMs);
+            }
+        }
+        WakeTickAsked = false;
+        WakeMs = INFINITE;
+        if (timeout != 0) WaitForMessage(timeout, mask);
         PumpMessages();
     }
     WaitWhileInactive();

@@ -42,9 +42,18 @@ void WaitWhileInactive();
 void PumpAndWait();
 // The pump of an input poll. When neither this poll nor the one before
 // found a message, the program has been through its loop with nothing new
-// to act on: it sleeps until the next message or the next tick, and pumps
-// that; so a waiting page wakes once a tick and at every input.
+// to act on: it sleeps until the next input, or until the tick or the
+// time asked for below (at most 100 ms), and pumps what came; the ticks
+// that passed meanwhile are counted then.
 void PumpForInput();
+// What the next wait of an input poll must not sleep past: TickCount
+// reaching tick (a caret's blink, the pointer's next redraw), or ms from
+// now (a countdown's next second). Each wait forgets them; the loop asks
+// again each time round.
+void WakeAtTick(std::uint32_t tick);
+// The program's timer has just been set: its periods count from now.
+void StartTickCount();
+void WakeWithinMs(std::uint32_t ms);
 bool AnyKeyDown();
 void ClearKeyTable();
 void ClearMouseButtons();

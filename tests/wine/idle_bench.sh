@@ -54,7 +54,7 @@ ticks_of() {
 prefix_pids() {
     local p
     for p in /proc/[0-9]*; do
-        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "${p#/proc/}"
+        { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "${p#/proc/}"
     done
 }
 
@@ -99,7 +99,7 @@ parts = {}
 for pid, t in a.items():
     used = t - b.get(pid, 0)
     name = names[pid]
-    key = "Setup.exe" if name.lower().startswith("setup") else name if name in ("wineserver", "mavo-setup") else "others"
+    key = "Setup.exe" if name.lower().startswith("setup") else "wineserver" if name.startswith("wineserver") else name if name == "mavo-setup" else "others"
     parts[key] = parts.get(key, 0) + used
 share = lambda ticks: 100.0 * ticks / hz / secs
 total = sum(parts.values())

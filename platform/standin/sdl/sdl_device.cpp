@@ -16,6 +16,8 @@
 // Enter, Backspace, Tab, Escape and Ctrl+letter), WM_ACTIVATE and WM_SIZE
 // on focus changes, minimise and restore, WM_CLOSE on a close request;
 // the clock of messages and timers, and GetTickCount, from SDL_GetTicks;
+// MsgWaitForMultipleObjects blocking in SDL_WaitEventTimeout, Sleep as
+// SDL_Delay;
 // MessageBoxA as SDL's message box with the buttons of its type; the
 // system pointer shown or hidden by its display count; the display mode
 // list (the frame's mode at 16 bits and the desktop's own), where a change

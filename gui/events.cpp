@@ -52,7 +52,7 @@ void InitEventsUnit() {
 }
 
 void UpdatePointer() {
-    PumpAndWait();
+    PumpForInput();
     PointerX = MouseX;
     PointerY = MouseY;
     PointerButtons = 0;
@@ -66,7 +66,7 @@ bool PointerIn(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y
 }
 
 bool KeyPending() {
-    PumpAndWait();
+    PumpForInput();
     return AnyKeyDown();
 }
 

@@ -181,7 +181,11 @@ void InitPointer() {
 void RedrawPointer() {
     if (!Ptr.stale && PointerX == Ptr.drawnX && PointerY == Ptr.drawnY) return;
     const auto now = static_cast<std::int32_t>(TickCount);
-    if (Ptr.lastRedrawTick == now) return;
+    if (Ptr.lastRedrawTick == now) {
+        // At most one redraw a tick: the next one then.
+        WakeAtTick(static_cast<std::uint32_t>(now + 1));
+        return;
+    }
     Ptr.lastRedrawTick = now;
     Ptr.stale = false;
     if (Ptr.visible) RestoreUnderPointer();

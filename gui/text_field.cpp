@@ -171,7 +171,10 @@ void LeaveField(InputField& field) {
 
 void BlinkCaret(InputField& field) {
     const std::int32_t now = static_cast<std::int32_t>(TickCount);
-    if (field.nextBlink > now) return;
+    if (field.nextBlink > now) {
+        WakeAtTick(static_cast<std::uint32_t>(field.nextBlink));
+        return;
+    }
     field.nextBlink = now + 5;
     const std::int16_t cx = static_cast<std::int16_t>(field.x + 24 + 8 * field.caret);
     const Color16 c = field.caretLit == 0 ? ColorWhite : ColorBlack;

@@ -22,6 +22,13 @@ std::int64_t NowSeconds() {
     return static_cast<std::int64_t>(ElapsedMs / 1000);
 }
 
+std::uint32_t MsUntilSecond(std::int64_t second) {
+    const auto due = static_cast<std::uint64_t>(second < 0 ? 0 : second) * 1000;
+    if (due <= ElapsedMs) return 0;
+    const std::uint64_t left = due - ElapsedMs;
+    return left > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<std::uint32_t>(left);
+}
+
 void ResetInstallerState() {
     DestDir.clear();
     CancelRequested = false;

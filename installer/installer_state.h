@@ -10,6 +10,9 @@ extern std::uint16_t CancelButtonId;
 
 // Whole seconds of elapsed time; only differences mean anything.
 std::int64_t NowSeconds();
+// Milliseconds from the latest NowSeconds reading until that count
+// reaches second (0 when it has); reads no clock.
+std::uint32_t MsUntilSecond(std::int64_t second);
 
 // The shared state as at program start; the elapsed time starts again
 // from the next reading.

@@ -136,9 +136,14 @@ std::string EnvironmentValue(const std::string& name) {
     }
 }
 
+// Sleeps instead of spinning; the last millisecond is read off the clock,
+// so the delay ends at the reading it is due, as a spin would.
 void DelayMs(std::uint32_t ms) {
-    DWORD start = GetTickCount();
-    while (static_cast<DWORD>(GetTickCount() - start) < ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const auto elapsed = static_cast<DWORD>(GetTickCount() - start);
+        if (elapsed >= ms) return;
+        if (ms - elapsed > 1) Sleep(ms - elapsed - 1);
     }
 }
 
@@ -160,7 +165,8 @@ void EngineStart() {
     TakeDisplay(FrameWidth, FrameHeight);
     CreateSurface(WorkSurface, FrameWidth, FrameHeight, true);
     SetSystemCursorVisible(false);
-    SetTimer(HostWindow, 1, 10, nullptr);
+    SetTimer(HostWindow, 1, TickPeriodMs, nullptr);
+    StartTickCount();
 }
 
 void EngineStop() {

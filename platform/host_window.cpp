@@ -4,6 +4,8 @@
 #include "platform/engine.h"
 #include "platform/presentation.h"
 
+#include <algorithm>
+
 HWND HostWindow = nullptr;
 HDC HostDC = nullptr;
 bool WindowAlive = false;
@@ -16,6 +18,7 @@ std::uint16_t MouseY = 0;
 bool LeftButtonDown = false;
 bool RightButtonDown = false;
 std::uint32_t TickCount = 0;
+bool PollsAtWork = false;
 std::int32_t DesktopState = 0;
 
 const char* const HostClassName = "ZORP window";
@@ -27,6 +30,57 @@ constexpr DWORD HostStyle = WS_POPUP | WS_VISIBLE | WS_SYSMENU;  // 0x90080000
 constexpr WPARAM SizeRestored = 0;
 constexpr WPARAM SizeMinimized = 1;
 constexpr WPARAM SizeMaximized = 2;
+
+// Whether a message has been dispatched since the last input poll began,
+// and how many polls in a row have begun with none.
+bool Dispatched = false;
+int QuietPolls = 0;
+// A loop polls at most twice a time round (PollEvent); what came in its
+// last pass, even through a present's pump, is acted on before it sleeps.
+constexpr int QuietPollsBeforeWait = 2;
+// Unasked, a waiting loop still comes round ten times a second, so that
+// whatever watches TickCount or the clock without asking sees them move.
+constexpr DWORD IdleWakeMs = 10 * TickPeriodMs;
+
+// The time up to which TickCount has counted the timer's periods, once
+// it has ticked.
+bool TimerStarted = false;
+DWORD TimerCountedTo = 0;
+
+// Windows makes a single WM_TIMER for all the periods that passed while
+// nobody pumped (and a coarse system clock makes them late); counting
+// the periods by the message's time keeps TickCount at one a period.
+void CountTimerPeriods() {
+    const auto time = static_cast<DWORD>(GetMessageTime());
+    DWORD periods = 1;
+    if (TimerStarted) {
+        const DWORD since = time - TimerCountedTo;
+        // A message stamped before the last counted period (a stale time) counts one.
+        if (since < 0x80000000u && since >= 2 * TickPeriodMs) periods = since / TickPeriodMs;
+        TimerCountedTo += periods * TickPeriodMs;
+        if (static_cast<std::int32_t>(time - TimerCountedTo) < 0) TimerCountedTo = time;
+    } else {
+        TimerStarted = true;
+        TimerCountedTo = time;
+    }
+    TickCount += periods;
+}
+
+// The earliest wake asked for since the last wait.
+bool WakeTickAsked = false;
+std::uint32_t WakeTick = 0;
+DWORD WakeMs = INFINITE;
+
+}  // namespace
+
+void StartTickCount() {
+    TimerStarted = true;
+    TimerCountedTo = GetTickCount();
+}
+
+namespace {
+// Sleeps until a message of the kinds in mask comes or timeoutMs pass.
+void WaitForMessage(DWORD timeoutMs, DWORD mask) { MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs, mask); }
 }  // namespace
 
 void InitHostWindowUnit() {
@@ -40,6 +94,14 @@ void InitHostWindowUnit() {
     MouseX = MouseY = 0;
     ClearMouseButtons();
     TickCount = 0;
+    PollsAtWork = false;
+    Dispatched = false;
+    QuietPolls = 0;
+    TimerStarted = false;
+    TimerCountedTo = 0;
+    WakeTickAsked = false;
+    WakeTick = 0;
+    WakeMs = INFINITE;
 }
 
 void RegisterHostClass() {
@@ -140,7 +202,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         KeyTable[KeyEventFlag] = true;
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_TIMER:
-        ++TickCount;
+        CountTimerPeriods();
         return 0;
     case WM_PAINT: {
         // The system erases what it takes back with the class brush (black);
@@ -171,20 +233,64 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
 }
 
-void PumpMessages() {
+bool PumpMessages() {
     MSG msg;
+    bool any = false;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) return;
+        if (msg.message == WM_QUIT) break;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
+        any = true;
     }
+    if (any) Dispatched = true;
+    return any;
 }
 
 void WaitWhileInactive() {
     if (AppActive) return;
-    while (!AppActive && WindowAlive) PumpMessages();
+    // Nothing is drawn or counted on the taskbar: only input wakes the
+    // wait; the ticks missed meanwhile are counted by the first WM_TIMER
+    // after it.
+    while (!AppActive && WindowAlive)
+        if (!PumpMessages()) WaitForMessage(INFINITE, QS_ALLINPUT & ~QS_TIMER);
     ClearKeyTable();
     ClearMouseButtons();
+}
+
+void WakeAtTick(std::uint32_t tick) {
+    if (!WakeTickAsked || static_cast<std::int32_t>(tick - WakeTick) < 0) WakeTick = tick;
+    WakeTickAsked = true;
+}
+
+void WakeWithinMs(std::uint32_t ms) {
+    if (ms < WakeMs) WakeMs = ms;
+}
+
+void PumpForInput() {
+    QuietPolls = Dispatched ? 0 : QuietPolls + 1;
+    Dispatched = false;
+    if (!PumpMessages() && QuietPolls >= QuietPollsBeforeWait && !PollsAtWork && WindowAlive && AppActive) {
+        // The timer wakes nobody until the period in which the tick asked
+        // for falls: then its own message ends the wait on the tick.
+        DWORD timeout = std::min<DWORD>(WakeMs, IdleWakeMs);
+        DWORD mask = QS_ALLINPUT & ~QS_TIMER;
+        if (WakeTickAsked) {
+            const auto ticksLeft = static_cast<std::int32_t>(WakeTick - TickCount);
+            if (ticksLeft <= 0) {
+                timeout = 0;
+            } else if (ticksLeft == 1) {
+                mask = QS_ALLINPUT;
+                timeout = std::min<DWORD>(timeout, 2 * TickPeriodMs);
+            } else {
+                timeout = std::min<DWORD>(timeout, static_cast<DWORD>(ticksLeft - 1) * TickPeriodMs);
+            }
+        }
+        WakeTickAsked = false;
+        WakeMs = INFINITE;
+        if (timeout != 0) WaitForMessage(timeout, mask);
+        PumpMessages();
+    }
+    WaitWhileInactive();
 }
 
 void PumpAndWait() {

@@ -12,6 +12,7 @@
 #include "gui/forms.h"
 #include "gui/message_box.h"
 #include "gui/pointer.h"
+#include "platform/host_window.h"
 #include "platform/presentation.h"
 #include "platform/rounding.h"
 #include "platform/short_string.h"
@@ -104,7 +105,10 @@ void CopyFilesPage() {
             ShowProgress(fraction);
             int picture = static_cast<int>(RoundHalfEven(fraction * PictureCount)) + 1;
             if (picture > 0 && picture != lastPicture && picture <= PictureCount) {
-                while (NowSeconds() < nextPictureTime) PollEvent();
+                while (NowSeconds() < nextPictureTime) {
+                    WakeWithinMs(MsUntilSecond(nextPictureTime));
+                    PollEvent();
+                }
                 nextPictureTime = NowSeconds() + SlideSeconds;
                 lastPicture = picture;
                 ShowPicture(picture);

@@ -9,6 +9,7 @@
 #include "gui/pointer.h"
 #include "platform/presentation.h"
 #include "platform/engine.h"
+#include "platform/host_window.h"
 #include "installer/installer_state.h"
 #include "installer/settings.h"
 #include "installer/setup_driver.h"
@@ -48,6 +49,7 @@ bool CountDown() {
         LastShown = now;
         Shown = true;
     }
+    WakeWithinMs(MsUntilSecond(now + 1));
     return timedOut;
 }
 

@@ -25,6 +25,11 @@ DWORD DeviceNow();
 void DeviceFetchInput();
 // PeekMessageA found nothing to hand out: the program waits for input.
 void DeviceIdle();
+// MsgWaitForMultipleObjects has nothing to hand out yet: waits until new
+// input may have come, at most ms (never 0) on DeviceNow's clock. The sim
+// device lets one millisecond of its virtual clock pass; the sdl device
+// blocks until SDL has an event or the time is up.
+void DeviceWait(DWORD ms);
 // A window class is being registered; false makes RegisterClassA fail.
 bool DeviceRegisterClass(const WNDCLASSA& wc);
 // Makes the one window; false makes CreateWindowExA fail. sendCreate

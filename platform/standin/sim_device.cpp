@@ -441,6 +441,11 @@ void DeviceIdle() {
     sim::Tick();
 }
 
+// A wait for messages passes the virtual time one millisecond at a time,
+// each one an empty pump, so the script's lines and the timers come due at
+// the moment they would for a program that spun on PeekMessageA.
+void DeviceWait(DWORD) { DeviceIdle(); }
+
 bool DeviceRegisterClass(const WNDCLASSA&) { return !D.failing.count("RegisterClassA"); }
 
 bool DeviceOpenWindow(const WindowRequest&, bool& sendCreate) {
@@ -551,6 +556,15 @@ DWORD GetTickCount() {
     DWORD now = D.clock;
     sim::Tick();
     return now;
+}
+
+// Each millisecond as a read of the clock would pass it, with the runner's
+// chance to stop the run.
+void Sleep(DWORD ms) {
+    for (DWORD i = 0; i < ms; ++i) {
+        sim::CheckTimeLimit();
+        sim::Tick();
+    }
 }
 
 HMODULE GetModuleHandleA(LPCSTR) { return standin::TheInstance; }

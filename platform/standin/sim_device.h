@@ -5,7 +5,8 @@
 //
 // It covers: a virtual clock (one millisecond passes with every
 // GetTickCount and every empty PeekMessageA, so busy waits end and long
-// waits cost no real time); input turned into the messages Windows sends
+// waits cost no real time; MsgWaitForMultipleObjects and Sleep pass it a
+// millisecond at a time, as that many empty pumps or clock reads would); input turned into the messages Windows sends
 // (WM_MOUSEMOVE with MK_ flags, button downs and ups, WM_KEYDOWN with
 // virtual-key codes and the WM_CHAR that TranslateMessage makes of a
 // character key, WM_KEYUP, WM_SYSKEYDOWN, WM_ACTIVATE on minimise and

@@ -37,6 +37,7 @@ using HCURSOR = HICON;
 using HBRUSH = HBRUSH__*;
 using HMENU = HMENU__*;
 using HGDIOBJ = void*;
+using HANDLE = void*;
 
 #define WINAPI
 #define CALLBACK
@@ -186,6 +187,20 @@ constexpr int SW_RESTORE = 9;
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 constexpr int BLACK_BRUSH = 4;
+
+// Waiting for the thread's messages.
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD QS_KEY = 0x0001;
+constexpr DWORD QS_MOUSEMOVE = 0x0002;
+constexpr DWORD QS_MOUSEBUTTON = 0x0004;
+constexpr DWORD QS_POSTMESSAGE = 0x0008;
+constexpr DWORD QS_TIMER = 0x0010;
+constexpr DWORD QS_PAINT = 0x0020;
+constexpr DWORD QS_SENDMESSAGE = 0x0040;
+constexpr DWORD QS_HOTKEY = 0x0080;
+constexpr DWORD QS_ALLINPUT = 0x04FF;
 #define IDC_ARROW (reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(32512)))
 
 constexpr UINT MB_OK = 0x00000000u;
@@ -227,6 +242,9 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 BOOL PeekMessageA(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Only the wait for the thread's own messages: no handles (count 0).
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, DWORD wakeMask);
+LONG GetMessageTime();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 LRESULT DefWindowProcA(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -245,6 +263,7 @@ HGDIOBJ GetStockObject(int which);
 
 // kernel32
 DWORD GetTickCount();
+void Sleep(DWORD ms);
 HMODULE GetModuleHandleA(LPCSTR name);
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 

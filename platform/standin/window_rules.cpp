@@ -24,6 +24,7 @@ struct Rules {
     bool windowExists = false;
     std::vector<Timer> timers;
     int cursorCount = 0;
+    DWORD messageTime = 0;  // of the message PeekMessageA handed out last
 };
 
 Rules R;
@@ -108,7 +109,10 @@ BOOL DestroyWindow(HWND wnd) {
 BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
     bool remove = (removeMsg & PM_REMOVE) != 0;
     standin::DeviceFetchInput();
-    if (standin::TakeQueued(msg, remove)) return TRUE;
+    if (standin::TakeQueued(msg, remove)) {
+        R.messageTime = msg->time;
+        return TRUE;
+    }
     // Timer messages come only when nothing else waits, and at most one
     // stands for any number of missed periods.
     DWORD now = standin::DeviceNow();
@@ -122,11 +126,42 @@ BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeMsg) {
         m.time = now;
         if (remove) t.due = now + t.period;
         *msg = m;
+        R.messageTime = now;
         standin::TookMadeUp();
         return TRUE;
     }
     standin::DeviceIdle();
     return FALSE;
+}
+
+LONG GetMessageTime() { return static_cast<LONG>(R.messageTime); }
+
+// Returns as soon as PeekMessageA would have a message to hand out (a
+// queued one, or a timer that is due when wakeMask has QS_TIMER), else
+// once timeoutMs have passed. The clock moves only through the device's
+// wait, so a sim run passes exactly the virtual time a pump that spun
+// would have passed before it found the same message.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD timeoutMs, DWORD wakeMask) {
+    const DWORD start = standin::DeviceNow();
+    for (;;) {
+        standin::DeviceFetchInput();
+        const DWORD now = standin::DeviceNow();
+        if (!standin::Queue.empty()) return WAIT_OBJECT_0 + count;
+        DWORD left = INFINITE;
+        if (timeoutMs != INFINITE) {
+            const DWORD waited = now - start;
+            if (waited >= timeoutMs) return WAIT_TIMEOUT;
+            left = timeoutMs - waited;
+        }
+        if ((wakeMask & QS_TIMER) != 0) {
+            for (const standin::Timer& t : R.timers) {
+                const auto until = static_cast<std::int32_t>(t.due - now);
+                if (until <= 0) return WAIT_OBJECT_0 + count;
+                left = std::min(left, static_cast<DWORD>(until));
+            }
+        }
+        standin::DeviceWait(left);
+    }
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {

@@ -1,7 +1,8 @@
 // The Windows rules both devices share: the one window class and window,
 // their life (WM_CREATE, WM_DESTROY), default processing, timers, the
-// pointer's display count and the message loop's calls. The devices
-// provide the input, the clock and the window itself (device.h).
+// pointer's display count and the message loop's calls, the wait for
+// messages among them. The devices provide the input, the clock and the
+// window itself (device.h).
 #pragma once
 
 #include "platform/standin/win32_standin.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,3 +115,65 @@ TEST(WindowRules, PeekWithoutRemoveLeavesATimerDue) {
 }
 
 }  // namespace
+
+// The wait for messages ends at the virtual moment a pump spinning on
+// PeekMessageA would first find one: a timer's tick, a script's line
+// coming due; or at its time-out, with the timer left out of its mask.
+TEST(WindowRules, MessageWaitEndsWhereASpinningPumpFindsTheMessage) {
+    struct Case {
+        const char* name;
+        const char* script;  // nullptr: none
+        UINT timerMs;        // 0: no timer
+        DWORD timeoutMs;
+        DWORD mask;
+        DWORD wantResult;
+        DWORD wantWaited;  // ms of virtual time the wait passes
+    };
+    const Case cases[] = {
+        {"the timer's tick", nullptr, 10, 1000, QS_ALLINPUT, WAIT_OBJECT_0, 10},
+        {"a late timer", nullptr, 250, INFINITE, QS_ALLINPUT, WAIT_OBJECT_0, 250},
+        {"the time-out before the tick", nullptr, 50, 20, QS_ALLINPUT, WAIT_TIMEOUT, 20},
+        {"ticks left out", nullptr, 10, 35, QS_ALLINPUT & ~QS_TIMER, WAIT_TIMEOUT, 35},
+        {"a key before the tick", "wait 7\nkeydown a\n", 10, INFINITE, QS_ALLINPUT, WAIT_OBJECT_0, 0},
+        {"a key while ticks are left out", "wait 123\nkeydown a\n", 10, INFINITE, QS_ALLINPUT & ~QS_TIMER,
+         WAIT_OBJECT_0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The spinning pump first: when does PeekMessageA find something?
+        DWORD spinFound = 0;
+        for (int run = 0; run < 2; ++run) {
+            HWND wnd = OpenWindow();
+            std::string error;
+            if (c.script != nullptr) {
+                ASSERT_TRUE(sim::LoadScript(c.script, error)) << error;
+            }
+            // A spin that stands for a wait without ticks has no timer.
+            if (c.timerMs != 0 && (run == 1 || (c.mask & QS_TIMER) != 0)) SetTimer(wnd, 1, c.timerMs, nullptr);
+            MSG msg{};
+            const DWORD start = sim::Clock();
+            if (run == 0) {
+                if (c.wantResult == WAIT_TIMEOUT) continue;
+                while (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+                }
+                spinFound = sim::Clock() - start;
+            } else {
+                EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));  // the pump found the queue empty
+                const DWORD waitStart = sim::Clock();
+                EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, c.timeoutMs, c.mask), c.wantResult);
+                const DWORD waited = sim::Clock() - waitStart;
+                if (c.wantResult == WAIT_TIMEOUT) {
+                    EXPECT_EQ(waited, c.timeoutMs);
+                } else {
+                    // The empty pump before the wait passed one millisecond of it.
+                    EXPECT_EQ(waited + 1, spinFound);
+                    if (c.script == nullptr) {
+                        EXPECT_EQ(waited + 1, c.wantWaited);
+                    }
+                    EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+                }
+            }
+            DestroyWindow(wnd);
+        }
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class WindowTest : public ::testing::Test {
@@ -140,6 +142,45 @@ TEST_F(WindowTest, TimerTicksEveryTenMilliseconds) {
     std::uint32_t ticks = TickCount;
     while (sim::Clock() - start < 1000) PumpMessages();
     EXPECT_NEAR(static_cast<double>(TickCount - ticks), 100.0, 2.0);
+}
+
+// A page that waits sleeps through ticks it has not asked for, and is not
+// woken by the timer while minimised; TickCount still counts every 10 ms
+// period, from the time of the tick message that stands for them.
+TEST_F(WindowTest, WaitingLosesNoTicks) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool askEachTick;  // the loop asks to be woken at the next tick, as a blinking caret does
+        bool delay;        // a fixed delay that pumps nothing
+    };
+    const Case cases[] = {
+        {"woken at each tick", nullptr, true, false},
+        {"asleep until the end", "wait 1000\nmove 5 5\n", false, false},
+        {"minimised", "minimise\nwait 1000\nrestore\n", false, false},
+        {"a delay without a pump", nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEngineForTest();
+        std::string error;
+        if (c.script != nullptr) {
+            ASSERT_TRUE(sim::LoadScript(c.script, error)) << error;
+        }
+        PumpMessages();
+        const DWORD start = sim::Clock();
+        const std::uint32_t ticks = TickCount;
+        if (c.delay) DelayMs(1000);
+        while (sim::Clock() - start < 1000) {
+            if (c.askEachTick) WakeAtTick(TickCount + 1);
+            PumpForInput();
+        }
+        PumpMessages();
+        const double periods = (sim::Clock() - start) / 10.0;
+        EXPECT_NEAR(static_cast<double>(TickCount - ticks), periods, 1.5);
+        DesktopState = 10;
+        EngineStop();
+    }
 }
 
 TEST_F(WindowTest, CloseRequestsDoNotDestroyTheWindowWhileAPageRuns) {

@@ -19,6 +19,8 @@
 // Enter, Backspace, Tab, Escape and Ctrl+letter), WM_ACTIVATE and WM_SIZE
 // on focus changes, minimise and restore, WM_CLOSE on a close request;
 // the clock of messages and timers, and GetTickCount, from SDL_GetTicks;
+// MsgWaitForMultipleObjects blocking in SDL_WaitEventTimeout, Sleep as
+// SDL_Delay;
 // MessageBoxA as SDL's message box with the buttons of its type; the
 // system pointer shown or hidden by its display count; the display mode
 // list (the frame's mode at 16 bits and the desktop's own), where a change
@@ -434,9 +436,35 @@ namespace standin {
 
 DWORD DeviceNow() { return SDL_GetTicks(); }
 
-void DeviceFetchInput() { PollSdl(); }
+namespace {
+// The pump calls PeekMessageA in a loop and each SDL poll reads the X
+// connection: SDL is asked again once a millisecond has passed, or after
+// a wait, which is when new input can have come.
+Uint32 LastFetch = 0;
+bool FetchDue = true;
+}  // namespace
+
+void DeviceFetchInput() {
+    const Uint32 now = SDL_GetTicks();
+    if (!FetchDue && now == LastFetch) return;
+    LastFetch = now;
+    FetchDue = false;
+    PollSdl();
+}
 
 void DeviceIdle() {}
+
+// Blocks in SDL until an event is there (left in SDL's queue for the next
+// fetch) or the time is up; without video there is nothing to wake for.
+void DeviceWait(DWORD ms) {
+    FetchDue = true;
+    if (!D.videoUp) {
+        SDL_Delay(ms == INFINITE ? 10 : ms);
+        return;
+    }
+    if (ms == INFINITE) SDL_WaitEvent(nullptr);
+    else SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF)));
+}
 
 bool DeviceRegisterClass(const WNDCLASSA&) {
     SetUpDevice();
@@ -565,6 +593,8 @@ LONG ChangeDisplaySettingsA(DEVMODEA*, DWORD) { return DISP_CHANGE_SUCCESSFUL; }
 HGDIOBJ GetStockObject(int which) { return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(0x5000 + which)); }
 
 DWORD GetTickCount() { return static_cast<DWORD>(SDL_GetTicks64()); }
+
+void Sleep(DWORD ms) { SDL_Delay(ms); }
 
 HMODULE GetModuleHandleA(LPCSTR) {
     SetUpDevice();

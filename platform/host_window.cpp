@@ -276,16 +276,26 @@ void PumpForInput() {
         DWORD mask = QS_ALLINPUT & ~QS_TIMER;
         if (WakeTickAsked) {
             const auto ticksLeft = static_cast<std::int32_t>(WakeTick - TickCount);
+            // The period asked for begins ticksLeft periods after the time
+            // TickCount has counted to: one wake at that moment, whose
+            // pump finds the timer's message. Once that moment has passed
+            // without it, the timer's own message ends the wait.
+            const auto untilDue = static_cast<std::int32_t>(
+                TimerCountedTo + static_cast<DWORD>(ticksLeft) * TickPeriodMs - GetTickCount());
             if (ticksLeft <= 0) {
                 timeout = 0;
-            } else if (ticksLeft == 1) {
+            } else if (TimerStarted && untilDue > 0) {
+                timeout = std::min<DWORD>(timeout, static_cast<DWORD>(untilDue));
+            } else if (ticksLeft == 1 || TimerStarted) {
                 mask = QS_ALLINPUT;
                 timeout = std::min<DWORD>(timeout, 2 * TickPeriodMs);
             } else {
                 timeout = std::min<DWORD>(timeout, static_cast<DWORD>(ticksLeft - 1) * TickPeriodMs);
             }
         }
-        WakeTickAsked = false;
+        // A tick asked for stays asked until it comes: the loop may pump
+        // again before whoever asked looks at the ticks.
+        if (static_cast<std::int32_t>(WakeTick - TickCount) <= 0) WakeTickAsked = false;
         WakeMs = INFINITE;
         if (timeout != 0) WaitForMessage(timeout, mask);
         PumpMessages();

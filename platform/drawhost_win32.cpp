@@ -15,6 +15,7 @@
 #include "platform/frame_fit.h"
 #include "platform/frame_scale.h"
 #include "platform/presentation.h"
+#include "platform/surface.h"
 
 #include <cstring>
 #include <vector>
@@ -140,8 +141,13 @@ void WINAPI DirectDrawBlit(const void* pixels) {
             FillMargins();
             ForgetScaledFrame(Scaler);
         }
+        // The frame buffer notes the rows written since the last present;
+        // a blinking caret then compares a few rows, not the whole frame.
+        const bool ownFrame = pixels == WorkSurface.pixels;
         ShowPicture(ScaleFrame(Scaler, static_cast<const std::uint16_t*>(pixels), Picture.data(),
-                               static_cast<std::size_t>(Fit.w) * 4));
+                               static_cast<std::size_t>(Fit.w) * 4, ownFrame ? FrameChangedTop : 0,
+                               ownFrame ? FrameChangedBottom : Fit.srcH - 1));
+        if (ownFrame) ForgetFrameRows();
         GdiFlush();
         return;
     }

@@ -90,17 +90,19 @@ const std::uint32_t* BandRow(FrameScaler& s, const std::uint16_t* frame, int r, 
 }
 
 // The frame's rectangle that differs from the last one; false if none.
-bool ChangedRect(const FrameScaler& s, const std::uint16_t* frame, int& c0, int& c1, int& r0, int& r1) {
+bool ChangedRect(const FrameScaler& s, const std::uint16_t* frame, int firstRow, int lastRow, int& c0, int& c1,
+                 int& r0, int& r1) {
     const int W = s.fit.srcW, H = s.fit.srcH;
     if (!s.haveLast) {
         c0 = 0, c1 = W - 1, r0 = 0, r1 = H - 1;
         return true;
     }
+    const int end = std::min(lastRow, H - 1);
     const std::size_t rowBytes = static_cast<std::size_t>(W) * 2;
-    r0 = 0;
-    while (r0 < H && std::memcmp(frame + static_cast<std::size_t>(r0) * W, &s.last[static_cast<std::size_t>(r0) * W], rowBytes) == 0) ++r0;
-    if (r0 == H) return false;
-    r1 = H - 1;
+    r0 = std::max(firstRow, 0);
+    while (r0 <= end && std::memcmp(frame + static_cast<std::size_t>(r0) * W, &s.last[static_cast<std::size_t>(r0) * W], rowBytes) == 0) ++r0;
+    if (r0 > end) return false;
+    r1 = end;
     while (std::memcmp(frame + static_cast<std::size_t>(r1) * W, &s.last[static_cast<std::size_t>(r1) * W], rowBytes) == 0) --r1;
     c0 = W;
     c1 = -1;
@@ -134,11 +136,12 @@ void SetUpFrameScaler(FrameScaler& s, const FrameFit& fit) {
 
 void ForgetScaledFrame(FrameScaler& s) { s.haveLast = false; }
 
-ScaledRect ScaleFrame(FrameScaler& s, const std::uint16_t* frame, std::uint32_t* out, std::size_t pitch) {
+ScaledRect ScaleFrame(FrameScaler& s, const std::uint16_t* frame, std::uint32_t* out, std::size_t pitch,
+                      int firstRow, int lastRow) {
     ScaledRect done;
     if (frame == nullptr || out == nullptr || s.fit.w <= 0 || s.fit.h <= 0 || s.last.empty()) return done;
     int c0, c1, r0, r1;
-    if (!ChangedRect(s, frame, c0, c1, r0, r1)) return done;
+    if (!ChangedRect(s, frame, firstRow, lastRow, c0, c1, r0, r1)) return done;
     // The output pixels that cover the changed frame pixels.
     const int x0 = s.cols.outFirst[c0], x1 = s.cols.outLast[c1] + 1;
     const int y0 = s.rows.outFirst[r0], y1 = s.rows.outLast[r1] + 1;

@@ -58,8 +58,11 @@ void SetUpFrameScaler(FrameScaler& scaler, const FrameFit& fit);
 // Scales what changed since the last call (everything on the first) from
 // frame (fit.srcW x fit.srcH, no gap between rows) into out, which points
 // at the fit's top-left output pixel, rows pitch bytes apart. Returns the
-// output rectangle that was written (empty when nothing changed).
-ScaledRect ScaleFrame(FrameScaler& scaler, const std::uint16_t* frame, std::uint32_t* out, std::size_t pitch);
+// output rectangle that was written (empty when nothing changed). When the
+// caller knows that only the rows firstRow..lastRow can have been written
+// since the last call, only they are compared.
+ScaledRect ScaleFrame(FrameScaler& scaler, const std::uint16_t* frame, std::uint32_t* out, std::size_t pitch,
+                      int firstRow = 0, int lastRow = 1 << 30);
 
 // The next ScaleFrame scales the whole frame (the output was lost or cleared).
 void ForgetScaledFrame(FrameScaler& scaler);

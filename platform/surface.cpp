@@ -6,6 +6,8 @@
 #include <cstring>
 
 Surface WorkSurface;
+std::int32_t FrameChangedTop = 0;
+std::int32_t FrameChangedBottom = FrameHeight - 1;
 
 namespace {
 
@@ -46,6 +48,7 @@ void CreateSurface(Surface& s, std::int32_t width, std::int32_t height, bool cle
     s.pixels = static_cast<Color16*>(block);
     s.owned = true;
     if (clear) std::memset(s.pixels, 0, static_cast<std::size_t>(s.byteSize));
+    if (&s == &WorkSurface) NoteFrameRows(0, height - 1);
 }
 
 void FreeSurface(Surface& s) {
@@ -58,6 +61,7 @@ void FreeSurface(Surface& s) {
 
 void SurfacePutPixel(Surface& s, std::int32_t x, std::int32_t y, Color16 c) {
     s.pixels[y * s.width + x] = c;
+    if (&s == &WorkSurface) NoteFrameRows(y, y);
 }
 
 Color16 SurfaceGetPixel(const Surface& s, std::int32_t x, std::int32_t y) {
@@ -68,6 +72,7 @@ void SurfaceHLine(Surface& s, std::int32_t x1, std::int32_t x2, std::int32_t y, 
     if (x1 == x2) return;
     std::int32_t a = std::min(x1, x2), b = std::max(x1, x2);
     FillRun(s.pixels + y * s.width + a, b - a + 1, c);
+    if (&s == &WorkSurface) NoteFrameRows(y, y);
 }
 
 void SurfaceVLine(Surface& s, std::int32_t x, std::int32_t y1, std::int32_t y2, Color16 c) {
@@ -75,6 +80,7 @@ void SurfaceVLine(Surface& s, std::int32_t x, std::int32_t y1, std::int32_t y2, 
     std::int32_t a = std::min(y1, y2), b = std::max(y1, y2);
     Color16* at = s.pixels + a * s.width + x;
     for (std::int32_t y = a; y <= b; ++y, at += s.width) *at = c;
+    if (&s == &WorkSurface) NoteFrameRows(a, b);
 }
 
 namespace {
@@ -118,12 +124,14 @@ void WalkLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2
 void SurfaceLine(Surface& s, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
                  Color16 c) {
     WalkLine(x1, y1, x2, y2, [&](std::int32_t x, std::int32_t y) { s.pixels[y * s.width + x] = c; });
+    if (&s == &WorkSurface) NoteFrameRows(std::min(y1, y2), std::max(y1, y2));
 }
 
 void SurfacePut(Surface& dest, const Surface& src, std::int32_t x, std::int32_t y) {
     const Color16* from = src.pixels;
     for (std::int32_t r = 0; r < src.height; ++r, from += src.width)
         CopyRow(dest.pixels + (y + r) * dest.width + x, from, src.halfWidth, src.oddWidth);
+    if (&dest == &WorkSurface) NoteFrameRows(y, y + src.height - 1);
 }
 
 void SurfaceGet(const Surface& src, Surface& dest, std::int32_t x, std::int32_t y) {
@@ -148,6 +156,7 @@ void FrameHLine(std::int16_t x1, std::int16_t y, std::int16_t x2, Color16 c) {
     a = std::max(a, 0);
     b = std::min(b, WorkSurface.maxX);
     FillRun(WorkSurface.pixels + y * WorkSurface.width + a, b - a + 1, c);
+    NoteFrameRows(y, y);
 }
 
 void FrameVLine(std::int16_t x, std::int16_t y1, std::int16_t y2, Color16 c) {
@@ -158,6 +167,7 @@ void FrameVLine(std::int16_t x, std::int16_t y1, std::int16_t y2, Color16 c) {
     b = std::min(b, WorkSurface.maxY);
     Color16* at = WorkSurface.pixels + a * WorkSurface.width + x;
     for (std::int32_t yy = a; yy <= b; ++yy, at += WorkSurface.width) *at = c;
+    NoteFrameRows(a, b);
 }
 
 void FrameLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, Color16 c) {
@@ -193,4 +203,9 @@ void FrameRestoreRect(std::int32_t x, std::int32_t y, Surface& region) {
     FreeSurface(region);
 }
 
-void ResetSurfaces() { WorkSurface = Surface{}; }
+void ResetSurfaces() {
+    WorkSurface = Surface{};
+    // Nothing presented yet: the first present takes the whole frame.
+    FrameChangedTop = 0;
+    FrameChangedBottom = FrameHeight - 1;
+}

@@ -43,10 +43,28 @@ void SurfaceGet(const Surface& src, Surface& dest, std::int32_t x, std::int32_t 
 constexpr std::int32_t FrameMaxX() { return FrameWidth - 1; }
 constexpr std::int32_t FrameMaxY() { return FrameHeight - 1; }
 
+// The rows of the frame buffer written since the presentation last took
+// them (top above bottom: none), so that a present need not compare the
+// whole frame to find what changed. Every write to the frame buffer goes
+// through the operations of this header, which note their rows here.
+extern std::int32_t FrameChangedTop;
+extern std::int32_t FrameChangedBottom;
+inline void NoteFrameRows(std::int32_t top, std::int32_t bottom) {
+    if (top < FrameChangedTop) FrameChangedTop = top;
+    if (bottom > FrameChangedBottom) FrameChangedBottom = bottom;
+}
+// The presentation has taken the rows noted so far.
+inline void ForgetFrameRows() {
+    FrameChangedTop = FrameHeight;
+    FrameChangedBottom = -1;
+}
+
 // Inline: text, pictures and GIF pictures all come through here.
 inline void FramePutPixel(std::int32_t x, std::int32_t y, Color16 c) {
-    if (WorkSurface.pixels != nullptr && x >= 0 && y >= 0 && x < WorkSurface.width && y < WorkSurface.height)
+    if (WorkSurface.pixels != nullptr && x >= 0 && y >= 0 && x < WorkSurface.width && y < WorkSurface.height) {
         WorkSurface.pixels[y * WorkSurface.width + x] = c;
+        NoteFrameRows(y, y);
+    }
 }
 std::uint32_t FrameGetPixel(std::int32_t x, std::int32_t y);
 void FrameHLine(std::int16_t x1, std::int16_t y, std::int16_t x2, Color16 c);

@@ -243,3 +243,55 @@ mavo_shot() {
         mavo_die "screenshot $1 failed: $(cat "$MAVO_TMP/import.err")"
     mavo_log "screenshot $out"
 }
+
+# mavo_press KEY [PAUSE]: a key held long enough for the installer's
+# polling loop to see it, then PAUSE seconds (1.5) for the page to follow.
+mavo_press() {
+    mavo_xdo keydown "$1"
+    sleep 0.2
+    mavo_xdo keyup "$1"
+    sleep "${2:-1.5}"
+}
+
+# mavo_two_file_media DIR PACK SOURCE BYTES LINES: the shipped pictures,
+# font and table in DIR with a payload of two packed files, main.exe
+# (BYTES of random text) and data.dat (LINES lines); the originals are
+# kept as $MAVO_TMP/main.exe.orig and data.dat.orig.
+mavo_two_file_media() {
+    local dir=$1 pack=$2 source=$3
+    mkdir -p "$dir"
+    cp "$source"/assets/media/* "$dir"/ || mavo_die "cannot copy the media"
+    head -c "$4" /dev/urandom | base64 >"$dir/main.exe"
+    printf 'MAVO data\r\n%.0s' $(seq 1 "$5") >"$dir/data.dat"
+    (cd "$dir" && "$pack" pack main.exe data.dat >/dev/null) || mavo_die "mavo-pack failed"
+    mv "$dir/main.exe" "$MAVO_TMP/main.exe.orig" && mv "$dir/data.dat" "$MAVO_TMP/data.dat.orig" ||
+        mavo_die "cannot keep the payload's originals"
+    printf '[Setup]\r\nMAVO\r\nmain.exZ\r\ndata.daZ\r\n[end]\r\n' >"$dir/setup.inf"
+}
+
+# mavo_install_by_keys PID SHOT [every]: from the start-up notice of the
+# installer PID to its end, every page answered with Enter (the
+# defaults); a screenshot SHOT-done before the result box is answered,
+# and with "every" one of each page too. Returns the installer's exit code.
+mavo_install_by_keys() {
+    local pid=$1 shot=$2 every=${3:-}
+    local box win
+    box=$(mavo_wait_window "Setup" 60) || exit 1
+    mavo_focus "$box"
+    mavo_key Return
+    win=$(mavo_wait_window "MAVO version Demo" 60) || exit 1
+    mavo_focus "$win"
+    sleep 2
+    [ -n "$every" ] && mavo_shot "$shot-check" >/dev/null
+    mavo_press Return  # the graphics check
+    mavo_press Return  # welcome: Next
+    [ -n "$every" ] && mavo_shot "$shot-licence" >/dev/null
+    mavo_press Return  # licence: Ok
+    [ -n "$every" ] && mavo_shot "$shot-details" >/dev/null
+    mavo_press Return; mavo_press Return; mavo_press Return  # name, place, folder: Next
+    [ -n "$every" ] && mavo_shot "$shot-shortcut" >/dev/null
+    mavo_press Return 4  # the shortcut: Yes; then the copying
+    mavo_shot "$shot-done" >/dev/null
+    mavo_press Return  # the result box
+    mavo_wait_exit "$pid" 60
+}

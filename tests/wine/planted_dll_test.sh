@@ -72,43 +72,15 @@ took=$(markers "$MAVO_TMP/control")
 [ -n "$took" ] || mavo_die "the control program took none of the planted DLLs: the test would show nothing; its output: $(tail -5 "$MAVO_LAST_OUT")"
 mavo_log "the control took: $(echo $took)"
 
-# A key held long enough for the installer's polling loop to see it.
-press() {
-    mavo_xdo keydown "$1"
-    sleep 0.2
-    mavo_xdo keyup "$1"
-    sleep "${2:-1.5}"
-}
-
 # Setup.exe on the shipped media with a payload of two packed files and
 # the planted DLLs beside it.
 full=$MAVO_TMP/full
-mkdir -p "$full"
-cp "$source"/assets/media/* "$full"/ || mavo_die "cannot copy the media"
-head -c 100000 /dev/urandom | base64 >"$full/main.exe"
-printf 'MAVO data\r\n%.0s' $(seq 1 300) >"$full/data.dat"
-(cd "$full" && "$pack" pack main.exe data.dat >/dev/null) || mavo_die "mavo-pack failed"
-mv "$full/main.exe" "$MAVO_TMP/main.exe.orig" && mv "$full/data.dat" "$MAVO_TMP/data.dat.orig"
-printf '[Setup]\r\nMAVO\r\nmain.exZ\r\ndata.daZ\r\n[end]\r\n' >"$full/setup.inf"
+mavo_two_file_media "$full" "$pack" "$source" 100000 300
 cp "$exe" "$full/Setup.exe" && plant "$full" || mavo_die "cannot lay out the media"
 drive_c=$WINEPREFIX/drive_c
 rm -rf "$drive_c/mavo"
 mavo_run_wine "$full" Setup.exe
-pid=$MAVO_LAST_PID
-box=$(mavo_wait_window "Setup" 60) || exit 1
-mavo_focus "$box"
-mavo_key Return
-win=$(mavo_wait_window "MAVO version Demo" 60) || exit 1
-mavo_focus "$win"
-sleep 2
-press Return  # the graphics check
-press Return  # welcome: Next
-press Return  # licence: Ok
-press Return; press Return; press Return  # name, place, folder: Next
-press Return 4  # the shortcut: Yes; then the copying
-mavo_shot planted-dlls-done >/dev/null
-press Return  # the result box
-mavo_wait_exit "$pid" 60
+mavo_install_by_keys "$MAVO_LAST_PID" planted-dlls
 rc=$?
 took=$(markers "$full")
 [ -z "$took" ] || mavo_die "Setup.exe took planted DLLs from its folder: $(echo $took)"

@@ -84,46 +84,14 @@ run_case nofont 2 "Runtime error 2: open 'vn.bin'"
 
 [ -n "$pack" ] || { echo "setup-run: 2 passed, 0 failed"; exit 0; }
 
-# A key held long enough for the installer's polling loop to see it.
-press() {
-    mavo_xdo keydown "$1"
-    sleep 0.2
-    mavo_xdo keyup "$1"
-    sleep "${2:-1.5}"
-}
-
 # The whole installation: the shipped pictures, font and table, and a
 # payload of two packed files.
 full=$MAVO_TMP/full
-mkdir -p "$full"
-cp "$source"/assets/media/* "$full"/ || mavo_die "cannot copy the media"
-head -c 200000 /dev/urandom | base64 >"$full/main.exe"
-printf 'MAVO data\r\n%.0s' $(seq 1 500) >"$full/data.dat"
-(cd "$full" && "$pack" pack main.exe data.dat >/dev/null) || mavo_die "mavo-pack failed"
-mv "$full/main.exe" "$MAVO_TMP/main.exe.orig" && mv "$full/data.dat" "$MAVO_TMP/data.dat.orig"
-printf '[Setup]\r\nMAVO\r\nmain.exZ\r\ndata.daZ\r\n[end]\r\n' >"$full/setup.inf"
+mavo_two_file_media "$full" "$pack" "$source" 200000 500
 drive_c=$WINEPREFIX/drive_c
 rm -rf "$drive_c/mavo"
 mavo_run_wine "$full" "$exe"
-pid=$MAVO_LAST_PID
-box=$(mavo_wait_window "Setup" 60) || exit 1
-mavo_focus "$box"
-mavo_key Return
-win=$(mavo_wait_window "MAVO version Demo" 60) || exit 1
-mavo_focus "$win"
-sleep 2
-mavo_shot setup-full-check >/dev/null
-press Return  # the graphics check
-press Return  # welcome: Next
-mavo_shot setup-full-licence >/dev/null
-press Return  # licence: Ok
-mavo_shot setup-full-details >/dev/null
-press Return; press Return; press Return  # name, place, folder: Next
-mavo_shot setup-full-shortcut >/dev/null
-press Return 4  # the shortcut: Yes; then the copying
-mavo_shot setup-full-done >/dev/null
-press Return  # the result box
-mavo_wait_exit "$pid" 60
+mavo_install_by_keys "$MAVO_LAST_PID" setup-full every
 rc=$?
 [ "$rc" = 0 ] || mavo_die "full: Setup.exe ended with $rc; its output: $(tail -5 "$MAVO_LAST_OUT")"
 cmp -s "$drive_c/mavo/main.exe" "$MAVO_TMP/main.exe.orig" || mavo_die "full: main.exe not installed whole"

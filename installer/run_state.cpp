@@ -14,6 +14,7 @@
 #include "codec/lzh.h"
 #include "codec/packed_file.h"
 #include "installer/pages/pages.h"
+#include "installer/product.h"
 #include "installer/setup_driver.h"
 #include "platform/engine.h"
 #include "platform/files.h"
@@ -53,6 +54,7 @@ void ResetForRun() {
     ResetChecksumList();
 
     // The installer.
+    ResetProduct();
     ResetInstallerState();
     ResetSetupDriver();
     ResetGraphicsCheckPage();

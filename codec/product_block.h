@@ -1,0 +1,40 @@
+// The product block: what makes an installer one product's own (its name,
+// texts, defaults, pictures and shortcut), carried in Setup.exe's
+// resources as RCDATA "MAVOPRODUCT". mavo-media writes it from a product
+// file; the installer reads it at start, its built-in settings being the
+// default. Texts are bytes in the font's code page, except the
+// Windows-facing ones (name, version, publisher, copyright, website,
+// email, the shortcut's name, program and icon), which are UTF-8.
+// The layout is in docs/media.md.
+#pragma once
+
+#include <string>
+#include <vector>
+
+extern const char* const ProductBlockResource;  // "MAVOPRODUCT"
+
+struct ProductInfo {
+    // UTF-8: what Windows shows (the list of installed apps, the link).
+    std::string name;         // "MAVO"
+    std::string version;      // "1.0.0.0"
+    std::string publisher;    // "MAVO project"
+    std::string copyright;    // "Copyright (C) MAVO project"
+    std::string website;      // "www.example.org/mavo"
+    std::string email;        // "mavo@example.org"
+    // Font code page: what the installer draws.
+    std::string title;        // the window title, "MAVO version Demo"
+    std::string welcomeName;  // the product's name in the welcome wording, "MAVO"
+    std::vector<std::string> licence;  // the licence lines
+    std::vector<std::string> credits;  // credit lines 2 to 4
+    std::string defaultName, defaultPlace;  // the user details page's defaults
+    std::string defaultFolder;              // "C:\\mavo"
+    std::vector<std::string> slides;        // the slide-show pictures, 1 to 4
+    // UTF-8, relative to the destination folder.
+    std::string shortcutName;     // "MAVO" (MAVO.lnk)
+    std::string shortcutProgram;  // "mavo.exe"
+    std::string shortcutIcon;     // "mavo.ico"
+};
+
+std::string FormatProductBlock(const ProductInfo& product);
+// False, with why in one line, for a block the writer would not write.
+bool ParseProductBlock(const std::string& bytes, ProductInfo& product, std::string& why);

@@ -231,6 +231,13 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     std::string folder = destFolder;
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     std::string outName = folder + stored;
+    // On checked media a name that is not the listed one is damage, told
+    // as such, before it could be taken for an output that cannot be made.
+    if (check.active && stored != check.stored) {
+        DiscardFile(InFile);
+        Damaged(true, packedName, std::string("damaged: the name stored in it is not the name in ") + ChecksumListName);
+        return;
+    }
     // The stored name comes from outside and decides where the file goes:
     // anything but a plain name in the folder is an output that cannot be
     // written. So is a name too long to be held whole.
@@ -246,12 +253,6 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     }
     // A write error part way names the temporary, which is what failed.
     Out.file.name = Out.temp;
-    if (check.active && stored != check.stored) {
-        DropStaged(Out);
-        DiscardFile(InFile);
-        Damaged(check.active, packedName, std::string("damaged: the name stored in it is not the name in ") + ChecksumListName);
-        return;
-    }
     std::uint8_t sizeField[4];
     if (ReadUpTo(InFile, sizeField, sizeof sizeField) < sizeof sizeField) {
         DropStaged(Out);

@@ -297,8 +297,8 @@ TEST_F(DamagedMedia, AMissingFileIsToldAndTheOthersInstallWhole) {
 // Two files gone: the box counts both.
 TEST_F(DamagedMedia, TheIncompleteBoxCountsEveryFileAffected) {
     const std::string script = UpToCopy +
-        "await box file not found\nkey Enter\nawait box in\nkey Enter\nawait box file not found\nkey Enter\n"
-        "await box in\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
+        "await box file not found\nkey Enter\nawait box in\nkey Enter\nawait box in\nkey Enter\n"
+        "await box file not found\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
     Outcome o = Install(
         [](const fs::path& m) {
             fs::remove(m / "main.exZ");

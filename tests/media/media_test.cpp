@@ -65,18 +65,20 @@ TEST(MavoMedia, WritesTheListThePackedFilesAndTheInstallersOwnFiles) {
     for (const std::string& own : Names(Assets))
         EXPECT_EQ(ReadWholeFile(dir + "/media/" + own), ReadWholeFile(Assets + "/" + own)) << own;
     EXPECT_FALSE(Exists(dir + "/media/.mavo-media-work"));
-    // The checksum list: each packed file's installed name, size and the
-    // CRC-32 of its bytes as zlib computes it.
+    // The checksum list, version 2: each packed file's installed name, size
+    // and the SHA-256 of its bytes as coreutils' sha256sum takes it.
     ChecksumList sums;
     std::string why;
     ASSERT_TRUE(ParseChecksumList(ReadWholeFile(dir + "/media/setup.crc"), sums, why)) << why;
+    EXPECT_EQ(ReadWholeFile(dir + "/media/setup.crc").rfind("MAVO checksums 2\r\n", 0), 0u);
     ASSERT_EQ(sums.entries.size(), files.size());
     for (const ChecksumEntry& e : sums.entries) {
         ASSERT_EQ(files.count(e.stored), 1u) << e.stored;
         const std::string& bytes = files[e.stored];
         EXPECT_EQ(e.name, PackedName(e.stored, ""));
         EXPECT_EQ(e.size, static_cast<std::int32_t>(bytes.size()));
-        EXPECT_EQ(e.crc, crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        ToolRun sum = RunCommand("sha256sum '" + dir + "/payload/" + e.stored + "'");
+        EXPECT_EQ(e.sha256, sum.output.substr(0, 64)) << e.stored;
     }
 
     // The installer's own reader installs each under its own name.

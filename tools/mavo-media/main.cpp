@@ -15,6 +15,7 @@
 // holds MEDIA (a lock on the folder).
 #include "codec/checksum_list.h"
 #include "codec/packed_file.h"
+#include "platform/sha256.h"
 #include "tools/mavo-media/media_tool.h"
 
 #include <fcntl.h>
@@ -50,7 +51,7 @@ const char* const Usage =
     "       mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n"
     "       mavo-media list MEDIA\n"
     "Builds install media in MEDIA: Setup.exe, setup.inf, setup.crc (the size\n"
-    "and CRC-32 of every packed file, which Setup checks as it installs), the\n"
+    "and SHA-256 of every packed file, which Setup checks as it installs), the\n"
     "packed payload files and the installer's own files (pictures, vn.bin,\n"
     "keytab.inp).\n"
     "\n"
@@ -88,6 +89,7 @@ struct Payload {
     std::int64_t size = 0;
     std::int64_t packedSize = 0;
     std::uint32_t crc = 0;
+    std::string sha256;
 };
 
 // Everything the installer could not install, all of it, before anything
@@ -405,8 +407,11 @@ void PackInWorker(const Payload& p, const std::string& source, const std::string
     if (!CheckPackedFile(p.packed, check)) return ChildFailed(slot, "the packed file does not read back: " + check.problem);
     std::string bytes;
     if (!ReadAll(p.name, bytes)) return ChildFailed(slot, std::string("cannot read it again: ") + std::strerror(errno));
-    if (static_cast<std::int64_t>(bytes.size()) != check.size || Crc32Update(0, bytes.data(), bytes.size()) != check.crc)
+    if (static_cast<std::int64_t>(bytes.size()) != check.size || Crc32Update(0, bytes.data(), bytes.size()) != check.crc ||
+        Sha256Hex(bytes.data(), bytes.size()) != check.sha256)
         return ChildFailed(slot, "the file changed while it was packed");
+    if (check.sha256.empty()) return ChildFailed(slot, "no SHA-256 could be taken");
+    std::snprintf(slot.sha256, sizeof slot.sha256, "%s", check.sha256.c_str());
     ::unlink(p.name.c_str());
     slot.crc = check.crc;
     slot.size = check.size;
@@ -442,6 +447,7 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
             return;
         }
         p.crc = slot.crc;
+        p.sha256 = slot.sha256;
         p.packedSize = slot.packedSize;
         bytesDone += p.size;
         std::printf("[%*zu/%zu] %3d%%  %s -> %s (%lld -> %lld bytes)\n", width, done, files.size(),
@@ -586,7 +592,7 @@ int main(int argc, char** argv) {
     ChecksumList sums;
     std::int64_t unpacked = 0, packed = 0;
     for (const Payload& p : files) {
-        sums.entries.push_back({p.packed, p.name, static_cast<std::int32_t>(p.size), p.crc});
+        sums.entries.push_back({p.packed, p.name, static_cast<std::int32_t>(p.size), p.crc, p.sha256});
         fresh.push_back(p.packed);
         unpacked += p.size;
         packed += p.packedSize;

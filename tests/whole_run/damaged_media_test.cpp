@@ -7,6 +7,7 @@
 #include "tests/support/tool_run.h"
 #include "codec/checksum_list.h"
 #include "tests/whole_run/run_fixture.h"
+#include "tools/mavo-media/setup_resources.h"
 
 #include <sys/wait.h>
 
@@ -309,11 +310,18 @@ TEST_F(DamagedMedia, TheIncompleteBoxCountsEveryFileAffected) {
     EXPECT_EQ(InstalledCount(), 1u);
 }
 
-// Media without the list install unchecked, and end as they always have:
-// a missing file does not keep the success box away, a damaged one is a
-// run-time error.
+// Media of the older kind: a Setup.exe without the seal.
+void Unseal(const fs::path& m) {
+    std::string why;
+    if (!fs::exists(m / "Setup.exe")) return;
+    ASSERT_TRUE(EditSetupResources((m / "Setup.exe").string(), SetupEdits(), why)) << why;
+}
+
+// Media without the list (and without the seal, which would require it)
+// install unchecked, and end as they always have: a missing file does not
+// keep the success box away, a damaged one is a run-time error.
 TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
-    Outcome o = Install([](const fs::path& m) { fs::remove(m / "setup.crc"); });
+    Outcome o = Install([](const fs::path& m) { Unseal(m); fs::remove(m / "setup.crc"); });
     EXPECT_TRUE(o.success) << o.events;
     EXPECT_TRUE(NothingWrongInstalled());
     EXPECT_EQ(InstalledCount(), payload.size());
@@ -322,6 +330,7 @@ TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
         "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation successful\nkey Enter\n";
     o = Install(
         [](const fs::path& m) {
+            Unseal(m);
             fs::remove(m / "setup.crc");
             fs::remove(m / "data.daZ");
         },
@@ -329,6 +338,7 @@ TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
     EXPECT_NE(o.events.find(SuccessEvent + "\nexit 0\n"), std::string::npos) << o.events;
     o = Install(
         [](const fs::path& m) {
+            Unseal(m);
             fs::remove(m / "setup.crc");
             Cut(m / "data.daZ", 300);
         },

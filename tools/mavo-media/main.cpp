@@ -14,9 +14,11 @@
 // a run that fails or is stopped leaves MEDIA as it was. One run at a time
 // holds MEDIA (a lock on the folder).
 #include "codec/checksum_list.h"
+#include "codec/media_seal.h"
 #include "codec/packed_file.h"
 #include "platform/sha256.h"
 #include "tools/mavo-media/media_tool.h"
+#include "tools/mavo-media/setup_resources.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -323,6 +325,24 @@ void WriteNew(const std::string& name, const std::string& bytes) {
     if (!ok) Fail("cannot write " + to + ": " + std::strerror(errno));
 }
 
+// Binds the media's Setup.exe to the checksum list: it then installs from
+// exactly that list or nothing.
+void SealSetup(const std::string& listText) {
+    SetupEdits edits;
+    edits.seal = FormatSeal(listText);
+    std::string why;
+    if (!EditSetupResources(Stage + "/Setup.exe", edits, why)) Fail("cannot seal Setup.exe: " + why);
+}
+
+// Whether the seal can go into this Setup.exe, before anything is written.
+void CheckSealable(const std::string& setup) {
+    std::string bytes, out, why;
+    SetupEdits edits;
+    edits.seal = FormatSeal("");
+    if (!ReadAll(setup, bytes)) Die("cannot read " + setup + ": " + std::strerror(errno));
+    if (!EditSetupBytes(bytes, edits, out, why)) Die(setup + ": cannot take the seal: " + why);
+}
+
 // --- Signing
 
 struct Signing {
@@ -559,6 +579,7 @@ int main(int argc, char** argv) {
     bool haveSetup = !setup.empty() && IsFile(setup);
     if (setupGiven && !haveSetup) Die(setup + ": no such file");
     CheckSigning(signing, haveSetup);
+    if (haveSetup) CheckSealable(setup);
     struct stat st;
     if (::stat(payload.c_str(), &st) == 0) {
         struct stat out;
@@ -582,7 +603,6 @@ int main(int argc, char** argv) {
     if (haveSetup) {
         CopyInto(setup, "Setup.exe");
         fresh.push_back("Setup.exe");
-        SignSetup(signing);
     } else {
         Warn("no Setup.exe (" + (setup.empty() ? std::string("none given") : setup + " is missing: build the win32 preset") +
              "); the media serve the simulator only");
@@ -597,8 +617,15 @@ int main(int argc, char** argv) {
         unpacked += p.size;
         packed += p.packedSize;
     }
-    WriteNew(ChecksumListName, FormatChecksumList(sums));
+    const std::string listText = FormatChecksumList(sums);
+    WriteNew(ChecksumListName, listText);
     WriteNew(ListName, InstallListText(files));
+    // The list is final: Setup.exe is sealed with it, then signed, so that
+    // the signature covers the seal.
+    if (haveSetup) {
+        SealSetup(listText);
+        SignSetup(signing);
+    }
     fresh.push_back(ChecksumListName);
     fresh.push_back(ListName);
     CheckStop();

@@ -104,11 +104,8 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
 
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
     f.name = name;
-    f.fp = std::fopen(HostPath(name).c_str(), OpenReadOnly ? "rb" : "r+b");
-    if (f.fp == nullptr) {
-        NoteErrno(IoFileNotFound);
-        return false;
-    }
+    f.fp = filehost::OpenExisting(name, OpenReadOnly);
+    if (f.fp == nullptr) return false;
     if (filehost::OpenedAFolder(f.fp)) {
         std::fclose(f.fp);
         f.fp = nullptr;

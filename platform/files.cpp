@@ -85,6 +85,7 @@ std::string FileErrorText() { return LastErrorText; }
 int FileErrorCode() { return LastErrorCode; }
 
 bool OpenReadOnly = true;
+bool RegularFilesOnly = true;
 
 void SetReadOnlyOpening() { OpenReadOnly = true; }
 
@@ -104,7 +105,7 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
 
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
     f.name = name;
-    f.fp = filehost::OpenExisting(name, OpenReadOnly);
+    f.fp = filehost::OpenExisting(name, OpenReadOnly, RegularFilesOnly);
     if (f.fp == nullptr) return false;
     if (filehost::OpenedAFolder(f.fp)) {
         std::fclose(f.fp);
@@ -258,6 +259,7 @@ void ResetFiles() {
     LastErrorText.clear();
     LastErrorCode = 0;
     OpenReadOnly = true;
+    RegularFilesOnly = true;
     RunTimeErrorCleanup = nullptr;
     filehost::ResetHost();
 }

@@ -150,7 +150,12 @@ bool OpenedAFolder(std::FILE* fp) {
     return true;
 }
 
-std::FILE* OpenExisting(const std::string& name, bool readOnly) {
+std::FILE* OpenExisting(const std::string& name, bool readOnly, bool regularOnly) {
+    if (!regularOnly) {
+        std::FILE* fp = std::fopen(HostPath(name).c_str(), readOnly ? "rb" : "r+b");
+        if (fp == nullptr) NoteErrno(IoFileNotFound);
+        return fp;
+    }
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer,
     // and is then refused like every other entry that is not a file.
     int fd = ::open(HostPath(name).c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);

@@ -34,7 +34,7 @@ std::int64_t DiskSpaceLeft() { return -1; }
 void SpendDiskSpace(std::int64_t) {}
 bool OpenedAFolder(std::FILE*) { return false; }
 
-std::FILE* OpenExisting(const std::string& name, bool readOnly) {
+std::FILE* OpenExisting(const std::string& name, bool readOnly, bool) {
     std::FILE* fp = std::fopen(name.c_str(), readOnly ? "rb" : "r+b");
     if (fp == nullptr) NoteErrno(IoFileNotFound);
     return fp;

@@ -18,7 +18,8 @@ using mutations::Mutation;
 class VerifyDifferential : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = FreshFolder("verify-differential");
+        root = FreshFolder(std::string("verify-differential-") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         pristine = fs::path(root) / "pristine";
         mutations::MakeMedia(pristine);
     }

@@ -85,6 +85,7 @@ std::string FileErrorText() { return LastErrorText; }
 int FileErrorCode() { return LastErrorCode; }
 
 bool OpenReadOnly = true;
+bool RegularFilesOnly = true;
 
 void SetReadOnlyOpening() { OpenReadOnly = true; }
 
@@ -104,11 +105,8 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
 
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
     f.name = name;
-    f.fp = std::fopen(HostPath(name).c_str(), OpenReadOnly ? "rb" : "r+b");
-    if (f.fp == nullptr) {
-        NoteErrno(IoFileNotFound);
-        return false;
-    }
+    f.fp = filehost::OpenExisting(name, OpenReadOnly, RegularFilesOnly);
+    if (f.fp == nullptr) return false;
     if (filehost::OpenedAFolder(f.fp)) {
         std::fclose(f.fp);
         f.fp = nullptr;
@@ -282,6 +280,7 @@ void ResetFiles() {
     LastErrorText.clear();
     LastErrorCode = 0;
     OpenReadOnly = true;
+    RegularFilesOnly = true;
     RunTimeErrorCleanup = nullptr;
     filehost::ResetHost();
 }

@@ -40,6 +40,10 @@ struct FileHandle {
 // rely on the same default.
 extern bool OpenReadOnly;
 void SetReadOnlyOpening();
+// Whether only regular files open for reading (the default, and always
+// in the installer): a FIFO, a device or a socket is refused at once, never
+// waited on. A tool that reads a pipe or a device by design clears it.
+extern bool RegularFilesOnly;
 
 // Called once, just before a run-time I/O error ends the program, by
 // whoever has a half-written temporary file to remove; null when nobody.

@@ -57,9 +57,10 @@ TEST_F(Verify, MediaAsMadeCheckCleanWithALineAFile) {
     ASSERT_EQ(Build("media").code, 0);
     ToolRun r = Media("verify " + dir + "/media");
     EXPECT_EQ(r.code, 0) << r.output;
-    for (const char* line : {"ok   setup.inf: 4 packed files\n", "ok   setup.crc: 4 files\n",
-                             "ok   lesson.daZ: installs as lesson.dat, 90000 bytes, CRC-32 ",
-                             "ok   empty.txZ: installs as empty.txt, 0 bytes, CRC-32 00000000\n",
+    for (const char* line : {"ok   setup.inf: 4 packed files\n", "ok   setup.crc: 4 files, version 2\n",
+                             "ok   lesson.daZ: installs as lesson.dat, 90000 bytes, SHA-256 ",
+                             "ok   empty.txZ: installs as empty.txt, 0 bytes, SHA-256 "
+                             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n",
                              "note Setup.exe: not signed\n", "all is well (4 packed files checked)\n"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     EXPECT_EQ(r.output.find("BAD"), std::string::npos) << r.output;
@@ -86,23 +87,54 @@ TEST_F(Verify, EachDamageIsNamedOnItsFilesLine) {
         {"the size field", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[257] ^= 1; }); },
          "BAD  lesson.daZ: damaged"},
         {"the stored name", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[3] ^= 1; }); },
-         "BAD  lesson.daZ: installs as \"lerson.dat\", setup.crc says \"lesson.dat\""},
+         "BAD  lesson.daZ: damaged: the name stored in it is not the name in setup.crc"},
+        // The installer does not cut a name at a NUL.
+        {"a NUL taken into the name", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[0] += 1; }); },
+         "BAD  lesson.daZ: damaged: the name stored in it is not the name in setup.crc"},
         {"a cut file", [&](const std::string& m) { edit(m + "/mavo.exZ", [](std::string& b) { b.resize(b.size() - 10); }); },
          "BAD  mavo.exZ: damaged: the packed data ends before the size in its header"},
-        {"bytes added", [&](const std::string& m) { edit(m + "/mavo.exZ", [](std::string& b) { b += "xyz"; }); },
-         "BAD  mavo.exZ: damaged: bytes after the end of its packed data"},
         {"a missing file", [](const std::string& m) { ::unlink((m + "/mavo.exZ").c_str()); }, "BAD  mavo.exZ: no such file"},
         {"the checksum list", [&](const std::string& m) { edit(m + "/setup.crc", [](std::string& b) { b[20] ^= 1; }); },
-         "BAD  setup.crc: damaged: line "},
+         "BAD  setup.crc: damaged (line "},
+        // The installer's reader ends a line at a CR: the header's second
+        // line becomes an entry that the checksum list does not know.
+        {"a CR in a header line", [&](const std::string& m) { edit(m + "/setup.inf", [](std::string& b) { b[4] = '\r'; }); },
+         "BAD  setup.crc: damaged (it does not list "},
+        {"a FIFO for a packed file", [](const std::string& m) {
+             ::unlink((m + "/mavo.exZ").c_str());
+             ::mkfifo((m + "/mavo.exZ").c_str(), 0666);
+         }, "BAD  mavo.exZ: cannot be read: not a regular file"},
+        {"a folder for a packed file", [](const std::string& m) {
+             ::unlink((m + "/mavo.exZ").c_str());
+             ::mkdir((m + "/mavo.exZ").c_str(), 0777);
+         }, "BAD  mavo.exZ: cannot be read: Is a directory"},
+        {"a link to a device for a packed file", [](const std::string& m) {
+             ::unlink((m + "/mavo.exZ").c_str());
+             ::symlink("/dev/zero", (m + "/mavo.exZ").c_str());
+         }, "BAD  mavo.exZ: cannot be read: not a regular file"},
+        {"a dangling link for a packed file", [](const std::string& m) {
+             ::unlink((m + "/mavo.exZ").c_str());
+             ::symlink("nowhere", (m + "/mavo.exZ").c_str());
+         }, "BAD  mavo.exZ: no such file"},
+        {"a FIFO for the checksum list", [](const std::string& m) {
+             ::unlink((m + "/setup.crc").c_str());
+             ::mkfifo((m + "/setup.crc").c_str(), 0666);
+         }, "BAD  setup.crc: not a file that can be read"},
+        {"a FIFO for the font", [](const std::string& m) {
+             ::unlink((m + "/vn.bin").c_str());
+             ::mkfifo((m + "/vn.bin").c_str(), 0666);
+         }, "BAD  vn.bin: missing"},
+        {"a FIFO for Setup.exe", [](const std::string& m) {
+             ::unlink((m + "/Setup.exe").c_str());
+             ::mkfifo((m + "/Setup.exe").c_str(), 0666);
+         }, "BAD  Setup.exe: missing"},
+        {"Setup.exe cut short", [&](const std::string& m) { edit(m + "/Setup.exe", [](std::string& b) { b.resize(0x300); }); },
+         "BAD  Setup.exe: not a 32-bit Windows program"},
         {"no checksum list", [](const std::string& m) { ::unlink((m + "/setup.crc").c_str()); }, "BAD  setup.crc: missing"},
-        {"an unlisted packed file", [](const std::string& m) { ::link((m + "/mavo.exZ").c_str(), (m + "/spare.exZ").c_str()); },
-         "BAD  spare.exZ: a packed file that setup.inf does not list"},
         {"two files installing as one", [&](const std::string& m) {
              ::link((m + "/mavo.exZ").c_str(), (m + "/copy.exZ").c_str());
              edit(m + "/setup.inf", [](std::string& b) { b.insert(b.rfind("[end]"), "copy.exZ\r\n"); });
          }, "BAD  copy.exZ: installs as \"mavo.exe\", as mavo.exZ does"},
-        {"no [end]", [&](const std::string& m) { edit(m + "/setup.inf", [](std::string& b) { b.resize(b.find("[end]")); }); },
-         "BAD  setup.inf: no [end] line"},
         {"a picture cut short", [&](const std::string& m) { edit(m + "/form.img", [](std::string& b) { b.resize(6000); }); },
          "BAD  form.img: 6000 bytes, fewer than the 6300 the installer reads"},
         {"no font", [](const std::string& m) { ::unlink((m + "/vn.bin").c_str()); }, "BAD  vn.bin: missing"},
@@ -121,6 +153,51 @@ TEST_F(Verify, EachDamageIsNamedOnItsFilesLine) {
         EXPECT_EQ(r.code, 1) << r.output;
         EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("problem"), std::string::npos);
+    }
+}
+
+// What the installer installs whole is no problem, however unusual: at
+// most a note.
+TEST_F(Verify, WhatInstallsWholeIsNoProblem) {
+    ASSERT_EQ(Build("pristine").code, 0);
+    auto edit = [](const std::string& file, const std::function<void(std::string&)>& change) {
+        std::string b = ReadWholeFile(file);
+        change(b);
+        WriteWholeFile(file, b);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"bytes after a stream", [&](const std::string& m) { edit(m + "/mavo.exZ", [](std::string& b) { b += "xyz"; }); },
+         "ok   mavo.exZ: installs as mavo.exe"},
+        {"an unlisted packed file", [](const std::string& m) { ::link((m + "/mavo.exZ").c_str(), (m + "/spare.exZ").c_str()); },
+         "note spare.exZ: a packed file that setup.inf does not list"},
+        {"no [end]", [&](const std::string& m) { edit(m + "/setup.inf", [](std::string& b) { b.resize(b.rfind("[end]")); }); },
+         "ok   setup.inf: 4 packed files"},
+        {"upper-case names in setup.inf", [&](const std::string& m) {
+             edit(m + "/setup.inf", [](std::string& b) {
+                 std::size_t at = b.find("lesson.daZ");
+                 b.replace(at, 10, "LESSON.DAZ");
+             });
+         }, "ok   LESSON.DAZ: installs as lesson.dat"},
+        {"a stray file", [](const std::string& m) { WriteWholeFile(m + "/readme.txt", "hello"); }, "note readme.txt: not part"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string m = dir + "/m";
+        ASSERT_EQ(Shell("rm -rf '" + m + "' && cp -a '" + dir + "/pristine' '" + m + "'").code, 0);
+        c.change(m);
+        ToolRun r = Media("verify " + m);
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+        // The same, lines for lines, given as a path relative to the
+        // current folder.
+        ToolRun rel = Shell("cd '" + dir + "' && " + MAVO_MEDIA_EXE + " verify m");
+        EXPECT_EQ(rel.code, 0) << rel.output;
+        EXPECT_EQ(rel.output.substr(0, rel.output.rfind("mavo-media:")), r.output.substr(0, r.output.rfind("mavo-media:")));
     }
 }
 

@@ -27,6 +27,7 @@ struct TreeReader {
     std::size_t limit;  // bytes of the section from there
     std::string why;
     std::vector<PeResource>& out;
+    std::uint64_t total = 0;  // bytes of data read so far
 
     bool Key(std::uint32_t field, PeKey& key) {
         key = {};
@@ -71,6 +72,10 @@ struct TreeReader {
             std::uint32_t rva = U32(file, base + target), size = U32(file, base + target + 4);
             std::size_t offset = 0;
             if (!MapRva(rva, size, offset)) return Fail("a resource's data lies outside the file's sections");
+            // Resources that share their bytes could make a small file
+            // cost any memory; ours never do, so together they fit the file.
+            total += size;
+            if (total > file.size()) return Fail("the resources' data overlap");
             PeResource r = path;
             r.language = static_cast<std::uint16_t>(nameField);
             r.codePage = U32(file, base + target + 8);

@@ -295,6 +295,16 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
              std::string& why) {
     const std::size_t n = image.sections.size();
     const bool had = image.resourceSection >= 0;
+    // Alignments as Windows takes them, and an image that stays well inside
+    // 32 bits, so that no sum below can wrap.
+    auto powerOfTwo = [](std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; };
+    if (!powerOfTwo(image.fileAlignment) || image.fileAlignment > 0x10000 || !powerOfTwo(image.sectionAlignment) ||
+        image.sectionAlignment < image.fileAlignment || image.sectionAlignment > 0x100000)
+        return why = "the program's alignments are not ones Windows loads", false;
+    if (image.sizeOfImage > 0x40000000 || exe.size() > 0x40000000) return why = "the program is too large", false;
+    for (const PeSection& sec : image.sections)
+        if (sec.rawSize != 0 && sec.rawOffset < image.sizeOfHeaders)
+            return why = "section " + sec.name + " lies in the headers", false;
     // Sections [0, keep) stay where they are; the resources take the place
     // of their old section, or a new one after the last.
     const std::size_t keep = had ? static_cast<std::size_t>(image.resourceSection) : n;
@@ -315,11 +325,6 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
             if (image.directories[PeDirBaseReloc][0] != s.virtualAddress || image.directories[PeDirBaseReloc][1] > s.virtualSize)
                 return why = "section " + s.name + " after the resources is not the relocations: cannot place the resources", false;
         }
-        for (std::uint32_t d = 0; d < image.directoryCount; ++d) {
-            if (d == PeDirResource || d == PeDirBaseReloc || d == PeDirSecurity || image.directories[d][0] == 0) continue;
-            if (image.directories[d][0] >= rsrc.virtualAddress)
-                return why = "data directory " + std::to_string(d) + " lies in a section that would move", false;
-        }
         header = exe.substr(image.sectionTable + 40 * keep, 40);
         va = rsrc.virtualAddress;
         raw = rsrc.rawOffset;
@@ -336,6 +341,16 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
         header.replace(0, 5, ".rsrc");
         Set32(header, 36, 0x40000040);  // initialised data, readable
     }
+    for (std::size_t i = 0; i < keep; ++i)
+        if (image.sections[i].rawSize != 0 && image.sections[i].rawOffset + image.sections[i].rawSize > raw)
+            return why = "section " + image.sections[i].name + " lies in the file after the resources", false;
+    // Nothing else may point at what moves or at where the resources go.
+    for (std::uint32_t d = 0; d < image.directoryCount; ++d) {
+        if (d == PeDirResource || d == PeDirBaseReloc || d == PeDirSecurity || image.directories[d][0] == 0) continue;
+        if (image.directories[d][0] >= va)
+            return why = "data directory " + std::to_string(d) + " lies where the resources would go", false;
+    }
+    if (!had && image.directories[PeDirBaseReloc][0] >= va) return why = "the relocations lie where the resources would go", false;
     out = exe.substr(0, std::min<std::size_t>(raw, exe.size()));
     out.resize(raw, '\0');
     std::vector<PeSection> placed(image.sections.begin(), image.sections.begin() + static_cast<std::ptrdiff_t>(keep));

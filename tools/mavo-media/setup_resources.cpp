@@ -305,6 +305,13 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
     for (const PeSection& sec : image.sections)
         if (sec.rawSize != 0 && sec.rawOffset < image.sizeOfHeaders)
             return why = "section " + sec.name + " lies in the headers", false;
+    // Windows loads sections one after another in the image, each after the
+    // last; the resources' place depends on it.
+    for (std::size_t i = 1; i < n; ++i) {
+        const PeSection& a = image.sections[i - 1];
+        if (image.sections[i].virtualAddress < a.virtualAddress + Align(std::max(a.virtualSize, a.rawSize), image.sectionAlignment))
+            return why = "section " + image.sections[i].name + " does not follow the one before it in the image", false;
+    }
     // Sections [0, keep) stay where they are; the resources take the place
     // of their old section, or a new one after the last.
     const std::size_t keep = had ? static_cast<std::size_t>(image.resourceSection) : n;

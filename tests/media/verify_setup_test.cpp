@@ -97,4 +97,28 @@ TEST_F(VerifySetup, EachFaultOfSetupIsBad) {
     EXPECT_EQ(r.output.find("sealed"), std::string::npos) << r.output;
 }
 
+// A signature names the program as its version resource does: the
+// product's, for a Setup.exe made the product's.
+TEST_F(VerifySetup, TheSignatureNamesTheProduct) {
+    ToolRun key = RunCommand("cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
+                             "-subj /CN=Test -days 2 >/dev/null 2>&1 && openssl pkcs12 -export -out open.pfx -inkey key.pem "
+                             "-in cert.pem -passout pass: 2>&1");
+    ASSERT_EQ(key.code, 0) << key.output;
+    ResetProduct();
+    ProductInfo p = Product;
+    p.name = "Hoc Toan";
+    SetupEdits e;
+    e.product = &p;
+    WriteWholeFile(dir + "/Setup.exe", Edited(TinyProgram(), e));
+    for (const auto& [setup, description] : {std::pair<std::string, std::string>{OurTinyProgram(), "MAVO Setup"},
+                                             {ReadWholeFile(dir + "/Setup.exe"), "Hoc Toan Setup"}}) {
+        WriteWholeFile(dir + "/Setup.exe", setup);
+        ToolRun b = Media("--payload " + dir + "/payload --setup " + dir + "/Setup.exe --out " + dir + "/signed --sign " + dir +
+                          "/open.pfx");
+        ASSERT_EQ(b.code, 0) << b.output;
+        ToolRun v = RunCommand("osslsigncode verify -in '" + dir + "/signed/Setup.exe' 2>&1");
+        EXPECT_NE(v.output.find("Text description: " + description + "\n"), std::string::npos) << v.output;
+    }
+}
+
 }  // namespace

@@ -515,3 +515,12 @@ bool EditSetupResources(const std::string& exePath, const SetupEdits& edits, std
     }
     return true;
 }
+
+std::string SetupDescription(const std::string& exe) {
+    PeImage image;
+    PeVersionInfo info;
+    std::string why;
+    const PeResource* v = ReadPeImage(exe, image, why) ? FindPeResource(image, PeKey{PeTypeVersion, ""}, PeKey{1, ""}) : nullptr;
+    if (v == nullptr || !ReadPeVersion(v->data, info, why) || info.Value("FileDescription").empty()) return "MAVO Setup";
+    return info.Value("FileDescription");
+}

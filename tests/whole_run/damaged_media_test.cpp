@@ -9,6 +9,7 @@
 #include "tests/whole_run/run_fixture.h"
 #include "tools/mavo-media/setup_resources.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -293,6 +294,35 @@ TEST_F(DamagedMedia, AMissingFileIsToldAndTheOthersInstallWhole) {
     EXPECT_NE(o.events.find("msgbox \"file not found\" \"data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos) << o.events;
     EXPECT_TRUE(NothingWrongInstalled());
     EXPECT_EQ(InstalledCount(), payload.size() - 1);
+}
+
+// What is not a file where a packed file should be opens as no file does,
+// at once: a FIFO is never waited on.
+TEST_F(DamagedMedia, AFifoOrAFolderForAPackedFileIsAMissingFile) {
+    const std::string script = UpToCopy +
+        "await box file not found\nkey Enter\n"
+        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
+    const std::function<void(const fs::path&)> cases[] = {
+        [](const fs::path& m) {
+            fs::remove(m / "data.daZ");
+            ASSERT_EQ(::mkfifo((m / "data.daZ").c_str(), 0666), 0);
+        },
+        [](const fs::path& m) {
+            fs::remove(m / "data.daZ");
+            fs::create_directory(m / "data.daZ");
+        },
+        [](const fs::path& m) {
+            fs::remove(m / "data.daZ");
+            fs::create_symlink("/dev/zero", m / "data.daZ");
+        },
+    };
+    for (const auto& damage : cases) {
+        Outcome o = Install(damage, script);
+        EXPECT_NE(o.events.find("msgbox \"file not found\" \"data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos)
+            << o.events;
+        EXPECT_TRUE(NothingWrongInstalled());
+        EXPECT_EQ(InstalledCount(), payload.size() - 1);
+    }
 }
 
 // Two files gone: the box counts both.

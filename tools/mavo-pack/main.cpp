@@ -24,7 +24,7 @@
 namespace {
 
 const char* const Usage =
-    "usage: mavo-pack pack [--sub DIR] [--no-store] FILE...\n"
+    "usage: mavo-pack pack [--sub DIR] FILE...\n"
     "       mavo-pack unpack [--into DIR] PACKED...\n"
     "       mavo-pack info PACKED...\n"
     "Makes and reads the installer's packed payload files: a 256-byte name\n"
@@ -32,7 +32,7 @@ const char* const Usage =
     "the LZH stream; or, for a stored file (marked after the name), the file\n"
     "as it is.\n"
     "\n"
-    "  pack [--sub DIR] FILE...\n"
+    "  pack [--sub DIR] [--no-store] FILE...\n"
     "      Packs each FILE under its plain name into the folder DIR below\n"
     "      the file's own folder (beside it without --sub). The packed name\n"
     "      ends in Z in place of the last letter of the extension:\n"
@@ -88,11 +88,12 @@ std::string Shown(const std::string& s) { return EscapeBytes(s, ByteEscape::AllH
 constexpr std::int64_t LongFile = 4 << 20;
 bool ShowProgress = false;
 std::int64_t ProgressTotal = 0;
+std::int64_t ProgressBase = 0;  // what is read before the reader counts: an unpack's header
 std::int64_t ProgressDone = 0;
 int ProgressShown = -1;
 
 bool ProgressPoll() {
-    ProgressDone = PackedBytesRead();
+    ProgressDone = ProgressBase + PackedBytesRead();
     if (ProgressTotal > 0) {
         std::int64_t done = ProgressDone < ProgressTotal ? ProgressDone : ProgressTotal;
         int percent = static_cast<int>(done * 100 / ProgressTotal);
@@ -238,6 +239,7 @@ void UnpackOne(const std::string& file, const std::string& into) {
     Current = file;
     Target = into.empty() ? stored : into + (into.back() == '/' ? "" : "/") + stored;
     StartProgress(file);
+    ProgressBase = PackedHeaderSize;
     UnpackFile(file, into);
     EndProgress();
     if (!PackedFileStopped) std::printf("%s -> %s (%ld bytes)\n", file.c_str(), Target.c_str(), static_cast<long>(size));

@@ -90,7 +90,7 @@ bool IsSafeStoredName(const std::string& name);
 // size, its length, the CRC-32 of what it unpacks to. False, with the
 // problem in words, when it is not a whole packed file: a header cut
 // short, a negative size, a stream that ends before its size or goes on
-// after it.
+// after it, a stored file shorter or longer than its size.
 struct PackedCheck {
     std::string stored;
     std::int32_t size = 0;

@@ -3,6 +3,7 @@
 #include "codec/lzh.h"
 #include "platform/work_clock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -71,9 +72,10 @@ bool ShouldStore(FileHandle& in, std::int64_t length, std::vector<std::uint8_t>&
         packed = static_cast<std::int64_t>(wholeStream.size());
         if (static_cast<std::int64_t>(got) != length) wholeStream.clear();
     } else {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(StoreSampleBlock));
+        const std::int64_t block = std::min(StoreSampleBlock, length / StoreSampleShare);
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(block));
         for (int k = 0; k < StoreSampleBlocks; ++k) {
-            SeekTo(in, k * (length - StoreSampleBlock) / (StoreSampleBlocks - 1));
+            SeekTo(in, k * (length - block) / (StoreSampleBlocks - 1));
             const std::size_t got = ReadUpTo(in, bytes.data(), bytes.size());
             sampled += static_cast<std::int64_t>(got);
             packed += static_cast<std::int64_t>(LZHPackBuffer(bytes.data(), got).size());

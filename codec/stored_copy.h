@@ -7,9 +7,11 @@
 //
 // The rule the packer stores by, from the file's bytes alone so that media
 // stay reproducible: a file of up to StoreSampleWhole bytes is packed whole
-// as a sample; a longer one gives StoreSampleBlocks blocks of
-// StoreSampleBlock bytes, the first at its start, the last at its end and
-// the others evenly between, each packed on its own. The file is stored
+// as a sample; a longer one gives StoreSampleBlocks blocks of a 256th of
+// its length each (at most StoreSampleBlock bytes), the first at its
+// start, the last at its end and the others evenly between, each packed on
+// its own, so the sample costs at most a 16th of packing the file. The
+// file is stored
 // when the streams of its sample are more than StorePercent percent of the
 // sample's bytes (packing saves less than 5 %). A name longer than
 // StoredNameMax leaves no room for the marker: such a file is always packed.
@@ -26,7 +28,8 @@ constexpr int StoredMarkerSize = 6;
 constexpr int StoredNameMax = PackedNameField - 1 - StoredMarkerSize;  // 249
 constexpr std::int64_t StoreSampleWhole = 1 << 20;
 constexpr int StoreSampleBlocks = 16;
-constexpr std::int64_t StoreSampleBlock = 1 << 16;
+constexpr std::int64_t StoreSampleBlock = 1 << 16;  // the most of one block
+constexpr std::int64_t StoreSampleShare = 256;      // a block is at most this share of the file
 constexpr int StorePercent = 95;
 
 // Whether a 256-byte name field marks a stored file.

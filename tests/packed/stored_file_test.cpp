@@ -164,7 +164,7 @@ TEST_F(StoredFileTest, PackFileStoresWhatTheCodecCannotShrinkAndPacksTheRest) {
     const std::size_t MiB = 1 << 20;
     Bytes jpegLike = Text(30000) + RandomBytes(3 * MiB - 30000, 5);     // a little header, then noise
     Bytes halfText = Text(MiB, 2) + RandomBytes(2 * MiB, 6);             // a third of its samples pack well
-    Bytes noisyEnd = RandomBytes(3 * MiB - 30000, 7) + Text(30000, 3);  // only the last sample packs, by half
+    Bytes noisyEnd = RandomBytes(3 * MiB - 30000, 7) + Text(30000, 3);  // only the last sample packs
     struct Case {
         std::string name;
         Bytes data;

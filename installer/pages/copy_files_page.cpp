@@ -16,6 +16,7 @@
 #include "platform/presentation.h"
 #include "platform/rounding.h"
 #include "platform/short_string.h"
+#include "installer/file_names.h"
 #include "installer/install_list.h"
 #include "installer/installer_state.h"
 #include "codec/packed_file.h"
@@ -61,6 +62,19 @@ void ShowStatus(const std::string& text) {
     DrawTextBuiltin(390, 470, text, ColorBlack);
 }
 
+namespace {
+
+// A name with letters beyond ASCII (UTF-8 media only) is drawn in the
+// loaded font, which has the Vietnamese ones.
+void ShowCopying(const std::string& entry) {
+    std::string shown = ShownFileName(entry);
+    if (shown == entry) return ShowStatus(Join255({"Copying: ", entry}));
+    FillBoxColor(390, 470, 760, 485, ColorFormFace);
+    DrawText(390, 470, Join255({"Copying: ", shown}), ColorBlack);
+}
+
+}  // namespace
+
 void CopyFilesPage() {
     HidePointer();
     SetFillColor(ColorDesktop);
@@ -92,7 +106,7 @@ void CopyFilesPage() {
     std::int32_t total = damaged ? 0 : CountListTotal();
     std::int64_t done = 0;
     while (more) {
-        ShowStatus(Join255({"Copying: ", entry}));
+        ShowCopying(entry);
         ExpectChecksumOf(entry);
         UnpackFile(entry, DestDir);
         CancelRequested = PackedFileStopped;

@@ -6,7 +6,6 @@
 #include "platform/staged_file.h"
 #include "codec/checksum_list.h"
 #include "codec/stored_path.h"
-#include "platform/file_names_utf8_pending.h"
 
 #include <cerrno>
 #include <cstdio>

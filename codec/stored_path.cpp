@@ -2,7 +2,6 @@
 
 #include "codec/font_utf8.h"
 #include "codec/packed_file.h"
-#include "platform/file_names_utf8_pending.h"
 #include "platform/files.h"
 #include "platform/short_string.h"
 

@@ -2,7 +2,6 @@
 
 #include "codec/font_utf8.h"
 #include "installer/install_list.h"
-#include "platform/file_names_utf8_pending.h"
 #include "platform/files.h"
 
 const char* const Utf8NamesMark = "; names in UTF-8";

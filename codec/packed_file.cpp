@@ -200,7 +200,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     if (!problem.empty()) {
         DiscardFile(InFile);
         Fatal(IoReadError, "read", packedName,
-              "damaged: the name stored in it is not a name it can install as: " + problem);
+              "damaged: the name stored in it cannot be installed as named: " + problem);
         return;
     }
     std::string reason;

@@ -177,6 +177,8 @@ TEST(MavoMedia, RefusesWhatTheInstallerCouldNotInstallBeforeWritingAnything) {
         {"a name that is not UTF-8", {"Vi\xA1t.txt"}, "\"Vi\\xA1t.txt\": not a plain Windows file name (not UTF-8"},
         {"a folder and a file of one name in another case", {"notes.txt/", "notes.txt/a.dat", "Notes.txt"},
          "\"Notes.txt\" and \"notes.txt\\\" would both install as \"Notes.txt\""},
+        {"Vietnamese names differing in case", {"Ước.txt", "ước.txt"},
+         "\"ước.txt\" and \"Ước.txt\" would both be packed as \"ước.txZ\""},
         {"a folder of the installer's own", {"vn.bin/", "vn.bin/a.dat"}, "\"vn.bin\" (a folder): the installer itself"},
         {"a path over 255 bytes", {std::string(200, 'd') + "/", std::string(200, 'd') + "/" + std::string(60, 'n') + ".txt"},
          "the name is longer than the 255 bytes"},

@@ -108,8 +108,8 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
     // media, installed names and folders the destination.
     std::map<std::string, std::string> byPacked, byInstalled;  // lower case -> what has it
     for (const std::string& folder : tree.folders) {
-        byPacked.emplace(Lower(folder), folder + "\\");
-        byInstalled.emplace(Lower(folder), folder + "\\");
+        byPacked.emplace(NameKey(folder), folder + "\\");
+        byInstalled.emplace(NameKey(folder), folder + "\\");
         // The media's own files and a run's folders lie beside the top ones.
         if (folder.find('\\') == std::string::npos && (IsInstallerName(folder) || folder.rfind(StagePrefix, 0) == 0))
             reserved.push_back("\"" + Shown(folder) + "\" (a folder)");
@@ -140,18 +140,22 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
             problems.push_back(shown + ": its extension ends in Z, so its packed name would be its own name");
             continue;
         }
-        auto [it, fresh] = byPacked.emplace(Lower(p.packed), name);
+        auto [it, fresh] = byPacked.emplace(NameKey(p.packed), name);
         if (!fresh) {
             problems.push_back(shown + " and \"" + Shown(it->second) + "\" would both be packed as \"" +
                                Shown(p.packed) + "\" (Windows does not tell case apart)");
             continue;
         }
-        auto [at, unique] = byInstalled.emplace(Lower(name), name);
+        auto [at, unique] = byInstalled.emplace(NameKey(name), name);
         if (!unique) {
             problems.push_back(shown + " and \"" + Shown(at->second) + "\" would both install as \"" + Shown(name) +
                                "\" (Windows does not tell case apart)");
             continue;
         }
+        // Setup refuses a name that does not fit with its folder.
+        if (name.size() > 255 - std::strlen("C:\\mavo\\"))
+            Warn(shown + " is " + std::to_string(name.size()) + " bytes long: it installs only into a folder of at most " +
+                 std::to_string(254 - name.size()) + " bytes (C:\\mavo is 7)");
         files.push_back(p);
     }
     if (!reserved.empty()) {

@@ -63,6 +63,8 @@ struct PayloadTree {
 };
 PayloadTree WalkPayload(const std::string& dir);
 std::string WindowsName(const std::string& path);  // "/" -> "\"
+// A name as Windows compares it: letters of any script by their capitals.
+std::string NameKey(const std::string& name);
 std::string DiskPath(const std::string& name);     // "\" -> "/"
 // Makes the folders of path ("/" between them) below root that are not
 // there; false, with why, when one cannot be made.

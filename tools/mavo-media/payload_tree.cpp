@@ -9,7 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,6 +61,36 @@ void Walk(const std::string& dir, const std::string& rel, PayloadTree& tree) {
 }
 
 }  // namespace
+
+std::string NameKey(const std::string& name) {
+    // Windows compares names by their capitals, in every script: the C
+    // library's Unicode case table stands in for the file system's.
+    static locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::string key;
+    for (std::size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (c < 0x80 || unicode == nullptr || i + n > name.size() || !IsValidUtf8(name.substr(i, n))) {
+            // ASCII, or a byte that is not UTF-8: ASCII letters folded.
+            key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = c & (n == 2 ? 0x1Fu : n == 3 ? 0x0Fu : 0x07u);
+        for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(name[i + k]) & 0x3Fu);
+        std::uint32_t up = static_cast<std::uint32_t>(::towupper_l(static_cast<wint_t>(cp), unicode));
+        if (up < 0x80) key += static_cast<char>(up);
+        else if (up < 0x800) key += {static_cast<char>(0xC0 | up >> 6), static_cast<char>(0x80 | (up & 0x3F))};
+        else if (up < 0x10000)
+            key += {static_cast<char>(0xE0 | up >> 12), static_cast<char>(0x80 | (up >> 6 & 0x3F)),
+                    static_cast<char>(0x80 | (up & 0x3F))};
+        else
+            key += {static_cast<char>(0xF0 | up >> 18), static_cast<char>(0x80 | (up >> 12 & 0x3F)),
+                    static_cast<char>(0x80 | (up >> 6 & 0x3F)), static_cast<char>(0x80 | (up & 0x3F))};
+        i += n;
+    }
+    return key;
+}
 
 std::string WindowsName(const std::string& path) {
     std::string n = path;

@@ -71,9 +71,6 @@ std::string DiskPath(const std::string& name);     // "\" -> "/"
 bool MakeParents(const std::string& root, const std::string& path, std::string& why);
 // Whether the folder inner (which need not exist yet) lies below outer.
 bool IsInside(const std::string& inner, const std::string& outer);
-// Removes the folders of path below root from the innermost out, as long
-// as they are empty.
-void RemoveEmptyParents(const std::string& root, const std::string& path);
 
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE set Interrupted; the code that
 // waits sees it and ends the run cleanly.

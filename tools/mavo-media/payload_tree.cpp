@@ -152,10 +152,4 @@ bool IsInside(const std::string& inner, const std::string& outer) {
     return in.size() > out.size() && in.compare(0, out.size(), out) == 0 && in[out.size()] == '/';
 }
 
-void RemoveEmptyParents(const std::string& root, const std::string& path) {
-    for (std::size_t cut = path.rfind('/'); cut != std::string::npos && cut > 0; cut = path.rfind('/', cut - 1)) {
-        if (::rmdir((root + "/" + path.substr(0, cut)).c_str()) != 0) return;
-    }
-}
-
 }  // namespace mm

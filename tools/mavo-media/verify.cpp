@@ -159,7 +159,7 @@ int VerifyMain(const std::vector<std::string>& args) {
     for (const std::string& e : list.entries) {
         std::string problem = StoredNameProblem(e, list.utf8);
         if (!problem.empty()) Line("BAD", e, "not a name in the media folder, in setup.inf (" + problem + ")");
-        else if (!seenEntries.insert(Lower(e)).second) Line("BAD", e, "listed twice in setup.inf");
+        else if (!seenEntries.insert(NameKey(e)).second) Line("BAD", e, "listed twice in setup.inf");
         else entries.push_back(e);
     }
 
@@ -173,7 +173,7 @@ int VerifyMain(const std::vector<std::string>& args) {
         haveSums = true;
         Line("ok", ChecksumListName, std::to_string(sums.entries.size()) + " files");
         for (const ChecksumEntry& e : sums.entries)
-            if (seenEntries.count(Lower(e.name)) == 0) Line("BAD", e.name, "in setup.crc but not in setup.inf");
+            if (seenEntries.count(NameKey(e.name)) == 0) Line("BAD", e.name, "in setup.crc but not in setup.inf");
     }
 
     // Every packed file, decoded in the workers.
@@ -207,7 +207,7 @@ int VerifyMain(const std::vector<std::string>& args) {
     };
     int workers = std::max(1, std::min<int>(jobs, static_cast<int>(entries.size())));
     if (!RunWorkers(entries.size(), workers, work, done, [](const std::vector<WorkerSlot*>&) {})) EndByInterrupt();
-    std::map<std::string, std::string> storedBy;  // lower-case stored name -> packed file
+    std::map<std::string, std::string> storedBy;  // stored name as Windows compares it -> packed file
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Result& r = results[i];
         const std::string& e = entries[i];
@@ -233,7 +233,7 @@ int VerifyMain(const std::vector<std::string>& args) {
             Line("BAD", e, "installs as \"" + Shown(stored) + "\", a file the installer itself reads or writes");
             continue;
         }
-        auto [it, fresh] = storedBy.emplace(Lower(stored), e);
+        auto [it, fresh] = storedBy.emplace(NameKey(stored), e);
         if (!fresh) {
             Line("BAD", e, "installs as \"" + Shown(stored) + "\", as " + Shown(it->second) + " does");
             continue;

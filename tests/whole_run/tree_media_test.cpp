@@ -126,4 +126,27 @@ TEST_F(TreeMedia, HostileStoredPathsWriteNothingOutsideTheDestination) {
     }
 }
 
+// The boxes name a missing file of UTF-8 media in the font's letters.
+TEST_F(TreeMedia, BoxesShowAUtf8NameInTheFontsLetters) {
+    WriteTree(root / "payload", {{"mavo.exe", "exe"}, {"bài học/bài 1.dat", "one"}});
+    ASSERT_EQ(Make(root / "payload", root / "media").code, 0);
+    // A listed file that is not there; unchecked media, so that the list
+    // may name it.
+    std::string list = media::Read(root / "media" / "setup.inf");
+    list.insert(list.rfind("[end]"), "bài học\\thiếu.txZ\r\n");
+    media::Write(root / "media" / "setup.inf", list);
+    fs::remove(root / "media" / "setup.crc");
+    std::string script = Defaults;
+    script.insert(script.find("await box Installation"),
+                  "await box file not found\nkey Enter\nawait box in\nkey Enter\nawait box file not found\nkey Enter\n");
+    int code = -1;
+    std::string events = Install(root / "media", script, code);
+    EXPECT_EQ(code, 0) << events;
+    const std::string shown = "msgbox \"file not found\" \"b\\xA7i h\\xE4c\\\\thi\\xD5u.txZ\" -> Ok";
+    std::size_t first = events.find(shown);
+    ASSERT_NE(first, std::string::npos) << events;
+    EXPECT_NE(events.find(shown, first + 1), std::string::npos) << events;
+    EXPECT_EQ(media::Read(root / "C" / "mavo" / "bài học" / "bài 1.dat"), "one");
+}
+
 }  // namespace

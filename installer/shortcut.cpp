@@ -5,7 +5,7 @@
 #include "installer/installer_state.h"
 #include "installer/product.h"
 #include "installer/shell_link.h"
-#include "platform/engine.h"
+#include "platform/environment_utf8.h"
 #include "platform/files.h"
 #include "platform/shell_folders.h"
 
@@ -57,9 +57,9 @@ std::string ProductLinkName() { return Product.shortcutName + ".lnk"; }
 void CreateDesktopShortcut() {
     std::string desktop = ShellFolderPath(ShellDesktop);
     if (desktop.empty()) {
-        std::string base = EnvironmentValue("USERPROFILE");
-        if (base.empty()) base = EnvironmentValue("wIndir");
-        desktop = FileNameUtf8(base) + "\\desktop";
+        std::string base = EnvironmentValueUtf8("USERPROFILE");
+        if (base.empty()) base = EnvironmentValueUtf8("wIndir");
+        desktop = base + "\\desktop";
     }
     if (!WriteLinkIn(desktop)) MessageBox(100, 140, ShortcutNotMadeText, "Error", BoxOk);
 }

@@ -15,20 +15,6 @@ namespace {
 
 std::vector<std::string> Written;
 
-// Every missing folder along a UTF-8 path, for the Programs folder.
-bool MakeFolders(const std::string& path) {
-    const bool wasUtf8 = FileNamesUtf8;
-    FileNamesUtf8 = true;
-    bool made = true;
-    for (std::size_t k = 3; k <= path.size() && made; ++k) {
-        if (k < path.size() && path[k] != '\\' && path[k] != '/') continue;
-        std::string part = path.substr(0, k);
-        if (!FolderExists(part) && !TryCreateFolder(part)) made = false;
-    }
-    FileNamesUtf8 = wasUtf8;
-    return made;
-}
-
 bool WriteLinkIn(const std::string& folder) {
     if (folder.empty()) return false;
     const std::string path = folder + "\\" + ProductLinkName();
@@ -65,9 +51,7 @@ void CreateDesktopShortcut() {
 }
 
 void CreateStartMenuShortcut() {
-    const std::string programs = ShellFolderPath(ShellPrograms);
-    if (programs.empty() || !MakeFolders(programs)) return;
-    WriteLinkIn(programs);
+    WriteLinkIn(ShellFolderPath(ShellPrograms));
 }
 
 const std::vector<std::string>& ShortcutsWritten() { return Written; }

@@ -18,10 +18,11 @@ std::string ProductLinkName();
 // USERPROFILE, else windir (+ "\desktop"). A link that cannot be made
 // shows the installer's box saying so and the run goes on.
 void CreateDesktopShortcut();
-// The Start-menu link, in the Programs folder the shell reports (made
-// when missing, as the shell itself would). Nothing when the shell names
-// none; a link that cannot be written is left out without a box, since
-// the user was asked nothing.
+// The Start-menu link, in the Programs folder the shell reports, which
+// every Windows profile has. Nothing when the shell names none or the
+// folder is not there (the installer makes no folder of the user's); a
+// link that cannot be written is left out without a box, since the user
+// was asked nothing.
 void CreateStartMenuShortcut();
 
 // The links this run has written, full paths in UTF-8, in the order

@@ -104,9 +104,10 @@ TEST_F(ShortcutTest, DesktopFolderIsTheShellsElseUserProfileElseWindir) {
     }
 }
 
-TEST_F(ShortcutTest, StartMenuLinkGoesIntoProgramsMadeWhenMissing) {
+TEST_F(ShortcutTest, StartMenuLinkGoesIntoPrograms) {
     sim::SetEnvironment("USERPROFILE", "C:\\Users\\Nguyễn");
     const std::string programs = "Users/Nguyễn/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/";
+    fs::create_directories(C(programs));
     // The destination folder's bytes as the file layer has them: UTF-8 on
     // media that say so, else the system's code page (the stand-in's is
     // Windows-1252).
@@ -129,7 +130,8 @@ TEST_F(ShortcutTest, StartMenuLinkGoesIntoProgramsMadeWhenMissing) {
                   std::vector<std::string>{
                       "C:\\Users\\Nguyễn\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\MAVO.lnk"});
     }
-    // A shell without a Programs folder: no link, nothing made.
+    // A shell without a Programs folder, and one that is not there: no
+    // link, and no folder of the user's made.
     ResetWorld();
     StandInSetDriveFolder('C', drive.c_str());
     StandInSetShellFolder(ShellPrograms, "");
@@ -137,13 +139,10 @@ TEST_F(ShortcutTest, StartMenuLinkGoesIntoProgramsMadeWhenMissing) {
     DestDir = "C:\\mavo\\";
     CreateStartMenuShortcut();
     EXPECT_TRUE(ShortcutsWritten().empty());
-    EXPECT_FALSE(fs::exists(C("Users/An/AppData")));
-    // One that cannot be made (a file stands where a folder would): no
-    // link and no box, the run goes on.
-    StandInSetShellFolder(ShellPrograms, "C:\\block\\Programs");
-    WriteWholeFile(C("block").string(), "a file");
+    StandInSetShellFolder(ShellPrograms, nullptr);
     CreateStartMenuShortcut();
     EXPECT_TRUE(ShortcutsWritten().empty());
+    EXPECT_FALSE(fs::exists(C("Users/An/AppData")));
 }
 
 // A desktop link that cannot be made: the installer's own box says so,

@@ -100,6 +100,7 @@ TEST_F(UserDetailsTest, UserInfoHoldsFourLinesAndTheShortcutFollowsYes) {
 TEST_F(UserDetailsTest, NoOrEscToTheQuestionWritesNoShortcut) {
     sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
     fs::create_directories(C("Users/An/desktop"));
+    fs::create_directories(C("Users/An/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
     fs::create_directories(C("mavo"));
     DestDir = "C:\\mavo\\";
     for (const char* answer : {"wait 20\nkeydown n\nwait 40\nkeyup n\n", "wait 20\nkeydown Esc\nwait 40\nkeyup Esc\n"}) {

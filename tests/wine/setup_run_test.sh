@@ -113,7 +113,7 @@ while IFS= read -r link; do
             mavo_die "full: $link does not point at C:\mavo\mavo.exe: $(lnkinfo "$link" 2>&1 | tail -8)"
     fi
     links=$((links + 1))
-done < <(find -L "$drive_c/users" -maxdepth 9 -iname MAVO.lnk 2>/dev/null)
+done < <(find -L "$drive_c/users" -maxdepth 9 -iname MAVO.lnk -exec realpath {} + 2>/dev/null | sort -u)
 [ "$links" = 2 ] || mavo_die "full: $links links named MAVO.lnk below $drive_c/users, wanted the desktop's and the Start menu's"
 mavo_log "full: installed from another folder, with userinfo.inp and both links; exit code 0"
 

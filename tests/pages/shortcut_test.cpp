@@ -60,6 +60,43 @@ TEST_F(ShortcutTest, LinkFieldsComeFromTheProduct) {
               "");
 }
 
+// The product's names come from Setup.exe's resources: none of them may
+// put the link elsewhere or point it outside the destination.
+TEST_F(ShortcutTest, ProductNamesThatLeaveTheirFolderMakeNoLink) {
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {"..\\..\\Startup\\MAVO", "mavo.exe", "mavo.ico"}, {"a/b", "mavo.exe", "mavo.ico"},
+        {"con", "mavo.exe", "mavo.ico"},                      {"MAVO ", "mavo.exe", "mavo.ico"},
+        {"", "mavo.exe", "mavo.ico"},                         {"MA:VO", "mavo.exe", "mavo.ico"},
+        {"MAVO", "..\\evil.exe", "mavo.ico"},                 {"MAVO", "C:\\evil.exe", "mavo.ico"},
+        {"MAVO", "bin\\\\mavo.exe", "mavo.ico"},              {"MAVO", "", "mavo.ico"},
+        {"MAVO", "mavo.exe", "..\\x.ico"},                    {"MAVO", "lpt1.exe", "mavo.ico"},
+    };
+    sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
+    fs::create_directories(C("Users/An/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
+    fs::create_directories(C("Users/Startup"));
+    DestDir = "C:\\mavo\\";
+    for (const Case& c : cases) {
+        Product.shortcutName = c.name;
+        Product.shortcutProgram = c.program;
+        Product.shortcutIcon = c.icon;
+        ResetShortcuts();
+        CreateStartMenuShortcut();
+        EXPECT_TRUE(ShortcutsWritten().empty()) << c.name << " " << c.program << " " << c.icon;
+    }
+    for (const std::string& f : Tree(drive)) EXPECT_EQ(f.find(".lnk"), std::string::npos) << f;
+    // The same rules let a program below a folder of the destination through.
+    Product.shortcutName = "MAVO";
+    Product.shortcutProgram = "bin\\mavo.exe";
+    Product.shortcutIcon = "";
+    CreateStartMenuShortcut();
+    EXPECT_EQ(ShortcutsWritten().size(), 1u);
+}
+
 TEST_F(ShortcutTest, InstalledAtADriveRootTheLinkStartsInTheRoot) {
     sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
     DestDir = "D:\\";

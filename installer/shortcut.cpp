@@ -66,6 +66,8 @@ ShellLinkFields ProductLink() {
     if (workDir.size() > 3 && (workDir.back() == '\\' || workDir.back() == '/')) workDir.pop_back();
     ShellLinkFields link;
     link.target = dir + Product.shortcutProgram;
+    std::string inCodePage;
+    if (FileNameInCodePage(link.target, inCodePage)) link.targetInCodePage = inCodePage;
     link.workDir = workDir;
     link.icon = Product.shortcutIcon.empty() ? "" : dir + Product.shortcutIcon;
     link.description = VnTextUtf8(Product.title);

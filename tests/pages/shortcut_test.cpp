@@ -151,10 +151,13 @@ TEST_F(ShortcutTest, StartMenuLinkGoesIntoPrograms) {
     struct Case {
         bool utf8;
         const char* dest;
-        const char* folder;  // as the link names it
+        const char* folder;      // as the link names it
+        const char* inCodePage;  // the target in the stand-in's code page
     };
-    const Case cases[] = {{true, "C:\\Chương trình\\mavo\\", "C:\\Chương trình\\mavo"},
-                          {false, "C:\\Caf\xE9\\", "C:\\Café"}};
+    const Case cases[] = {
+        {true, "C:\\Chương trình\\mavo\\", "C:\\Chương trình\\mavo", "C:\\Ch??ng tr?nh\\mavo\\mavo.exe"},
+        {false, "C:\\Caf\xE9\\", "C:\\Café", "C:\\Caf\xE9\\mavo.exe"},
+        {true, "C:\\Café\\", "C:\\Café", "C:\\Caf\xE9\\mavo.exe"}};
     for (const Case& c : cases) {
         ResetShortcuts();
         FileNamesUtf8 = c.utf8;
@@ -163,6 +166,10 @@ TEST_F(ShortcutTest, StartMenuLinkGoesIntoPrograms) {
         EXPECT_EQ(FileNamesUtf8, c.utf8);
         EXPECT_EQ(lnk::Check(C(programs + "MAVO.lnk").string(), c.folder, "mavo.exe", "mavo.ico", "MAVO version Demo"),
                   "");
+        // The code-page form of the path (for readers without Unicode): the
+        // destination's own bytes where the code page has its letters.
+        const std::string bytes = ReadWholeFile(C(programs + "MAVO.lnk").string());
+        EXPECT_NE(bytes.find(std::string(c.inCodePage) + '\0'), std::string::npos) << c.inCodePage;
         EXPECT_EQ(ShortcutsWritten(),
                   std::vector<std::string>{
                       "C:\\Users\\Nguyễn\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\MAVO.lnk"});

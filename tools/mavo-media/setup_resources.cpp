@@ -2,6 +2,7 @@
 
 #include "codec/media_seal.h"
 #include "platform/pe_resources.h"
+#include "platform/wide_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -213,8 +214,7 @@ std::string ResourceSection(std::vector<PeResource> res, std::uint32_t rva) {
     auto nameOffset = [&](const std::string& text) {
         for (const auto& [t, at] : nameAt)
             if (t == text) return at;
-        std::u16string u;
-        Utf8ToUtf16(text, u);
+        std::u16string u = Utf8ToUtf16(text);
         std::uint32_t at = static_cast<std::uint32_t>(strings + nameBytes.size());
         Put16(nameBytes, static_cast<std::uint32_t>(u.size()));
         for (char16_t c : u) Put16(nameBytes, c);
@@ -432,9 +432,8 @@ bool BuildVersionResource(const ProductInfo& product, std::string& out, std::str
     };
     std::vector<std::string> strings;
     for (const auto& [key, value] : texts) {
-        std::u16string k, u;
-        Utf8ToUtf16(key, k);
-        if (!Utf8ToUtf16(value, u)) return why = std::string(key) + " is not UTF-8", false;
+        if (!IsUtf8(value)) return why = std::string(key) + " is not UTF-8", false;
+        std::u16string k = Utf8ToUtf16(key), u = Utf8ToUtf16(value);
         std::string bytes;
         PutText16(bytes, u);
         strings.push_back(VersionBlock(k, bytes, static_cast<std::uint32_t>(u.size() + 1), true, {}));

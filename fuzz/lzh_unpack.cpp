@@ -10,7 +10,7 @@
 // sooner). The whole input is also packed and unpacked again, which must
 // give it back, and its stream cut short must be damaged; the buffer form
 // must pack it to the same stream.
-#include "codec/lzh.h"
+#include "codec/internal/lzh_inline.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -72,9 +72,10 @@ def includes(source_dir):
     return 1 if faults else 0
 
 
-# What betrays the simulator, the stand-in's window or a real window.
+# What betrays the simulator, the stand-in's window, a real window or the
+# engine with its frame buffer.
 FORBIDDEN = re.compile(r"\bsim::|\bRegisterClassA\b|\bPeekMessageA\b|\bCreateWindowExA\b|\bSDL_|"
-                       r"\bHostWindowProc\b|\bPresentFrame\b|\bLoadScript\b")
+                       r"\bHostWindowProc\b|\bPresentFrame\b|\bLoadScript\b|\bEngineStart\b|\bWorkSurface\b")
 
 
 def symbols(programs):
@@ -85,11 +86,11 @@ def symbols(programs):
         name = os.path.basename(program)
         if bad:
             status = 1
-            print(f"{name}: {len(bad)} symbols of the simulator or the window, among them:")
+            print(f"{name}: {len(bad)} symbols of the simulator, the window or the engine, among them:")
             for symbol in bad[:10]:
                 print(f"  {symbol}")
         else:
-            print(f"{name}: no simulator or window code ({os.path.getsize(program)} bytes)")
+            print(f"{name}: no simulator, window or engine code ({os.path.getsize(program)} bytes)")
     return status
 
 

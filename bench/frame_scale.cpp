@@ -6,6 +6,8 @@
 #include "platform/frame_scale.h"
 #include "platform/frame_size.h"
 
+#include "bench/bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -38,4 +40,4 @@ BENCHMARK(BM_ScaleEveryPixel)->Args({1024, 768})->Args({1920, 1080})->Args({3840
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MAVO_BENCHMARK_MAIN()

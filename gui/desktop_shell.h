@@ -35,5 +35,6 @@ void InitIconBar(IconBar& bar);
 void AddIcon(IconBar& bar, std::int16_t x, std::int16_t y, const std::string& normalFile,
              const std::string& secondFile, std::int16_t id, const std::string& caption);
 
-// The shell's state and an empty icon bar, as at program start.
+// An empty icon bar, as at program start (DesktopState is the host
+// window's, reset beside it).
 void ResetDesktopShell();

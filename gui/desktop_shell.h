@@ -27,6 +27,10 @@ struct IconBar {
     std::int16_t count = 0;
 };
 
+// The desktop's bar of three icons (Exit, Windows, Help). Its pictures are
+// read when the desktop starts, so their files are required, but no page
+// draws the bar or answers its clicks; it stays so that the desktop reads
+// what it always has, and a page could show it.
 extern IconBar SideBar;
 
 void InitDesktop();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CPU used while the installer waits for the user: Setup.exe under Wine
 # and the SDL build, each on a virtual display of its own, driven by keys
-# to the graphics check (over at most 9 s: it ends after 15), to the
+# to the graphics check (over at most 7 s: it ends after 15), to the
 # welcome page, to the user details page (the caret blinking) and
 # then minimised; on each, the CPU time of every process involved over
 # the same span, read from /proc, as a share of one core. Under Wine that
@@ -133,10 +133,11 @@ to_check() {
 }
 
 # The graphics check ends by itself 15 s after it began: it is measured
-# over at most 9 s of them.
+# over at most 7 s of them, so that it is still there to be answered on a
+# loaded machine.
 measure_check() {
     local keep=$seconds
-    [ "$seconds" -gt 9 ] && seconds=9
+    [ "$seconds" -gt 7 ] && seconds=7
     measure "$1" "$2"
     seconds=$keep
 }

@@ -86,6 +86,7 @@ std::string FileErrorText() { return LastErrorText; }
 int FileErrorCode() { return LastErrorCode; }
 
 bool OpenReadOnly = true;
+bool FileNamesUtf8 = false;
 
 void SetReadOnlyOpening() { OpenReadOnly = true; }
 
@@ -105,7 +106,7 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
 
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
     f.name = name;
-    f.fp = std::fopen(HostPath(name).c_str(), OpenReadOnly ? "rb" : "r+b");
+    f.fp = filehost::OpenStream(name, OpenReadOnly ? "rb" : "r+b");
     if (f.fp == nullptr) {
         NoteErrno(IoFileNotFound);
         return false;
@@ -255,6 +256,7 @@ void ResetFiles() {
     LastErrorText.clear();
     LastErrorCode = 0;
     OpenReadOnly = true;
+    FileNamesUtf8 = false;
     RunTimeErrorCleanup = nullptr;
     filehost::ResetHost();
 }

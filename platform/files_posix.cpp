@@ -3,6 +3,7 @@
 // faults that tests can set (file_faults.h).
 #include "platform/file_faults.h"
 #include "platform/files_host.h"
+#include "platform/wide_text.h"
 #include "platform/win32api.h"
 
 #include <dirent.h>
@@ -170,6 +171,8 @@ std::FILE* CreateNew(const std::string& name, bool& exists) {
     return fp;
 }
 
+std::FILE* OpenStream(const std::string& name, const char* mode) { return std::fopen(HostPath(name).c_str(), mode); }
+
 }  // namespace filehost
 
 void FileFaultDiskFullAfter(std::int64_t bytes) {
@@ -251,4 +254,27 @@ bool TryRemoveFile(const std::string& name) {
     if (::unlink(HostPath(name).c_str()) == 0) return true;
     filehost::NoteErrno();
     return false;
+}
+
+std::string FileNameUtf8(const std::string& name) { return FileNamesUtf8 ? name : Cp1252ToUtf8(name); }
+
+bool FileNameInCodePage(const std::string& utf8, std::string& bytes) {
+    bytes.clear();
+    if (!IsUtf8(utf8)) return false;
+    for (char16_t c : Utf8ToUtf16(utf8)) {
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            bytes += static_cast<char>(c);
+            continue;
+        }
+        // The letters of 80 to 9F, found in the table the other way.
+        bool found = false;
+        for (int b = 0x80; b < 0xA0 && !found; ++b) {
+            if (Utf8ToUtf16(Cp1252ToUtf8(std::string(1, static_cast<char>(b))))[0] == c) {
+                bytes += static_cast<char>(b);
+                found = true;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/short_string.h"
 #include "platform/staged_file.h"
+#include "installer/file_names.h"
 #include "installer/installer_state.h"
 #include "installer/setup_driver.h"
 #include "installer/settings.h"
@@ -90,6 +91,7 @@ void SaveUserDetails() {
     WriteUserInfo(DestDir + "userinfo.inp");
     std::uint8_t answer = MessageBox(100, 140, ShortcutQuestion, " Create a shortcut", BoxYesNo);
     if (answer == AnswerYes) CreateDesktopShortcut();
+    CreateStartMenuShortcut();
 }
 
 void UserDetailsPage() {
@@ -147,7 +149,7 @@ void UserDetailsPage() {
     ResetTextButtons();
     ClearZones();
 
-    DestDir = Fields[2].text;
+    DestDir = TypedFolderName(Fields[2].text);
     UserNameText = Fields[0].text;
     UserPlaceText = Fields[1].text;
     if (result == 2) {

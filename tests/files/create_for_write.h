@@ -14,7 +14,7 @@ inline bool TryCreateForWrite(FileHandle& f, const std::string& name) {
     f.readable = -1;
     f.fp = nullptr;
     if (filehost::InReadOnlyFolder(name)) return false;
-    f.fp = std::fopen(HostPath(name).c_str(), "wb");
+    f.fp = filehost::OpenStream(name, "wb");
     if (f.fp == nullptr) filehost::NoteErrno();
     return f.fp != nullptr;
 }

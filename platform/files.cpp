@@ -85,6 +85,7 @@ std::string FileErrorText() { return LastErrorText; }
 int FileErrorCode() { return LastErrorCode; }
 
 bool OpenReadOnly = true;
+bool FileNamesUtf8 = false;
 
 void SetReadOnlyOpening() { OpenReadOnly = true; }
 
@@ -104,7 +105,7 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
 
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
     f.name = name;
-    f.fp = std::fopen(HostPath(name).c_str(), OpenReadOnly ? "rb" : "r+b");
+    f.fp = filehost::OpenStream(name, OpenReadOnly ? "rb" : "r+b");
     if (f.fp == nullptr) {
         NoteErrno(IoFileNotFound);
         return false;
@@ -123,7 +124,7 @@ bool TryCreateForWrite(FileHandle& f, const std::string& name) {
     f.readable = -1;
     f.fp = nullptr;
     if (filehost::InReadOnlyFolder(name)) return false;
-    f.fp = std::fopen(HostPath(name).c_str(), "wb");
+    f.fp = filehost::OpenStream(name, "wb");
     if (f.fp == nullptr) NoteErrno();
     return f.fp != nullptr;
 }
@@ -261,6 +262,7 @@ void ResetFiles() {
     LastErrorText.clear();
     LastErrorCode = 0;
     OpenReadOnly = true;
+    FileNamesUtf8 = false;
     RunTimeErrorCleanup = nullptr;
     filehost::ResetHost();
 }

@@ -41,6 +41,12 @@ struct FileHandle {
 extern bool OpenReadOnly;
 void SetReadOnlyOpening();
 
+// Whether the names given to the file layer are UTF-8, any letter of any
+// language; on Windows they then go through the wide-character calls.
+// False (at reset): bytes of the system's code page, as older media have
+// them. On Linux names are bytes either way.
+extern bool FileNamesUtf8;
+
 // Called once, just before a run-time I/O error ends the program, by
 // whoever has a half-written temporary file to remove; null when nobody.
 using RunTimeCleanupProc = void (*)();
@@ -105,6 +111,11 @@ std::string FolderPart(const std::string& name);
 // to case, every other byte as it is.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 
+// A name in the file layer's bytes (the system's code page, or UTF-8 when
+// FileNamesUtf8 is set) as UTF-8, for what shows the name to the shell.
+// The Linux stand-in's code page is Windows-1252.
+std::string FileNameUtf8(const std::string& name);
+
 // The file layer as at program start: no error noted, no cleanup hook,
-// no test faults.
+// no test faults, names in the system's code page.
 void ResetFiles();

@@ -16,6 +16,7 @@ bool PackedFileStopped = false;
 PackedBoxProc PackedFileBox = PackedBoxOnStderr;
 std::string PackedFailureReason;
 PackedFatalProc PackedFileFatal = RunTimeIOError;
+PackedPlacedProc PackedFilePlaced = nullptr;
 
 namespace {
 
@@ -292,6 +293,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     }
     CloseFile(InFile);
     if (!CommitStaged(Out)) OutBox(outName, Out.failText);
+    else if (PackedFilePlaced != nullptr) PackedFilePlaced(outName);
 }
 
 bool CheckPackedFile(const std::string& packedName, PackedCheck& out) {
@@ -416,6 +418,7 @@ void ResetPackedFiles() {
     PackedFileBox = PackedBoxOnStderr;
     PackedFailureReason.clear();
     PackedFileFatal = RunTimeIOError;
+    PackedFilePlaced = nullptr;
     DiscardFile(InFile);
     InFile = FileHandle{};
     DiscardFile(Out.file);

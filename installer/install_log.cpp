@@ -4,8 +4,8 @@
 #include "installer/installer_state.h"
 #include "installer/product.h"
 #include "installer/uninstall_entry.h"
-#include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/shell_folders.h"
 #include "platform/program_file.h"
 #include "platform/staged_file.h"
 
@@ -22,6 +22,14 @@ bool Begun = false;
 bool Kept = false;  // a record is being kept this run
 InstallRecord Record;
 
+// The uninstall folder's path comes from the shell in UTF-8, whatever the
+// media's names are.
+struct Utf8Names {
+    bool was = FileNamesUtf8;
+    Utf8Names() { FileNamesUtf8 = true; }
+    ~Utf8Names() { FileNamesUtf8 = was; }
+};
+
 std::string RecordPath() { return UninstallFolder() + "\\" + InstallRecordName; }
 
 std::string Destination() {
@@ -32,6 +40,7 @@ std::string Destination() {
 
 // The whole record again, under a temporary name first.
 void WriteRecord() {
+    Utf8Names utf8;
     StagedFile out;
     if (!BeginStaged(out, RecordPath())) return;
     std::string text = FormatInstallRecord(Record);
@@ -69,13 +78,15 @@ bool MakeFolders(const std::string& path) {
 
 void Begin() {
     Begun = true;
+    bool utf8Media = FileNamesUtf8;
+    Utf8Names utf8;
     std::string folder = UninstallFolder();
     if (folder.empty() || !MakeFolders(folder)) return;
     // An earlier install of the product: one record goes on covering both.
     std::string why;
     if (!ReadInstallRecordFile(RecordPath(), Record, why)) Record = InstallRecord();
     Record.product = Product.name;
-    Record.utf8Names = FileNamesUtf8;
+    Record.utf8Names = utf8Media;
     std::string dest = Destination();
     bool known = false;
     for (const std::string& f : Record.folders) known = known || SameNameIgnoringCase(f, dest);
@@ -97,11 +108,7 @@ std::int64_t RecordedBytes() {
 }  // namespace
 
 std::string UninstallFolder() {
-    std::string base = EnvironmentValue("LOCALAPPDATA");
-    if (base.empty()) {
-        std::string profile = EnvironmentValue("USERPROFILE");
-        if (!profile.empty()) base = profile + "\\AppData\\Local";
-    }
+    std::string base = ShellFolderPath(ShellLocalAppData);
     while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
     if (base.empty() || Product.name.empty()) return std::string();
     return base + "\\" + Product.name;
@@ -157,6 +164,7 @@ void RecordShortcut(const std::string& path) {
     if (!Kept) return;
     RecordedFile f;
     f.path = path;
+    Utf8Names utf8;
     if (!MeasureFile(path, f.size, f.crc)) return;
     NoteRecordedFile(Record.links, f);
     WriteRecord();

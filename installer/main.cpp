@@ -1,7 +1,7 @@
+#include "installer/program_role.h"
 #include "installer/run_state.h"
-#include "installer/setup_driver.h"
 
 int main() {
     ResetForRun();
-    return RunSetup();
+    return RunProgram();
 }

@@ -8,6 +8,7 @@
 #include "gui/events.h"
 #include "gui/key_table.h"
 #include "gui/pointer.h"
+#include "installer/install_log.h"
 #include "installer/installer_state.h"
 #include "installer/media_checksums.h"
 #include "codec/checksum_list.h"
@@ -20,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/host_window.h"
 #include "platform/presentation.h"
+#include "platform/program_file.h"
 #include "platform/run_observer.h"
 #include "platform/staged_file.h"
 #include "platform/surface.h"
@@ -31,6 +33,7 @@ void ResetForRun() {
     ResetEngine();
     ResetFiles();
     ResetStagedFiles();
+    ResetProgramFile();
     ResetHostWindow();
     ResetPresentation();
     ResetSurfaces();
@@ -60,4 +63,5 @@ void ResetForRun() {
     ResetGraphicsCheckPage();
     ResetUserDetailsPage();
     ResetMediaChecksums();
+    ResetInstallLog();
 }

@@ -5,6 +5,7 @@
 #include "platform/short_string.h"
 #include "platform/staged_file.h"
 #include "platform/engine.h"
+#include "installer/install_log.h"
 #include "installer/installer_state.h"
 
 #include <array>
@@ -122,5 +123,6 @@ void CreateDesktopShortcut() {
     bool made = base.size() <= MaxShortString &&
                 WriteShortcut(base + "\\desktop\\mavo.pif", "Norvalestudia", DestDir + "mavo.exe", DestDir,
                               DestDir + "mavo.ico", true, 2, false);
+    if (made) RecordShortcut(FileNameUtf8(base + "\\desktop\\mavo.pif"));
     if (!made) MessageBox(100, 140, ShortcutNotMadeText, "Error", BoxOk);
 }

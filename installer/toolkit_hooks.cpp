@@ -4,6 +4,7 @@
 #include "gui/events.h"
 #include "gui/message_box.h"
 #include "codec/packed_file.h"
+#include "installer/install_log.h"
 #include "installer/installer_state.h"
 #include "platform/host_window.h"
 
@@ -29,4 +30,5 @@ void ShowBox(std::int16_t x, std::int16_t y, const std::string& text, const std:
 void ConnectPackedFiles() {
     PackedFileStop = CancelPressed;
     PackedFileBox = ShowBox;
+    PackedFilePlaced = RecordInstalledFile;
 }

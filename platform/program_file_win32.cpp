@@ -1,6 +1,7 @@
 #include "platform/program_file.h"
 
 #include "platform/utf8_win32.h"
+#include "platform/win32api.h"
 
 #include <string>
 

@@ -3,6 +3,7 @@
 // it beside the program or in the current folder is ever taken.
 #include "platform/registry.h"
 #include "platform/utf8_win32.h"
+#include "platform/win32api.h"
 
 #include <string>
 

@@ -52,15 +52,15 @@ std::string EndText(const RemovalResult& r, int notRemoved) {
     if (r.stayed > 0) {
         std::string n = std::to_string(r.stayed);
         // N file của bạn còn lại. / N files you changed or added stayed.
-        text += " " + n + " file c\xF1\x61 b\xABn c\xDFn l\xABi.";
-        english += " " + n + (r.stayed == 1 ? " file" : " files") + " you changed or added stayed.";
+        text.append(" ").append(n).append(" file c\xF1\x61 b\xABn c\xDFn l\xABi.");
+        english.append(" ").append(n).append(r.stayed == 1 ? " file" : " files").append(" you changed or added stayed.");
     }
     if (notRemoved > 0) {
         std::string n = std::to_string(notRemoved);
         // Không thể gỡ bỏ N file. / N could not be removed.
         text = "Kh\xA3ng th\xD3 g\xEC b\xE1 " + n + " file.";
         english = n + (notRemoved == 1 ? " item" : " items") + " could not be removed; try again later.";
-        if (r.stayed > 0) english += " " + std::to_string(r.stayed) + " changed or added stayed.";
+        if (r.stayed > 0) english.append(" ").append(std::to_string(r.stayed)).append(" changed or added stayed.");
     }
     return text + "\r" + english;
 }
@@ -87,18 +87,18 @@ void DrawRemovingWindow() {
     HidePointer();
     SetFillColor(ColorDesktop);
     FillBox(0, 0, ScreenMaxX(), ScreenMaxY());
-    DrawForm(200, 220, 600, 380, Title);
-    DrawImgFile(220, 260, 48, 48, "setup.img", 0, 0);
-    DrawText(280, 265, RemovingLine(false), ColorBlue);
-    DrawText(280, 285, RemovingLine(true), ColorBlue);
-    FillBoxColor(220, 330, 580, 350, ColorFormFace);
-    DrawRectColor(218, 328, 582, 352, ColorBlue);
+    DrawForm(200, 340, 600, 500, Title);
+    DrawImgFile(220, 380, 48, 48, "setup.img", 0, 0);
+    DrawText(280, 385, RemovingLine(false), ColorBlue);
+    DrawText(280, 405, RemovingLine(true), ColorBlue);
+    FillBoxColor(220, 450, 580, 470, ColorFormFace);
+    DrawRectColor(218, 448, 582, 472, ColorBlue);
     PresentFrame();
 }
 
 void ShowRemovalProgress(int done, int total) {
     std::int64_t w = total > 0 ? RoundHalfEven(360.0 * done / total) : 360;
-    if (w > 0) FillBoxColor(220, 330, static_cast<std::int16_t>(220 + w), 350, ColorBlue);
+    if (w > 0) FillBoxColor(220, 450, static_cast<std::int16_t>(220 + w), 470, ColorBlue);
     PresentFrame();
     PollEvent();
 }
@@ -174,14 +174,14 @@ int RunUninstall(const std::string& arguments) {
     StartUnits();
     InitDesktop();
     NotePageStarted("UninstallPage");
-    if (MessageBox(150, 200, QuestionText(), Title, BoxYesNo) != AnswerYes) {
+    if (MessageBox(165, 160, QuestionText(), Title, BoxYesNo) != AnswerYes) {
         ShutdownDesktop();
         return UninstallCancelled;
     }
     DrawRemovingWindow();
     RemovalResult r = RemoveInstalled(record, ShowRemovalProgress);
     int left = SettleRecord(record, r);
-    MessageBox(150, 200, EndText(r, left), Title, BoxOk);
+    MessageBox(165, 160, EndText(r, left), Title, BoxOk);
     ShutdownDesktop();
     if (left == 0) RemoveOwnFiles(record);
     return left == 0 ? UninstallDone : UninstallIncomplete;

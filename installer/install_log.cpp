@@ -32,8 +32,14 @@ struct Utf8Names {
 
 std::string RecordPath() { return UninstallFolder() + "\\" + InstallRecordName; }
 
+// Windows takes "/" between folders as "\"; the record has "\" alone.
+std::string Backslashed(std::string path) {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+}
+
 std::string Destination() {
-    std::string d = DestDir;
+    std::string d = Backslashed(DestDir);
     while (d.size() > 2 && d.back() == '\\') d.pop_back();
     return d;
 }
@@ -68,20 +74,15 @@ void PlaceOwnFile(const std::string& name) {
     if (MeasureFile(target, f.size, f.crc)) NoteRecordedFile(Record.own, f);
 }
 
-bool MakeFolders(const std::string& path) {
-    if (FolderExists(path)) return true;
-    std::size_t cut = path.find_last_of('\\');
-    if (cut == std::string::npos || cut < 3) return TryCreateFolder(path);
-    if (!MakeFolders(path.substr(0, cut))) return false;
-    return TryCreateFolder(path) || FolderExists(path);
-}
-
 void Begin() {
     Begun = true;
     bool utf8Media = FileNamesUtf8;
     Utf8Names utf8;
     std::string folder = UninstallFolder();
-    if (folder.empty() || !MakeFolders(folder)) return;
+    // The local application data folder is the shell's to make; a profile
+    // without one gets no record.
+    if (folder.empty() || !FolderExists(FolderPart(folder))) return;
+    if (!FolderExists(folder) && !TryCreateFolder(folder)) return;
     // An earlier install of the product: one record goes on covering both.
     std::string why;
     if (!ReadInstallRecordFile(RecordPath(), Record, why)) Record = InstallRecord();
@@ -92,7 +93,6 @@ void Begin() {
     for (const std::string& f : Record.folders) known = known || SameNameIgnoringCase(f, dest);
     if (!known && IsPlainFullPath(dest)) Record.folders.push_back(dest);
     Kept = true;
-    WriteRecord();
     CopyOwnProgram(folder + "\\Uninstall.exe");
     for (int i = 0; i < UninstallerPictureCount; ++i) PlaceOwnFile(UninstallerPictures[i]);
     if (WriteUninstallEntry(Record)) Record.entry = UninstallKey();
@@ -151,9 +151,9 @@ void RecordInstalledFile(const std::string& path) {
     if (!Begun) Begin();
     if (!Kept) return;
     RecordedFile f;
-    f.path = path;
+    f.path = Backslashed(path);
     bool below = false;
-    for (const std::string& folder : Record.folders) below = below || IsBelowFolder(path, folder);
+    for (const std::string& folder : Record.folders) below = below || IsBelowFolder(f.path, folder);
     if (!below || !MeasureFile(path, f.size, f.crc)) return;
     NoteRecordedFile(Record.files, f);
     WriteRecord();

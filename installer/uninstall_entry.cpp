@@ -23,6 +23,7 @@ bool WriteUninstallEntry(const InstallRecord& record) {
     const std::string key = UninstallKey();
     if (record.product != Product.name || Product.name.find('\\') != std::string::npos) return false;
     std::string dest = DestDir;
+    for (char& c : dest) c = c == '/' ? '\\' : c;
     while (dest.size() > 2 && dest.back() == '\\') dest.pop_back();
     std::string location = FileNameUtf8(dest);
     std::string uninstaller = UninstallFolder() + "\\Uninstall.exe";

@@ -42,6 +42,7 @@ protected:
         driveC = root / "C";
         fs::create_directories(media);
         fs::create_directories(driveC / "Users" / "An" / "Desktop");
+        fs::create_directories(driveC / "Users" / "An" / "AppData" / "Local");
         media::WriteInstallerFiles(media);
         mainExe = media::SampleText(20000, 3);
         lesson = media::SampleText(5000, 4);

@@ -17,6 +17,7 @@
 #include "installer/pages/pages.h"
 #include "installer/product.h"
 #include "installer/setup_driver.h"
+#include "installer/shortcut.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/host_window.h"
@@ -64,4 +65,5 @@ void ResetForRun() {
     ResetUserDetailsPage();
     ResetMediaChecksums();
     ResetInstallLog();
+    ResetShortcuts();
 }

@@ -43,6 +43,7 @@ protected:
         fs::create_directories(media);
         fs::create_directories(driveC / "Users" / "An" / "Desktop");
         fs::create_directories(driveC / "Users" / "An" / "AppData" / "Local");
+        fs::create_directories(driveC / "Users/An/AppData/Roaming/Microsoft/Windows/Start Menu/Programs");
         media::WriteInstallerFiles(media);
         mainExe = media::SampleText(20000, 3);
         lesson = media::SampleText(5000, 4);
@@ -92,7 +93,9 @@ TEST_F(UninstallRun, AnInstallLeavesTheRecordTheEntryAndTheUninstaller) {
     ASSERT_EQ(r.code, 0) << r.output;
     const std::string record = Record();
     for (const char* line : {"product MAVO\r\n", "folder C:\\mavo\r\n", " C:\\mavo\\main.exe\r\n",
-                             " C:\\mavo\\lesson.dat\r\n", " C:\\mavo\\userinfo.inp\r\n", "\r\nlink ",
+                             " C:\\mavo\\lesson.dat\r\n", " C:\\mavo\\userinfo.inp\r\n",
+                             " C:\\Users\\An\\Desktop\\MAVO.lnk\r\n",
+                             " C:\\Users\\An\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\MAVO.lnk\r\n",
                              "\r\nentry Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MAVO\r\n"})
         EXPECT_NE(record.find(line), std::string::npos) << line << " in\n" << record;
     char line[64];
@@ -141,7 +144,10 @@ TEST_F(UninstallRun, NoToTheQuestionRemovesNothingAndExitsOne) {
 
 TEST_F(UninstallRun, SilentlyWithSlashSNoWindowAndEverythingGoes) {
     ASSERT_EQ(Install().code, 0);
-    ASSERT_NE(std::find(Files().begin(), Files().end(), "Users/An/Desktop/mavo.pif"), Files().end());
+    const std::vector<std::string> installed = Files();
+    for (const char* link : {"Users/An/Desktop/MAVO.lnk",
+                             "Users/An/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/MAVO.lnk"})
+        ASSERT_NE(std::find(installed.begin(), installed.end(), link), installed.end()) << link;
     media::Write(driveC / "mavo" / "mine.txt", "added");
     ToolRun r = Uninstall("", "/S");
     EXPECT_EQ(r.output, "exit 0\n");

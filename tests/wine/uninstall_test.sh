@@ -41,11 +41,11 @@ install() {  # install SHOT: the whole install by keys, exit 0
     [ "$rc" = 0 ] || mavo_die "$1: Setup.exe ended with $rc: $(tail -5 "$MAVO_LAST_OUT")"
 }
 
-# What is left of the product: the files below C:\mavo, the shortcut, the
+# What is left of the product: the files below C:\mavo, the links, the
 # uninstall folder and its entry, one a line.
 leftovers() {
     (cd "$drive_c" && find mavo -type f 2>/dev/null | sort)
-    find -L "$drive_c/users" -maxdepth 3 -iname mavo.pif 2>/dev/null
+    find -L "$drive_c/users" -iname MAVO.lnk 2>/dev/null | sort
     find "$drive_c/users" -type d -name MAVO 2>/dev/null
     wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -i 'MAVO'
 }

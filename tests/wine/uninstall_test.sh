@@ -56,6 +56,9 @@ install uninstall-install
 record=$(find "$drive_c/users" -path '*/MAVO/install.rec' 2>/dev/null | head -1)
 [ -n "$record" ] || mavo_die "no install.rec below $drive_c/users"
 [ -f "$(dirname "$record")/Uninstall.exe" ] || mavo_die "no Uninstall.exe beside $record"
+links=$(find -L "$drive_c/users" -iname MAVO.lnk | wc -l)
+[ "$links" = 2 ] || mavo_die "not two MAVO.lnk (desktop, Start menu) below $drive_c/users: $links"
+[ "$(grep -c '^link ' "$record")" = 2 ] || mavo_die "the record does not name both links: $(cat "$record")"
 listed || mavo_die "wine uninstaller --list does not show MAVO: $(wine uninstaller --list 2>&1 | head -5)"
 mavo_log "installed; the list of installed apps shows MAVO; the record is $record"
 

@@ -23,6 +23,7 @@
 #include "platform/host_window.h"
 #include "platform/presentation.h"
 #include "platform/program_file.h"
+#include "platform/registry.h"
 #include "platform/run_observer.h"
 #include "platform/staged_file.h"
 #include "platform/surface.h"
@@ -35,6 +36,7 @@ void ResetForRun() {
     ResetFiles();
     ResetStagedFiles();
     ResetProgramFile();
+    ResetRegistry();
     ResetHostWindow();
     ResetPresentation();
     ResetSurfaces();

@@ -19,3 +19,7 @@ bool RegistryKeyExists(const std::string& key);
 // Removes the key with its values; it must have no keys below it. True
 // when the key is gone afterwards (also when it was never there).
 bool RegistryDeleteKey(const std::string& key);
+
+// Nothing loaded yet (Windows loads advapi32 again at the next call); the
+// stand-in keeps nothing between calls.
+void ResetRegistry();

@@ -134,3 +134,5 @@ bool RegistryDeleteKey(const std::string& key) {
     if (!WideFromUtf8(key, k)) return false;
     return Api.remove(HKEY_CURRENT_USER, k.c_str()) == ERROR_SUCCESS;
 }
+
+void ResetRegistry() { Api = Advapi{}; }

@@ -243,3 +243,5 @@ bool RegistryDeleteKey(const std::string& key) {
     }
     return !found || Save(kept);
 }
+
+void ResetRegistry() {}

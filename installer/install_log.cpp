@@ -1,6 +1,7 @@
 #include "installer/install_log.h"
 
 #include "codec/checksum_list.h"
+#include "codec/packed_file.h"
 #include "installer/installer_state.h"
 #include "installer/product.h"
 #include "installer/uninstall_entry.h"
@@ -110,7 +111,8 @@ std::int64_t RecordedBytes() {
 std::string UninstallFolder() {
     std::string base = ShellFolderPath(ShellLocalAppData);
     while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
-    if (base.empty() || Product.name.empty()) return std::string();
+    // The name becomes a folder: a plain name only ("..", "a\\b" or "con" would name another place).
+    if (base.empty() || !IsSafeStoredName(Product.name)) return std::string();
     return base + "\\" + Product.name;
 }
 

@@ -3,6 +3,7 @@
 // uninstaller, so that removing can be tried again; the exit code says so.
 #include "installer/install_log.h"
 #include "installer/install_record.h"
+#include "installer/product.h"
 #include "installer/run_state.h"
 #include "installer/uninstall/uninstaller.h"
 #include "platform/file_faults.h"
@@ -97,6 +98,16 @@ TEST_F(Removal, OnlyFoldersLeftEmptyGoAndNothingOutsideTheRecordIsTouched) {
     EXPECT_FALSE(fs::exists(drive / "mavo" / "lessons"));
     EXPECT_TRUE(fs::exists(drive / "mavo" / "mine" / "one.dat"));
     EXPECT_TRUE(fs::exists(drive / "elsewhere.txt"));
+}
+
+TEST_F(Removal, AProductNameThatIsNoPlainNameGetsNoUninstallFolder) {
+    for (const char* name : {"", "..", ".", "a\\b", "a/b", "con", "MAVO.", "x:y"}) {
+        Product.name = name;
+        EXPECT_EQ(UninstallFolder(), "") << name;
+        EXPECT_EQ(RunUninstall("/S"), UninstallIncomplete) << name;
+    }
+    Product.name = "MAVO";
+    EXPECT_EQ(UninstallFolder(), "C:\\Users\\An\\AppData\\Local\\MAVO");
 }
 
 }  // namespace

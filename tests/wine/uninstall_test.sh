@@ -45,10 +45,14 @@ install() {  # install SHOT: the whole install by keys, exit 0
 # uninstall folder and its entry, one a line.
 leftovers() {
     (cd "$drive_c" && find mavo -type f 2>/dev/null | sort)
-    find -L "$drive_c/users" -iname MAVO.lnk 2>/dev/null | sort
+    product_links
     find "$drive_c/users" -type d -name MAVO 2>/dev/null
     wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -i 'MAVO'
 }
+
+# The product's links, each once (the user's folders are reached through
+# several links of the prefix).
+product_links() { find -L "$drive_c/users" -iname MAVO.lnk -exec realpath {} + 2>/dev/null | sort -u; }
 
 listed() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -q '|||MAVO$'; }
 
@@ -56,7 +60,7 @@ install uninstall-install
 record=$(find "$drive_c/users" -path '*/MAVO/install.rec' 2>/dev/null | head -1)
 [ -n "$record" ] || mavo_die "no install.rec below $drive_c/users"
 [ -f "$(dirname "$record")/Uninstall.exe" ] || mavo_die "no Uninstall.exe beside $record"
-links=$(find -L "$drive_c/users" -iname MAVO.lnk | wc -l)
+links=$(product_links | wc -l)
 [ "$links" = 2 ] || mavo_die "not two MAVO.lnk (desktop, Start menu) below $drive_c/users: $links"
 [ "$(grep -c '^link ' "$record")" = 2 ] || mavo_die "the record does not name both links: $(cat "$record")"
 listed || mavo_die "wine uninstaller --list does not show MAVO: $(wine uninstaller --list 2>&1 | head -5)"

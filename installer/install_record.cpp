@@ -152,10 +152,19 @@ bool ParseInstallRecord(const std::string& text, const std::string& product, Ins
         RecordedFile f;
         bool ok = false;
         int step = -1;
-        if (kind == "product") step = 0, ok = GoodProduct(rest), r.product = rest;
-        else if (kind == "names") step = 1, ok = rest == "utf-8" || rest == "bytes", r.utf8Names = rest == "utf-8";
-        else if (kind == "folder") step = 2, ok = IsPlainFullPath(rest), r.folders.push_back(rest);
-        else if (kind == "file") {
+        if (kind == "product") {
+            step = 0;
+            ok = GoodProduct(rest);
+            r.product = rest;
+        } else if (kind == "names") {
+            step = 1;
+            ok = rest == "utf-8" || rest == "bytes";
+            r.utf8Names = rest == "utf-8";
+        } else if (kind == "folder") {
+            step = 2;
+            ok = IsPlainFullPath(rest);
+            r.folders.push_back(rest);
+        } else if (kind == "file") {
             step = 3;
             ok = FileLine(rest, f);
             bool below = false;
@@ -164,14 +173,17 @@ bool ParseInstallRecord(const std::string& text, const std::string& product, Ins
             r.files.push_back(f);
         } else if (kind == "link") {
             step = 4;
-            ok = FileLine(rest, f) && IsPlainFullPath(f.path) && f.path.size() > 2 &&
-                 (EndsWithIgnoringCase(f.path, ".lnk") || EndsWithIgnoringCase(f.path, ".pif"));
+            ok = FileLine(rest, f) && IsPlainFullPath(f.path) && f.path.size() > 2 && EndsWithIgnoringCase(f.path, ".lnk");
             r.links.push_back(f);
         } else if (kind == "own") {
             step = 5;
             ok = FileLine(rest, f) && IsSafeStoredName(f.path) && !SameNameIgnoringCase(f.path, InstallRecordName);
             r.own.push_back(f);
-        } else if (kind == "entry") step = 6, ok = !r.product.empty() && rest == UninstallKeyPrefix + r.product, r.entry = rest;
+        } else if (kind == "entry") {
+            step = 6;
+            ok = !r.product.empty() && rest == UninstallKeyPrefix + r.product;
+            r.entry = rest;
+        }
         // Lines come in the writer's order; product and names once, entry at most once.
         bool once = step == 0 || step == 1 || step == 6;
         if (!ok || step < order) {

@@ -22,7 +22,7 @@ struct InstallRecord {
     bool utf8Names = false;             // folders and files are UTF-8, else the system code page
     std::vector<std::string> folders;   // destination folders, no "\" at the end
     std::vector<RecordedFile> files;    // each below one of the folders
-    std::vector<RecordedFile> links;    // the shortcuts (.lnk, .pif); UTF-8, as the shell names them
+    std::vector<RecordedFile> links;    // the shortcuts (.lnk); UTF-8, as the shell names them
     std::vector<RecordedFile> own;      // files beside the record that the uninstaller draws with (UTF-8)
     std::string entry;                  // the uninstall key below HKCU, "" before it is made
 };

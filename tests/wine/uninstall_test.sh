@@ -89,10 +89,12 @@ want=$(printf 'mavo/data.dat\nmavo/notes.txt')
 [ "$left" = "$want" ] || mavo_die "by keys: left behind: $left"
 mavo_log "by keys: only the changed and the added file are left"
 
-# Again, removed silently by the quiet command line of its entry.
-rm -f "$drive_c/mavo/data.dat"
+# Again (the install puts data.dat back as it was), changed again, then
+# removed silently by the quiet command line of the entry.
 install uninstall-again
 listed || mavo_die "the second install is not in the list"
+cmp -s "$drive_c/mavo/data.dat" "$MAVO_TMP/data.dat.orig" || mavo_die "the second install did not put data.dat back"
+printf 'my notes again\r\n' >>"$drive_c/mavo/data.dat"
 uninstaller=$(find "$drive_c/users" -path '*/MAVO/Uninstall.exe' | head -1)
 mavo_run_wine "$(dirname "$uninstaller")" Uninstall.exe /S
 mavo_wait_exit "$MAVO_LAST_PID" 60
@@ -100,6 +102,6 @@ rc=$?
 [ "$rc" = 0 ] || mavo_die "/S: Uninstall.exe ended with $rc: $(tail -5 "$MAVO_LAST_OUT")"
 sleep 3
 left=$(leftovers)
-[ "$left" = "mavo/notes.txt" ] || mavo_die "/S: left behind: $left"
-mavo_log "/S: exit 0, only the added file is left"
+[ "$left" = "$want" ] || mavo_die "/S: left behind: $left"
+mavo_log "/S: exit 0, only the changed and the added file are left"
 echo "uninstall: 3 passed, 0 failed"

@@ -5,11 +5,13 @@
 #include "platform/short_string.h"
 #include "platform/staged_file.h"
 #include "codec/checksum_list.h"
+#include "codec/stored_copy.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 PackedStopProc PackedFileStop = nullptr;
 bool PackedFileStopped = false;
@@ -17,6 +19,7 @@ PackedBoxProc PackedFileBox = PackedBoxOnStderr;
 std::string PackedFailureReason;
 PackedFatalProc PackedFileFatal = RunTimeIOError;
 PackedPlacedProc PackedFilePlaced = nullptr;
+bool PackedFileMayStore = false;
 
 namespace {
 
@@ -81,11 +84,18 @@ void ReleaseBuffers() {
     return true;
 }
 
+// Every byte an unpack writes, decoded or stored, goes through here.
+void TakeOutput(const std::uint8_t* data, std::size_t size) {
+    if (OutChecked) OutCrc = Crc32Update(OutCrc, data, size);
+    WriteBlock(Out.file, data, size);
+}
+
 void FlushOutput() {
-    if (OutChecked) OutCrc = Crc32Update(OutCrc, OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
-    WriteBlock(Out.file, OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
+    TakeOutput(OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
     OutPos = 1;
 }
+
+void WriteOutput(const std::uint8_t* data, std::size_t size) { WriteBlock(Out.file, data, size); }
 
 inline void GetByteInline(void* data, std::uint16_t size, std::uint16_t& got) {
     if (InPos > InFill && !RefillInput()) {
@@ -127,6 +137,11 @@ void Fatal(int code, const std::string& operation, const std::string& name, cons
 }
 
 const char* const ShortHeader = "not a packed file: shorter than its 260-byte header";
+
+const char* StoredProblem(StoredCopyResult r) {
+    return r == StoredShort ? "damaged: the stored data ends before the size in its header"
+                            : "damaged: bytes after the end of its stored data";
+}
 
 std::int32_t LittleEndian32(const std::uint8_t* b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
@@ -181,7 +196,8 @@ std::string PackedName(const std::string& sourceName, const std::string& destSub
     return folder + sub + name + ext;
 }
 
-PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& storedName, std::int32_t& size) {
+PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& storedName, std::int32_t& size,
+                                    bool* isStored) {
     FileHandle f;
     if (!TryOpenForRead(f, packedName)) return PackedHeaderMissing;
     std::uint8_t header[PackedHeaderSize];
@@ -190,6 +206,7 @@ PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& 
     if (got < sizeof header) return PackedHeaderShort;
     storedName.assign(reinterpret_cast<const char*>(header + 1), header[0]);
     size = LittleEndian32(header + PackedNameField);
+    if (isStored != nullptr) *isStored = IsStoredField(header);
     return PackedHeaderOk;
 }
 
@@ -262,28 +279,44 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     }
     OutChecked = check.active;
 
-    AllocateBuffers();
-    Unpacking = true;
-    LZHResult result = LZHUnpackWith(size, Get, Put);
-    Unpacking = false;
-    if (StreamEnded || result == LZHDamaged) {
+    if (IsStoredField(field)) {
+        StoredCopyResult copied = CopyStored(InFile, size, TakeOutput, InRead);
+        if (copied == StoredShort || copied == StoredLong) {
+            DropStaged(Out);
+            DiscardFile(InFile);
+            Fatal(IoReadError, "read", packedName, StoredProblem(copied));
+            return;
+        }
+        if (copied == StoredStopped) {
+            PackedFileStopped = true;
+            DropStaged(Out);
+            CloseFile(InFile);
+            return;
+        }
+    } else {
+        AllocateBuffers();
+        Unpacking = true;
+        LZHResult result = LZHUnpackWith(size, Get, Put);
+        Unpacking = false;
+        if (StreamEnded || result == LZHDamaged) {
+            ReleaseBuffers();
+            DropStaged(Out);
+            DiscardFile(InFile);
+            Fatal(IoReadError, "read", packedName,
+                  StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
+                                             : "damaged: the packed data does not fit the size in its header");
+            return;
+        }
+        if (PackedFileStopped) {
+            // Decoding stopped part way: the earlier copy, if any, stays.
+            ReleaseBuffers();
+            DropStaged(Out);
+            CloseFile(InFile);
+            return;
+        }
+        FlushOutput();
         ReleaseBuffers();
-        DropStaged(Out);
-        DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName,
-              StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
-                                         : "damaged: the packed data does not fit the size in its header");
-        return;
     }
-    if (PackedFileStopped) {
-        // Decoding stopped part way: the earlier copy, if any, stays.
-        ReleaseBuffers();
-        DropStaged(Out);
-        CloseFile(InFile);
-        return;
-    }
-    FlushOutput();
-    ReleaseBuffers();
     if (check.active && OutCrc != check.crc) {
         DropStaged(Out);
         DiscardFile(InFile);
@@ -295,6 +328,8 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     if (!CommitStaged(Out)) OutBox(outName, Out.failText);
     else if (PackedFilePlaced != nullptr) PackedFilePlaced(outName);
 }
+
+std::int64_t PackedBytesRead() { return InRead; }
 
 bool CheckPackedFile(const std::string& packedName, PackedCheck& out) {
     out = PackedCheck();
@@ -318,6 +353,17 @@ bool CheckPackedFile(const std::string& packedName, PackedCheck& out) {
     if (out.size < 0) {
         DiscardFile(InFile);
         out.problem = "damaged: a negative size (" + std::to_string(out.size) + ") in its header";
+        return false;
+    }
+    out.isStored = IsStoredField(header);
+    if (out.isStored) {
+        StoredCopyResult copied = CopyStored(InFile, out.size, [](const std::uint8_t* data, std::size_t size) {
+            OutCrc = Crc32Update(OutCrc, data, size);
+        }, InRead);
+        DiscardFile(InFile);
+        out.crc = OutCrc;
+        if (copied == StoredCopied) return true;
+        out.problem = copied == StoredStopped ? "stopped" : StoredProblem(copied);
         return false;
     }
     AllocateBuffers();
@@ -388,13 +434,28 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     std::memcpy(header + 1, stored.data(), stored.size());
     for (int i = 0; i < 4; ++i)
         header[PackedNameField + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
+    std::vector<std::uint8_t> whole;
+    const bool store = PackedFileMayStore && stored.size() <= StoredNameMax && ShouldStore(InFile, length, whole);
+    if (store) MarkStoredField(header);
     WriteBlock(Out.file, header, sizeof header);
 
-    AllocateBuffers();
     std::int32_t n = 0;
-    LZHPackWith(n, Get, Put);
-    FlushOutput();
-    ReleaseBuffers();
+    if (store) {
+        StoredCopyResult copied = CopyStored(InFile, length, WriteOutput, InRead);
+        PackedFileStopped = copied == StoredStopped;
+        // Anything else than the length is a file that changed size.
+        n = copied == StoredCopied ? static_cast<std::int32_t>(length) : -1;
+    } else if (!whole.empty()) {
+        // The rule packed the whole file already.
+        WriteOutput(whole.data(), whole.size());
+        InRead = length;
+        n = static_cast<std::int32_t>(length);
+    } else {
+        AllocateBuffers();
+        LZHPackWith(n, Get, Put);
+        FlushOutput();
+        ReleaseBuffers();
+    }
     if (PackedFileStopped) {
         DropStaged(Out);
         CloseFile(InFile);
@@ -419,6 +480,7 @@ void ResetPackedFiles() {
     PackedFailureReason.clear();
     PackedFileFatal = RunTimeIOError;
     PackedFilePlaced = nullptr;
+    PackedFileMayStore = false;
     DiscardFile(InFile);
     InFile = FileHandle{};
     DiscardFile(Out.file);

@@ -6,6 +6,7 @@
 #include "platform/short_string.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -216,6 +217,13 @@ std::int64_t FileLength(FileHandle& f) {
     long end = std::ftell(f.fp);
     if (end < 0 || std::fseek(f.fp, here, SEEK_SET) != 0) RunTimeIOError(IoReadError, "size", f.name);
     return end;
+}
+
+void SeekTo(FileHandle& f, std::int64_t offset) {
+    if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "seek", f.name);
+    // Our files are below 2 GiB, so a long holds every offset.
+    if (offset < 0 || offset > LONG_MAX || std::fseek(f.fp, static_cast<long>(offset), SEEK_SET) != 0)
+        RunTimeIOError(IoReadError, "seek", f.name);
 }
 
 namespace {

@@ -62,6 +62,8 @@ std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size);  // fewer onl
 void WriteBlock(FileHandle& f, const void* data, std::size_t size);
 void CloseFile(FileHandle& f);
 std::int64_t FileLength(FileHandle& f);
+// Moves the next read to offset bytes from the start.
+void SeekTo(FileHandle& f, std::int64_t offset);
 // One line of at most 255 bytes (longer ones are cut); CR LF or LF ends it.
 // False at the end of the file.
 bool ReadTextLine(FileHandle& f, std::string& line);

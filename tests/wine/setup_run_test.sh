@@ -6,7 +6,8 @@
 #
 # With --pack, also the whole installation with every default answer given
 # by key, Setup.exe started from another folder than its own: the payload
-# in C:\mavo, userinfo.inp, the desktop and Start-menu links, exit 0.
+# in C:\mavo (two packed files and a stored one), userinfo.inp, the desktop
+# and Start-menu links, exit 0.
 #
 # Usage: setup_run_test.sh --exe SETUP.EXE --source DIR [--pack MAVO-PACK] [--shots DIR]
 set -uo pipefail
@@ -88,10 +89,16 @@ run_case nofont 2 "Runtime error 2: open 'vn.bin'"
 [ -n "$pack" ] || { echo "setup-run: 2 passed, 0 failed"; exit 0; }
 
 # The whole installation: the shipped pictures, font and table, and a
-# payload of two packed files. Setup.exe is started from another folder,
-# as from a command prompt elsewhere: it finds the media beside itself.
+# payload of two packed files and one of random bytes, which mavo-pack
+# stores as it is. Setup.exe is started from another folder, as from a
+# command prompt elsewhere: it finds the media beside itself.
 full=$MAVO_TMP/full
 mavo_two_file_media "$full" "$pack" "$source" 200000 500
+head -c 3000000 /dev/urandom >"$MAVO_TMP/clip.avi.orig" && cp "$MAVO_TMP/clip.avi.orig" "$full/clip.avi" &&
+    (cd "$full" && "$pack" pack clip.avi >/dev/null) && rm "$full/clip.avi" || mavo_die "cannot pack clip.avi"
+[ "$(head -c 15 "$full/clip.avZ" | tail -c 6 | od -An -tx1 | tr -d ' ')" = 004d41564f53 ] ||
+    mavo_die "clip.avZ is not stored"
+printf '[Setup]\r\nMAVO\r\nmain.exZ\r\nclip.avZ\r\ndata.daZ\r\n[end]\r\n' >"$full/setup.inf"
 cp "$exe" "$full/Setup.exe" || mavo_die "cannot copy Setup.exe into the media"
 mkdir -p "$MAVO_TMP/elsewhere"
 drive_c=$WINEPREFIX/drive_c
@@ -102,6 +109,7 @@ rc=$?
 [ "$rc" = 0 ] || mavo_die "full: Setup.exe ended with $rc; its output: $(tail -5 "$MAVO_LAST_OUT")"
 cmp -s "$drive_c/mavo/main.exe" "$MAVO_TMP/main.exe.orig" || mavo_die "full: main.exe not installed whole"
 cmp -s "$drive_c/mavo/data.dat" "$MAVO_TMP/data.dat.orig" || mavo_die "full: data.dat not installed whole"
+cmp -s "$drive_c/mavo/clip.avi" "$MAVO_TMP/clip.avi.orig" || mavo_die "full: the stored clip.avi not installed whole"
 want=$(printf '[User]\r\nNguy\xd4n V\xa0n An\r\nH\xa7 N\xe9i\r\n[end]\r\n' | od -An -tx1)
 got=$(od -An -tx1 <"$drive_c/mavo/userinfo.inp" 2>/dev/null)
 [ "$want" = "$got" ] || mavo_die "full: userinfo.inp holds $got"

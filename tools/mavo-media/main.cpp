@@ -47,7 +47,7 @@ namespace {
 
 const char* const Usage =
     "usage: mavo-media --payload DIR --out MEDIA [--setup FILE] [--assets DIR] [--jobs N]\n"
-    "                  [--sign CERT.pfx [--sign-password-file FILE]]\n"
+    "                  [--no-store] [--sign CERT.pfx [--sign-password-file FILE]]\n"
     "       mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n"
     "       mavo-media list MEDIA\n"
     "Builds install media in MEDIA: Setup.exe, setup.inf, setup.crc (the size\n"
@@ -63,6 +63,10 @@ const char* const Usage =
     "  --setup FILE   the Setup.exe to ship (default: " MAVO_DEFAULT_SETUP ")\n"
     "  --assets DIR   the installer's own files (default: " MAVO_DEFAULT_ASSETS ")\n"
     "  --jobs N       pack N files at once (default: one a core)\n"
+    "  --no-store     pack every file; without it a file that packing would\n"
+    "                 shrink by less than 5 % (judged from up to 1 MiB of\n"
+    "                 samples) is stored as it is, which the classic LZH tools\n"
+    "                 do not read\n"
     "  --sign CERT.pfx  sign Setup.exe (Authenticode, SHA-256) with osslsigncode\n"
     "  --sign-password-file FILE  the certificate's password, read from FILE\n"
     "\n"
@@ -439,9 +443,10 @@ void ClearProgressLine() {
 }
 
 WorkerSlot* ChildSlot = nullptr;
+bool NoStore = false;
 
 bool CountRead() {
-    ChildSlot->progress = ChildSlot->progress + PackedBufferSize;
+    ChildSlot->progress = PackedBytesRead();
     return false;  // never a reason to stop
 }
 
@@ -465,6 +470,7 @@ void PackInWorker(const Payload& p, const std::string& source, const std::string
     ChildSlot = &slot;
     PackedFileStop = CountRead;
     PackedFileFatal = ChildFatal;
+    PackedFileMayStore = !NoStore;
     PackFile(p.name, "");
     PackedFileStop = nullptr;
     if (!ChildReason.empty()) return ChildFailed(slot, ChildReason);
@@ -478,6 +484,7 @@ void PackInWorker(const Payload& p, const std::string& source, const std::string
     slot.crc = check.crc;
     slot.size = check.size;
     slot.packedSize = check.packedSize;
+    slot.isStored = check.isStored;
 }
 
 void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) {
@@ -519,9 +526,10 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
         p.crc = slot.crc;
         p.packedSize = slot.packedSize;
         bytesDone += p.size;
-        std::printf("[%*zu/%zu] %3d%%  %s -> %s (%lld -> %lld bytes)\n", width, done, files.size(),
+        std::printf("[%*zu/%zu] %3d%%  %s -> %s (%lld -> %lld bytes%s)\n", width, done, files.size(),
                     total > 0 ? static_cast<int>(bytesDone * 100 / total) : 100, Shown(p.name).c_str(),
-                    Shown(p.packed).c_str(), static_cast<long long>(p.size), static_cast<long long>(p.packedSize));
+                    Shown(p.packed).c_str(), static_cast<long long>(p.size), static_cast<long long>(p.packedSize),
+                    slot.isStored ? ", stored" : "");
         std::fflush(stdout);
     };
     // Within a long file too, on a terminal only: the share of all bytes read.
@@ -600,6 +608,7 @@ int main(int argc, char** argv) {
         else if (a == "--setup") setup = value(), setupGiven = true;
         else if (a == "--assets") assets = value();
         else if (a == "--sign") signing.cert = value();
+        else if (a == "--no-store") NoStore = true;
         else if (a == "--sign-password-file") signing.passwordFile = value();
         else if (a == "--jobs") {
             std::string v = value();

@@ -59,6 +59,7 @@ struct WorkerSlot {
     std::uint32_t crc;
     std::int32_t size;
     std::int64_t packedSize;
+    bool isStored;  // a stored file, not a packed one
     char stored[256];
     char message[512];  // empty when all went well
 };

@@ -192,6 +192,7 @@ int VerifyMain(const std::vector<std::string>& args) {
         slot.crc = c.crc;
         slot.size = c.size;
         slot.packedSize = c.packedSize;
+        slot.isStored = c.isStored;
         std::snprintf(slot.stored, sizeof slot.stored, "%s", c.stored.c_str());
         if (!ok) std::snprintf(slot.message, sizeof slot.message, "%s", c.problem.c_str());
     };
@@ -200,6 +201,7 @@ int VerifyMain(const std::vector<std::string>& args) {
         results[i].check.crc = slot.crc;
         results[i].check.size = slot.size;
         results[i].check.packedSize = slot.packedSize;
+        results[i].check.isStored = slot.isStored;
         results[i].check.stored = slot.stored;
         results[i].message = slot.message;
     };
@@ -244,8 +246,8 @@ int VerifyMain(const std::vector<std::string>& args) {
             Line("BAD", e, "its CRC-32 is " + Hex(r.check.crc) + ", setup.crc says " + Hex(sum->crc));
             continue;
         }
-        Line("ok", e, "installs as " + Shown(stored) + ", " + std::to_string(r.check.size) + " bytes, CRC-32 " +
-                          Hex(r.check.crc));
+        Line("ok", e, "installs as " + Shown(stored) + ", " + std::to_string(r.check.size) + " bytes" +
+                          (r.check.isStored ? ", stored" : "") + ", CRC-32 " + Hex(r.check.crc));
     }
 
     // What else is there: a packed file nobody lists is a file the

@@ -6,6 +6,7 @@
 #include "platform/staged_file.h"
 #include "codec/checksum_list.h"
 #include "codec/stored_copy.h"
+#include "codec/stored_path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -149,14 +150,6 @@ std::int32_t LittleEndian32(const std::uint8_t* b) {
                                      static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-bool IsDeviceName(const std::string& name) {
-    std::string base = name.substr(0, name.find('.'));
-    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
-        if (SameNameIgnoringCase(base, device)) return true;
-    if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
-    return SameNameIgnoringCase(base.substr(0, 3), "COM") || SameNameIgnoringCase(base.substr(0, 3), "LPT");
-}
-
 }  // namespace
 
 void PackedBoxOnStderr(std::int16_t, std::int16_t, const std::string& text, const std::string& title) {
@@ -165,18 +158,6 @@ void PackedBoxOnStderr(std::int16_t, std::int16_t, const std::string& text, cons
         if (c == '\r' || c == '\n') c = ' ';
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-bool IsSafeStoredName(const std::string& name) {
-    if (name.empty() || name.size() > MaxShortString) return false;
-    for (char ch : name) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 32 || c == 127) return false;
-        if (std::strchr("\\/:*?\"<>|", ch) != nullptr) return false;
-    }
-    // Also rules out "." and "..".
-    if (name.back() == '.' || name.back() == ' ') return false;
-    return !IsDeviceName(name);
 }
 
 std::string PackedName(const std::string& sourceName, const std::string& destSub) {
@@ -230,13 +211,19 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     std::string outName = folder + stored;
     // The stored name comes from outside and decides where the file goes:
-    // anything but a plain name in the folder is an output that cannot be
-    // written. So is a name too long to be held whole.
+    // one that is not a name below the folder, or too long to be held
+    // whole with it, is a damaged packed file.
+    std::string problem = StoredNameProblem(stored, FileNamesUtf8);
+    if (problem.empty() && outName.size() > MaxShortString) problem = "over 255 bytes with the destination folder";
+    if (!problem.empty()) {
+        DiscardFile(InFile);
+        Fatal(IoReadError, "read", packedName,
+              "damaged: the name stored in it cannot be installed as named: " + problem);
+        return;
+    }
     std::string reason;
-    if (!IsSafeStoredName(stored)) reason = "not a plain file name";
-    else if (outName.size() > MaxShortString) reason = "File name too long (over 255 bytes with its folder)";
-    else if (FolderExists(outName)) reason = std::strerror(EISDIR);
-    else if (!BeginStagedIn(Out, folder, outName)) reason = FileErrorText();
+    if (FolderExists(outName)) reason = std::strerror(EISDIR);
+    else if (!MakeStoredFolders(folder, stored) || !BeginStaged(Out, outName)) reason = FileErrorText();
     if (!reason.empty()) {
         DiscardFile(InFile);
         OutBox(outName, reason);

@@ -69,11 +69,14 @@ extern bool PackedFileMayStore;
 // read of its input so far, for a tool's progress.
 std::int64_t PackedBytesRead();
 
-// Installs packedName into destFolder under the name stored in it.
-// A packed file that does not open: box "in", PackedFileStopped false. An
-// output that cannot be written (or a stored name that is not a plain
-// file name): box "out", PackedFileStopped true. A stop at a refill ends
-// the decoding at once and keeps what was there before.
+// Installs packedName into destFolder under the name stored in it,
+// making the folders of that name below destFolder that are missing.
+// A packed file that does not open: box "in", PackedFileStopped false. A
+// stored name that StoredNameProblem refuses, or that is over 255 bytes
+// with destFolder, is a damaged file (PackedFileFatal), found before
+// anything is made. An output that cannot be written: box "out",
+// PackedFileStopped true. A stop at a refill ends the decoding at once
+// and keeps what was there before.
 void UnpackFile(const std::string& packedName, const std::string& destFolder);
 // Writes the packed file of sourceName into the folder destSub below the
 // source's folder (beside it when destSub is empty), under PackedName.
@@ -85,10 +88,9 @@ void PackFile(const std::string& sourceName, const std::string& destSub);
 // after it), the name, and the extension with its last character made
 // "Z" (main.exe -> main.exZ).
 std::string PackedName(const std::string& sourceName, const std::string& destSub);
-// A stored name that UnpackFile writes: a plain file name, not empty, not
-// "." or "..", without "\", "/", ":" or control bytes; nor the other
-// characters Windows refuses in names (* ? " < > |), a trailing dot or
-// space (which Windows drops) or a device name such as CON or LPT1.
+// A stored name that UnpackFile installs (codec/stored_path.h's rule,
+// UTF-8 required when FileNamesUtf8): a relative path below the
+// destination folder, "\" between folders.
 bool IsSafeStoredName(const std::string& name);
 
 // A packed file decoded without writing anything: its stored name and

@@ -130,7 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (succeeded) {
         // Only a header of 260 bytes and a plain stored name get here.
         if (size < 260 || !IsSafeStoredName(stored) || Boxes != 0) std::abort();
-        fs::path out = work / "out" / stored;
+        // A name below folders makes them: one entry more for each.
+        std::string path = stored;
+        for (char& c : path)
+            if (c == '\\') c = '/', ++expected;
+        fs::path out = work / "out" / path;
         if (!fs::is_regular_file(out)) std::abort();
         if (textsize < 0 || fs::file_size(out) != static_cast<std::uintmax_t>(textsize)) std::abort();
         std::string written = Contents(out);
@@ -142,13 +146,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (DecodeStream(bytes, textsize, false, whole) != written || whole != LZHDone) std::abort();
             if (DecodeStream(bytes, textsize, true, withOnes) != written || withOnes != LZHDone) std::abort();
         }
-        expected = 4;
+        expected += 1;
     }
-    // A stored file of the right length, and a packed one of size 0, have
-    // nothing that can be damaged once the header is good.
-    if (FatalSeen && size >= 260 && IsSafeStoredName(stored) &&
+    // A name that fits with the folder is not damaged; a stored file of the
+    // right length, and a packed one of size 0, have nothing that can be
+    // damaged once the header is good.
+    const bool fits = (work / "out").string().size() + 1 + stored.size() <= 255;
+    if (FatalSeen && size >= 260 && IsSafeStoredName(stored) && fits &&
         (isStored ? bytes.size() == 260 + static_cast<std::size_t>(textsize) : textsize == 0))
         std::abort();
+    // A file given up on may leave the folders its name made, empty.
+    if (!succeeded)
+        for (const fs::path& p : all)
+            if (fs::is_directory(p) && p.parent_path() != work && p != work / "out") ++expected;
     if (OutBoxSeen && !PackedFileStopped) std::abort();
     if (all.size() != expected) {
         for (const fs::path& p : all) std::fprintf(stderr, "left: %s\n", p.c_str());

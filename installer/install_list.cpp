@@ -1,6 +1,7 @@
 #include "installer/install_list.h"
 
 #include "gui/message_box.h"
+#include "installer/file_names.h"
 
 #include <limits>
 
@@ -32,7 +33,7 @@ void CloseInstallList(InstallList& list) { CloseFile(list.file); }
 std::int32_t FileSizeInRecords(const std::string& name) {
     FileHandle f;
     if (!TryOpenForRead(f, name)) {
-        MessageBox(100, 100, name, "file not found", BoxOk);
+        MessageBox(100, 100, ShownFileName(name), "file not found", BoxOk);
         return 0;
     }
     std::int64_t records = FileLength(f) / 128;

@@ -201,7 +201,7 @@ TEST_F(MavoPackTest, LongestNamePacksAndUnpacks) {
 }
 
 TEST_F(MavoPackTest, AnOutputThatCannotBeWrittenSaysWhy) {
-    std::string longName = std::string(250, 'n') + ".txt";  // too long with "o\\"
+    std::string longName = std::string(250, 'n') + ".txt";  // too long with "o\\": damaged
     WriteWholeFile(root + "/h.txt", "h");
     WriteWholeFile(root + "/" + longName, "long");
     ASSERT_EQ(Tool("pack h.txt " + longName).code, 0);
@@ -219,8 +219,9 @@ TEST_F(MavoPackTest, AnOutputThatCannotBeWrittenSaysWhy) {
         {"unpack --into ro h.txZ", "mavo-pack: h.txZ: cannot write ro/h.txt: Permission denied\n"},
         {"unpack --into o h.txZ", "mavo-pack: h.txZ: cannot write o/h.txt: Is a directory\n"},
         {"unpack --into o/ " + longName.substr(0, 253) + "Z",
-         "mavo-pack: " + longName.substr(0, 253) + "Z: cannot write o/" + longName +
-             ": File name too long (over 255 bytes with its folder)\n"},
+         "mavo-pack: " + longName.substr(0, 253) +
+             "Z: damaged: the name stored in it cannot be installed as named: over 255 bytes with the destination "
+             "folder\n"},
         {"unpack --into nowhere h.txZ", "mavo-pack: nowhere: no such folder\n"},
         {"pack --sub ro h.txt", "mavo-pack: ro\\h.txZ: cannot create this packed file: Permission denied\n"},
     };

@@ -42,7 +42,7 @@ int ListMain(const std::vector<std::string>& args) {
         bool isStored = false;
         struct stat st;
         if (!IsSafeStoredName(e) || ReadPackedHeader(e, stored, size, &isStored) != PackedHeaderOk || size < 0 ||
-            ::stat(e.c_str(), &st) != 0) {
+            ::stat(DiskPath(e).c_str(), &st) != 0) {
             std::printf("%-24s %s\n", Shown(e).c_str(), "missing or not a packed file");
             failed = true;
             continue;

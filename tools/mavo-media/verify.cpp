@@ -4,6 +4,7 @@
 // as many at once as there are cores.
 #include "codec/checksum_list.h"
 #include "codec/packed_file.h"
+#include "codec/stored_path.h"
 #include "installer/settings.h"
 #include "tools/mavo-media/media_tool.h"
 
@@ -156,8 +157,9 @@ int VerifyMain(const std::vector<std::string>& args) {
     if (!list.problem.empty()) Line("BAD", ListName, list.problem.substr(std::strlen(ListName) + 2));
     else Line("ok", ListName, std::to_string(list.entries.size()) + " packed files");
     for (const std::string& e : list.entries) {
-        if (!IsSafeStoredName(e)) Line("BAD", e, "not a plain file name, in setup.inf");
-        else if (!seenEntries.insert(Lower(e)).second) Line("BAD", e, "listed twice in setup.inf");
+        std::string problem = StoredNameProblem(e, list.utf8);
+        if (!problem.empty()) Line("BAD", e, "not a name in the media folder, in setup.inf (" + problem + ")");
+        else if (!seenEntries.insert(NameKey(e)).second) Line("BAD", e, "listed twice in setup.inf");
         else entries.push_back(e);
     }
 
@@ -171,7 +173,7 @@ int VerifyMain(const std::vector<std::string>& args) {
         haveSums = true;
         Line("ok", ChecksumListName, std::to_string(sums.entries.size()) + " files");
         for (const ChecksumEntry& e : sums.entries)
-            if (seenEntries.count(Lower(e.name)) == 0) Line("BAD", e.name, "in setup.crc but not in setup.inf");
+            if (seenEntries.count(NameKey(e.name)) == 0) Line("BAD", e.name, "in setup.crc but not in setup.inf");
     }
 
     // Every packed file, decoded in the workers.
@@ -207,7 +209,7 @@ int VerifyMain(const std::vector<std::string>& args) {
     };
     int workers = std::max(1, std::min<int>(jobs, static_cast<int>(entries.size())));
     if (!RunWorkers(entries.size(), workers, work, done, [](const std::vector<WorkerSlot*>&) {})) EndByInterrupt();
-    std::map<std::string, std::string> storedBy;  // lower-case stored name -> packed file
+    std::map<std::string, std::string> storedBy;  // stored name as Windows compares it -> packed file
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Result& r = results[i];
         const std::string& e = entries[i];
@@ -216,15 +218,24 @@ int VerifyMain(const std::vector<std::string>& args) {
             continue;
         }
         const std::string& stored = r.check.stored;
-        if (!IsSafeStoredName(stored)) {
-            Line("BAD", e, "stores the name \"" + Shown(stored) + "\", which is not a plain file name");
+        // The installer's own rule, then what it cannot know: bytes beyond
+        // ASCII that the media do not call UTF-8 become whatever the
+        // user's code page makes of them.
+        std::string problem = StoredNameProblem(stored, list.utf8);
+        if (!problem.empty()) {
+            Line("BAD", e, "stores the name \"" + Shown(stored) + "\", which Setup refuses as damaged: " + problem);
             continue;
         }
-        if (IsInstallerName(stored)) {
+        if (!list.utf8 && !IsAsciiName(stored)) {
+            Line("BAD", e, "stores the name \"" + Shown(stored) + "\" beyond ASCII, but line 2 of setup.inf does not say "
+                           "names are UTF-8: Setup would create it under another name");
+            continue;
+        }
+        if (stored.find('\\') == std::string::npos && IsInstallerName(stored)) {
             Line("BAD", e, "installs as \"" + Shown(stored) + "\", a file the installer itself reads or writes");
             continue;
         }
-        auto [it, fresh] = storedBy.emplace(Lower(stored), e);
+        auto [it, fresh] = storedBy.emplace(NameKey(stored), e);
         if (!fresh) {
             Line("BAD", e, "installs as \"" + Shown(stored) + "\", as " + Shown(it->second) + " does");
             continue;
@@ -255,17 +266,30 @@ int VerifyMain(const std::vector<std::string>& args) {
     std::set<std::string> known = {"Setup.exe", ListName, ChecksumListName};
     for (const char* a : RequiredAssets) known.insert(a);
     for (const char* s : SlidePictures) known.insert(s);
-    for (const std::string& e : list.entries) known.insert(e);
-    for (const std::string& name : ListFolder(media)) {
+    std::set<std::string> folders;  // those that hold listed files
+    for (const std::string& e : list.entries) {
+        std::string path = DiskPath(e);
+        known.insert(path);
+        for (std::size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
+            folders.insert(path.substr(0, cut));
+    }
+    std::vector<std::string> todo = ListFolder(media);
+    for (std::size_t t = 0; t < todo.size(); ++t) {
+        const std::string name = todo[t];
         if (known.count(name) != 0) continue;
+        if (folders.count(name) != 0 && !IsFile(media + "/" + name)) {
+            for (const std::string& leaf : ListFolder(media + "/" + name)) todo.push_back(name + "/" + leaf);
+            continue;
+        }
         bool listed = false;
-        for (const std::string& e : list.entries) listed = listed || Lower(e) == Lower(name);
+        for (const std::string& e : list.entries) listed = listed || Lower(DiskPath(e)) == Lower(name);
         if (listed) continue;
         PackedCheck c;
         std::string path = media + "/" + name;
-        if (IsFile(path) && ::chdir(absMedia.c_str()) == 0 && IsSafeStoredName(name) && CheckPackedFile(name, c))
-            Line("BAD", name, "a packed file that setup.inf does not list");
-        else Line("note", name, "not part of the media");
+        if (IsFile(path) && ::chdir(absMedia.c_str()) == 0 && StoredNameProblem(WindowsName(name), false).empty() &&
+            CheckPackedFile(WindowsName(name), c))
+            Line("BAD", WindowsName(name), "a packed file that setup.inf does not list");
+        else Line("note", WindowsName(name), "not part of the media");
     }
 
     CheckOwnFiles(media);

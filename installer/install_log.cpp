@@ -1,7 +1,6 @@
 #include "installer/install_log.h"
 
 #include "codec/checksum_list.h"
-#include "codec/packed_file.h"
 #include "installer/installer_state.h"
 #include "installer/product.h"
 #include "installer/uninstall_entry.h"
@@ -112,7 +111,7 @@ std::string UninstallFolder() {
     std::string base = ShellFolderPath(ShellLocalAppData);
     while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
     // The name becomes a folder: a plain name only ("..", "a\\b" or "con" would name another place).
-    if (base.empty() || !IsSafeStoredName(Product.name)) return std::string();
+    if (base.empty() || !IsPlainName(Product.name)) return std::string();
     return base + "\\" + Product.name;
 }
 

@@ -1,7 +1,7 @@
 #include "installer/install_record.h"
 
 #include "codec/checksum_list.h"
-#include "codec/packed_file.h"
+#include "codec/stored_path.h"
 #include "platform/files.h"
 
 #include <cstdio>
@@ -21,6 +21,10 @@ std::string Hex8(std::uint32_t v) {
     return s;
 }
 
+bool PlainPart(const std::string& part) {
+    return part.find('\\') == std::string::npos && StoredNameProblem(part, false).empty();
+}
+
 bool SplitParts(const std::string& rest, std::vector<std::string>& parts) {
     parts.clear();
     std::size_t at = 0;
@@ -31,7 +35,7 @@ bool SplitParts(const std::string& rest, std::vector<std::string>& parts) {
         at = end + 1;
     }
     for (const std::string& p : parts)
-        if (!IsSafeStoredName(p)) return false;
+        if (!PlainPart(p)) return false;
     return true;
 }
 
@@ -86,6 +90,8 @@ bool GoodProduct(const std::string& name) {
 }
 
 }  // namespace
+
+bool IsPlainName(const std::string& name) { return PlainPart(name); }
 
 bool IsPlainFullPath(const std::string& path) {
     if (!IsDrive(path) || path.size() > MaxRecordedPath) return false;
@@ -177,7 +183,7 @@ bool ParseInstallRecord(const std::string& text, const std::string& product, Ins
             r.links.push_back(f);
         } else if (kind == "own") {
             step = 5;
-            ok = FileLine(rest, f) && IsSafeStoredName(f.path) && !SameNameIgnoringCase(f.path, InstallRecordName);
+            ok = FileLine(rest, f) && IsPlainName(f.path) && !SameNameIgnoringCase(f.path, InstallRecordName);
             r.own.push_back(f);
         } else if (kind == "entry") {
             step = 6;

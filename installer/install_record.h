@@ -36,6 +36,10 @@ bool ParseInstallRecord(const std::string& text, const std::string& product, Ins
 // Whether path names a file below folder ("C:\mavo" holds "C:\mavo\a\b.dat"),
 // each part a plain name, compared as Windows compares names.
 bool IsBelowFolder(const std::string& path, const std::string& folder);
+// One name Windows keeps as written, without a folder: not empty, no "."
+// or "..", no character Windows refuses, no trailing dot or space, no
+// device name.
+bool IsPlainName(const std::string& name);
 // A full path: a drive letter, ":", then "\" and plain names; or the
 // drive alone ("C:").
 bool IsPlainFullPath(const std::string& path);

@@ -210,6 +210,22 @@ TEST_F(UninstallRun, InstallingAgainElsewhereKeepsOneRecordAndOneEntryForBoth) {
     EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 
+TEST_F(UninstallRun, AVietnameseTreeInUtf8NamesGoesWithItsFolders) {
+    const std::string folder = "b\xC3\xA0i h\xE1\xBB\x8D" "c", name = "m\xE1\xBB\x99t.txt";  // bài học, một.txt
+    media::Write(media / "tree.txZ", media::Packed(folder + "\\" + name, lesson));
+    media::Write(media / "setup.inf", "MAVO install list\r\none packed payload file a line, up to [end]; names in "
+                                      "UTF-8\r\nmain.exZ\r\ntree.txZ\r\n[end]\r\n");
+    ASSERT_EQ(Install().code, 0);
+    ASSERT_EQ(media::Read(driveC / "mavo" / folder / name), lesson);
+    const std::string record = Record();
+    EXPECT_NE(record.find("names utf-8\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find(" C:\\mavo\\" + folder + "\\" + name + "\r\n"), std::string::npos) << record;
+    media::Write(driveC / "mavo" / "mine.txt", "added");
+    EXPECT_EQ(Uninstall("", "/S").code, 0);
+    EXPECT_EQ(Files(), std::vector<std::string>{"mavo/mine.txt"});
+    EXPECT_FALSE(fs::exists(driveC / "mavo" / folder));
+}
+
 TEST_F(UninstallRun, AnInstallCutShortIsRemovedAsFarAsItCame) {
     // The second file's stream ends early: the run stops with a run-time error.
     std::string cut = media::Packed("lesson.dat", lesson);

@@ -92,17 +92,26 @@ std::u16string RelativePath(const std::u16string& target, const std::u16string& 
     return rel;
 }
 
-// What the link's ANSI path holds: our paths are Unicode, so every
-// letter beyond ASCII is "?", as Windows writes a letter its code page
-// lacks; readers take the Unicode path.
-std::string AnsiPath(const std::u16string& p) {
+// What the link's ANSI path holds: the target in the code page where the
+// caller has it, else every letter beyond ASCII "?", as Windows writes a
+// letter its code page lacks; Windows itself takes the Unicode path.
+std::string AnsiPath(const std::u16string& p, const std::string& inCodePage) {
+    bool usable = !inCodePage.empty() && inCodePage.size() <= ShellLinkMaxPath;
+    for (char c : inCodePage)
+        if (static_cast<unsigned char>(c) < 0x20) usable = false;
     std::string out;
+    if (usable) {
+        out = inCodePage;
+        for (char& c : out)
+            if (c == '/') c = '\\';
+        return out;
+    }
     for (char16_t c : p) out += c < 0x80 ? static_cast<char>(c) : '?';
     return out;
 }
 
-std::string LinkInfo(const std::u16string& target) {
-    const std::string ansi = AnsiPath(target);
+std::string LinkInfo(const std::u16string& target, const std::string& inCodePage) {
+    const std::string ansi = AnsiPath(target, inCodePage);
     const std::uint32_t volumeAt = LinkInfoHeaderSize;
     const std::uint32_t baseAt = volumeAt + VolumeIdSize;
     const std::uint32_t suffixAt = baseAt + static_cast<std::uint32_t>(ansi.size()) + 1;
@@ -174,7 +183,7 @@ std::string ShellLinkBytes(const ShellLinkFields& link, const std::string& linkP
     Put32(out, 0);
     Put32(out, 0);
 
-    out += LinkInfo(target);
+    out += LinkInfo(target, link.targetInCodePage);
     if (!description.empty()) PutCounted(out, description);
     if (!relative.empty()) PutCounted(out, relative);
     PutCounted(out, workDir);

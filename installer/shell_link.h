@@ -14,6 +14,10 @@ struct ShellLinkFields {
     std::string workDir;      // the start-in folder
     std::string icon;         // "" for the target's own icon
     std::string description;  // UTF-8; the label's tooltip
+    // The target in the system's code page, for readers that take no
+    // Unicode path (Wine's among them); "" where it has none: then every
+    // letter beyond ASCII is "?" there.
+    std::string targetInCodePage;
 };
 
 // The window the target opens with: SW_SHOWNORMAL.

@@ -16,8 +16,42 @@ namespace {
 
 std::vector<std::string> Written;
 
+// A name from the product that stays where it is put: no folder part, no
+// character Windows refuses, not "." or "..", no trailing dot or space,
+// no device name ("con", "lpt1.txt").
+bool PlainFileName(const std::string& name) {
+    if (name.empty() || name.size() > 255) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || std::string("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string::npos) return false;
+    if (name.back() == '.' || name.back() == ' ') return false;
+    std::string stem = name.substr(0, name.find('.'));
+    for (char& c : stem)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (const char* device : {"con", "prn", "aux", "nul"})
+        if (stem == device) return false;
+    if (stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' && stem[3] <= '9')
+        return false;
+    return true;
+}
+
+// A path below the destination folder: plain names between "\".
+bool BelowDestination(const std::string& path) {
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t cut = path.find('\\', start);
+        if (!PlainFileName(path.substr(start, cut == std::string::npos ? std::string::npos : cut - start))) return false;
+        if (cut == std::string::npos) return true;
+        start = cut + 1;
+    }
+}
+
 bool WriteLinkIn(const std::string& folder) {
-    if (folder.empty()) return false;
+    // The product's names come from Setup.exe's resources: one that would
+    // put the link, or point it, outside its folder makes no link.
+    if (folder.empty() || !PlainFileName(Product.shortcutName) || !BelowDestination(Product.shortcutProgram) ||
+        (!Product.shortcutIcon.empty() && !BelowDestination(Product.shortcutIcon)))
+        return false;
     const std::string path = folder + "\\" + ProductLinkName();
     if (!WriteShellLink(path, ProductLink())) return false;
     Written.push_back(path);
@@ -34,6 +68,8 @@ ShellLinkFields ProductLink() {
     if (workDir.size() > 3 && (workDir.back() == '\\' || workDir.back() == '/')) workDir.pop_back();
     ShellLinkFields link;
     link.target = dir + Product.shortcutProgram;
+    std::string inCodePage;
+    if (FileNameInCodePage(link.target, inCodePage)) link.targetInCodePage = inCodePage;
     link.workDir = workDir;
     link.icon = Product.shortcutIcon.empty() ? "" : dir + Product.shortcutIcon;
     link.description = VnTextUtf8(Product.title);

@@ -16,7 +16,9 @@ std::string ProductLinkName();
 
 // The desktop link, in the desktop folder the shell reports, else below
 // USERPROFILE, else windir (+ "\desktop"). A link that cannot be made
-// shows the installer's box saying so and the run goes on.
+// (also one whose product name is not a plain file name, or whose program
+// or icon is not a path below the destination) shows the installer's box
+// saying so and the run goes on.
 void CreateDesktopShortcut();
 // The Start-menu link, in the Programs folder the shell reports, which
 // every Windows profile has. Nothing when the shell names none or the

@@ -77,6 +77,43 @@ TEST_F(ShellLinkTest, OutsideReaderFindsEveryFieldAsWritten) {
     }
 }
 
+// The local path's code-page form, where readers without Unicode (Wine's
+// start among them) find the target: as the caller has it, else "?" for
+// each letter beyond ASCII. Read where the format puts it: LinkInfo right
+// after the 76-byte header, its LocalBasePathOffset 16 bytes in.
+TEST_F(ShellLinkTest, CodePagePathIsTheCallersElseQuestionMarks) {
+    auto ansiPath = [](const std::string& bytes) {
+        const std::size_t info = 0x4C;
+        const auto at = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes.at(k)); };
+        std::size_t base = info + (at(info + 16) | at(info + 17) << 8 | at(info + 18) << 16 | at(info + 19) << 24);
+        return std::string(bytes.c_str() + base);
+    };
+    struct Case {
+        const char* target;
+        const char* inCodePage;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"C:\\mavo\\mavo.exe", "", "C:\\mavo\\mavo.exe"},
+        {"C:\\Café\\mavo.exe", "C:\\Caf\xE9\\mavo.exe", "C:\\Caf\xE9\\mavo.exe"},
+        {"C:/Café/mavo.exe", "C:/Caf\xE9/mavo.exe", "C:\\Caf\xE9\\mavo.exe"},
+        {"C:\\Chương trình\\mavo.exe", "", "C:\\Ch??ng tr?nh\\mavo.exe"},
+        {"C:\\Chương\\mavo.exe", "C:\\a\nb", "C:\\Ch??ng\\mavo.exe"},  // a control byte: not used
+    };
+    for (const Case& c : cases) {
+        ShellLinkFields f{c.target, "C:\\", "", "MAVO", c.inCodePage};
+        std::string bytes = ShellLinkBytes(f, "C:\\MAVO.lnk");
+        ASSERT_FALSE(bytes.empty()) << c.target;
+        EXPECT_EQ(ansiPath(bytes), c.want) << c.target;
+        // The Unicode path, which Windows and lnkinfo take, is the target all the same.
+        WriteWholeFile(dir + "/cp.lnk", bytes);
+        std::string unicode = c.target;
+        for (char& ch : unicode)
+            if (ch == '/') ch = '\\';
+        EXPECT_EQ(lnk::Info(dir + "/cp.lnk")["Local path"], unicode);
+    }
+}
+
 TEST_F(ShellLinkTest, EmptyIconAndDescriptionAreLeftOut) {
     std::string bytes = ShellLinkBytes({"C:\\mavo\\mavo.exe", "C:\\mavo", "", ""}, "C:\\MAVO.lnk");
     ASSERT_FALSE(bytes.empty());

@@ -60,6 +60,43 @@ TEST_F(ShortcutTest, LinkFieldsComeFromTheProduct) {
               "");
 }
 
+// The product's names come from Setup.exe's resources: none of them may
+// put the link elsewhere or point it outside the destination.
+TEST_F(ShortcutTest, ProductNamesThatLeaveTheirFolderMakeNoLink) {
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {"..\\..\\Startup\\MAVO", "mavo.exe", "mavo.ico"}, {"a/b", "mavo.exe", "mavo.ico"},
+        {"con", "mavo.exe", "mavo.ico"},                      {"MAVO ", "mavo.exe", "mavo.ico"},
+        {"", "mavo.exe", "mavo.ico"},                         {"MA:VO", "mavo.exe", "mavo.ico"},
+        {"MAVO", "..\\evil.exe", "mavo.ico"},                 {"MAVO", "C:\\evil.exe", "mavo.ico"},
+        {"MAVO", "bin\\\\mavo.exe", "mavo.ico"},              {"MAVO", "", "mavo.ico"},
+        {"MAVO", "mavo.exe", "..\\x.ico"},                    {"MAVO", "lpt1.exe", "mavo.ico"},
+    };
+    sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
+    fs::create_directories(C("Users/An/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
+    fs::create_directories(C("Users/Startup"));
+    DestDir = "C:\\mavo\\";
+    for (const Case& c : cases) {
+        Product.shortcutName = c.name;
+        Product.shortcutProgram = c.program;
+        Product.shortcutIcon = c.icon;
+        ResetShortcuts();
+        CreateStartMenuShortcut();
+        EXPECT_TRUE(ShortcutsWritten().empty()) << c.name << " " << c.program << " " << c.icon;
+    }
+    for (const std::string& f : Tree(drive)) EXPECT_EQ(f.find(".lnk"), std::string::npos) << f;
+    // The same rules let a program below a folder of the destination through.
+    Product.shortcutName = "MAVO";
+    Product.shortcutProgram = "bin\\mavo.exe";
+    Product.shortcutIcon = "";
+    CreateStartMenuShortcut();
+    EXPECT_EQ(ShortcutsWritten().size(), 1u);
+}
+
 TEST_F(ShortcutTest, InstalledAtADriveRootTheLinkStartsInTheRoot) {
     sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
     DestDir = "D:\\";
@@ -114,10 +151,13 @@ TEST_F(ShortcutTest, StartMenuLinkGoesIntoPrograms) {
     struct Case {
         bool utf8;
         const char* dest;
-        const char* folder;  // as the link names it
+        const char* folder;      // as the link names it
+        const char* inCodePage;  // the target in the stand-in's code page
     };
-    const Case cases[] = {{true, "C:\\Chương trình\\mavo\\", "C:\\Chương trình\\mavo"},
-                          {false, "C:\\Caf\xE9\\", "C:\\Café"}};
+    const Case cases[] = {
+        {true, "C:\\Chương trình\\mavo\\", "C:\\Chương trình\\mavo", "C:\\Ch??ng tr?nh\\mavo\\mavo.exe"},
+        {false, "C:\\Caf\xE9\\", "C:\\Café", "C:\\Caf\xE9\\mavo.exe"},
+        {true, "C:\\Café\\", "C:\\Café", "C:\\Caf\xE9\\mavo.exe"}};
     for (const Case& c : cases) {
         ResetShortcuts();
         FileNamesUtf8 = c.utf8;
@@ -126,6 +166,10 @@ TEST_F(ShortcutTest, StartMenuLinkGoesIntoPrograms) {
         EXPECT_EQ(FileNamesUtf8, c.utf8);
         EXPECT_EQ(lnk::Check(C(programs + "MAVO.lnk").string(), c.folder, "mavo.exe", "mavo.ico", "MAVO version Demo"),
                   "");
+        // The code-page form of the path (for readers without Unicode): the
+        // destination's own bytes where the code page has its letters.
+        const std::string bytes = ReadWholeFile(C(programs + "MAVO.lnk").string());
+        EXPECT_NE(bytes.find(std::string(c.inCodePage) + '\0'), std::string::npos) << c.inCodePage;
         EXPECT_EQ(ShortcutsWritten(),
                   std::vector<std::string>{
                       "C:\\Users\\Nguyễn\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\MAVO.lnk"});

@@ -6,8 +6,8 @@
 #
 # With --pack, also the whole installation with every default answer given
 # by key, Setup.exe started from another folder than its own: the payload
-# in C:\mavo (two packed files and a stored one), userinfo.inp, the desktop
-# and Start-menu links, exit 0.
+# in C:\mavo (two packed files and a stored one), userinfo.inp, the
+# desktop and Start-menu links, exit 0.
 #
 # Usage: setup_run_test.sh --exe SETUP.EXE --source DIR [--pack MAVO-PACK] [--shots DIR]
 set -uo pipefail

@@ -77,6 +77,8 @@ void PlaceOwnFile(const std::string& name) {
 void Begin() {
     Begun = true;
     bool utf8Media = FileNamesUtf8;
+    // Where the list of installed apps shows it: in UTF-8, from the media's names.
+    const std::string location = FileNameUtf8(Destination());
     Utf8Names utf8;
     std::string folder = UninstallFolder();
     // The local application data folder is the shell's to make; a profile
@@ -95,7 +97,7 @@ void Begin() {
     Kept = true;
     CopyOwnProgram(folder + "\\Uninstall.exe");
     for (int i = 0; i < UninstallerPictureCount; ++i) PlaceOwnFile(UninstallerPictures[i]);
-    if (WriteUninstallEntry(Record)) Record.entry = UninstallKey();
+    if (WriteUninstallEntry(Record, location)) Record.entry = UninstallKey();
     WriteRecord();
 }
 

@@ -19,13 +19,9 @@ std::string WebAddress(const std::string& site) {
 
 }  // namespace
 
-bool WriteUninstallEntry(const InstallRecord& record) {
+bool WriteUninstallEntry(const InstallRecord& record, const std::string& location) {
     const std::string key = UninstallKey();
     if (record.product != Product.name || Product.name.find('\\') != std::string::npos) return false;
-    std::string dest = DestDir;
-    for (char& c : dest) c = c == '/' ? '\\' : c;
-    while (dest.size() > 2 && dest.back() == '\\') dest.pop_back();
-    std::string location = FileNameUtf8(dest);
     std::string uninstaller = UninstallFolder() + "\\Uninstall.exe";
     std::string icon = Product.shortcutIcon.empty() ? uninstaller + ",0" : location + "\\" + Product.shortcutIcon;
     bool ok = RegistrySetString(key, "DisplayName", Product.name);

@@ -19,6 +19,7 @@ bool PackedFileStopped = false;
 PackedBoxProc PackedFileBox = PackedBoxOnStderr;
 std::string PackedFailureReason;
 PackedFatalProc PackedFileFatal = RunTimeIOError;
+PackedPlacedProc PackedFilePlaced = nullptr;
 bool PackedFileMayStore = false;
 
 namespace {
@@ -312,6 +313,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     }
     CloseFile(InFile);
     if (!CommitStaged(Out)) OutBox(outName, Out.failText);
+    else if (PackedFilePlaced != nullptr) PackedFilePlaced(outName);
 }
 
 std::int64_t PackedBytesRead() { return InRead; }
@@ -464,6 +466,7 @@ void ResetPackedFiles() {
     PackedFileBox = PackedBoxOnStderr;
     PackedFailureReason.clear();
     PackedFileFatal = RunTimeIOError;
+    PackedFilePlaced = nullptr;
     PackedFileMayStore = false;
     DiscardFile(InFile);
     InFile = FileHandle{};

@@ -7,24 +7,28 @@
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/host_window.h"
+#include "installer/product_load.h"
 
 void InitializeUnits() {
     // 1. The run-time: learn whether the processor has MMX.
     InitRuntime();
     // 2. Existing files are opened for reading only.
     SetReadOnlyOpening();
-    // 3. Input polling's initial state.
+    // 3. The product: Setup.exe's own block, if it has one (a damaged
+    // one ends the program here), and the window's title.
+    LoadProduct();
+    // 4. Input polling's initial state.
     InitEventsUnit();
-    // 4. The keyboard table (a missing keytab.inp ends the program here).
+    // 5. The keyboard table (a missing keytab.inp ends the program here).
     LoadKeyTable();
-    // 5. The button registry.
+    // 6. The button registry.
     ResetTextButtons();
-    // 6. The widget set's stock pictures: the button faces and mini.img.
+    // 7. The widget set's stock pictures: the button faces and mini.img.
     LoadStockPictures();
-    // 7. The engine core: the processor check.
+    // 8. The engine core: the processor check.
     InitEngineCore();
-    // 8. The host window part clears its key table.
+    // 9. The host window part clears its key table.
     InitHostWindowUnit();
-    // 9. The built-in font.
+    // 10. The built-in font.
     InitFontUnit();
 }

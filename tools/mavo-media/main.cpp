@@ -15,7 +15,10 @@
 // holds MEDIA (a lock on the folder).
 #include "codec/checksum_list.h"
 #include "codec/packed_file.h"
+#include "installer/product.h"
 #include "tools/mavo-media/media_tool.h"
+#include "tools/mavo-media/product_file.h"
+#include "tools/mavo-media/setup_resources.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,8 +48,9 @@ using namespace mm;
 namespace {
 
 const char* const Usage =
-    "usage: mavo-media --payload DIR --out MEDIA [--setup FILE] [--assets DIR] [--jobs N]\n"
-    "                  [--sign CERT.pfx [--sign-password-file FILE]]\n"
+    "usage: mavo-media --payload DIR --out MEDIA [--product FILE] [--setup FILE] [--assets DIR]\n"
+    "                  [--jobs N] [--sign CERT.pfx [--sign-password-file FILE]]\n"
+    "       mavo-media preview --product FILE [--assets DIR] [--setup FILE] --out DIR\n"
     "       mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n"
     "       mavo-media list MEDIA\n"
     "Builds install media in MEDIA: Setup.exe, setup.inf, setup.crc (the size\n"
@@ -59,6 +63,9 @@ const char* const Usage =
     "                 and installed under that name\n"
     "  --out MEDIA    the media folder, made if missing; it may hold only an\n"
     "                 earlier media of mavo-media, which the new one replaces\n"
+    "  --product FILE the product file (TOML, docs/product.md): the product's\n"
+    "                 name, texts, defaults, pictures, shortcut and icon, written\n"
+    "                 into Setup.exe; without it Setup.exe is shipped as built\n"
     "  --setup FILE   the Setup.exe to ship (default: " MAVO_DEFAULT_SETUP ")\n"
     "  --assets DIR   the installer's own files (default: " MAVO_DEFAULT_ASSETS ")\n"
     "  --jobs N       pack N files at once (default: one a core)\n"
@@ -70,6 +77,8 @@ const char* const Usage =
     "                 FILE (PEM) for Setup.exe's signature; --require-signature\n"
     "                 makes an unsigned Setup.exe a failure\n"
     "  list MEDIA     each packed file's name, sizes and ratio, and the totals\n"
+    "  preview        a PNG of every page and box of the product's installer in\n"
+    "                 DIR, from throwaway media run in mavo-sim\n"
     "\n"
     "Refuses, before it writes anything, a payload the installer could not\n"
     "install: no files at all, a name that is not a plain Windows file name,\n"
@@ -81,6 +90,9 @@ const char* const Usage =
     "Exit codes: 0 done (verify: all is well); 1 refused, failed or (verify)\n"
     "a problem found; 2 bad arguments; a stop by a signal ends it by that\n"
     "signal, with MEDIA as it was.\n";
+
+// The product the media install: the build's own, or the product file's.
+ProductInfo Shipped;
 
 struct Payload {
     std::string name;    // plain file name in the payload folder
@@ -155,11 +167,11 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
     }
     bool exe = false, icon = false;
     for (const Payload& p : files) {
-        exe = exe || Lower(p.name) == "mavo.exe";
-        icon = icon || Lower(p.name) == "mavo.ico";
+        exe = exe || Lower(p.name) == Lower(Shipped.shortcutProgram);
+        icon = icon || Lower(p.name) == Lower(Shipped.shortcutIcon);
     }
-    if (!exe) Warn("the payload has no mavo.exe, the program the desktop shortcut starts");
-    if (!icon) Warn("the payload has no mavo.ico, the desktop shortcut's icon");
+    if (!exe) Warn("the payload has no " + Shown(Shipped.shortcutProgram) + ", the program the desktop shortcut starts");
+    if (!icon) Warn("the payload has no " + Shown(Shipped.shortcutIcon) + ", the desktop shortcut's icon");
     return files;
 }
 
@@ -347,7 +359,7 @@ void SignSetup(const Signing& s) {
     // file (an empty one for a certificate without a password).
     std::string output;
     int code = RunProgram({s.tool, "sign", "-pkcs12", s.cert, "-readpass",
-                           s.passwordFile.empty() ? "/dev/null" : s.passwordFile, "-h", "sha256", "-n", "MAVO Setup",
+                           s.passwordFile.empty() ? "/dev/null" : s.passwordFile, "-h", "sha256", "-n", Shipped.name + " Setup",
                            "-in", in, "-out", out},
                           false, &output);
     CheckStop();
@@ -503,7 +515,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "verify") return VerifyMain({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "list") return ListMain({args.begin() + 1, args.end()});
-    std::string payload, setup = MAVO_DEFAULT_SETUP, assets = MAVO_DEFAULT_ASSETS;
+    if (!args.empty() && args[0] == "preview") return PreviewMain({args.begin() + 1, args.end()});
+    std::string productFile, payload, setup = MAVO_DEFAULT_SETUP, assets = MAVO_DEFAULT_ASSETS;
     Signing signing;
     bool setupGiven = false;
     int jobs = CoreCount();
@@ -519,6 +532,7 @@ int main(int argc, char** argv) {
         if (a == "--payload") payload = value();
         else if (a == "--out") Media = value();
         else if (a == "--setup") setup = value(), setupGiven = true;
+        else if (a == "--product") productFile = value();
         else if (a == "--assets") assets = value();
         else if (a == "--sign") signing.cert = value();
         else if (a == "--sign-password-file") signing.passwordFile = value();
@@ -547,11 +561,34 @@ int main(int argc, char** argv) {
     ProgressOnTerminal = ::isatty(2) == 1;
 
     // Everything is checked before the first byte is written.
+    ResetProduct();
+    Shipped = Product;
+    ProductFile product;
+    if (!productFile.empty()) {
+        std::vector<std::string> problems;
+        if (!LoadProductFile(productFile, assets, product, problems)) {
+            for (const std::string& m : problems) std::fprintf(stderr, "mavo-media: %s\n", m.c_str());
+            Die("refused: nothing was written");
+        }
+        Shipped = product.product;
+    }
     std::vector<Payload> files = CheckPayload(payload);
     for (const char* name : RequiredAssets)
         if (!IsFile(assets + "/" + name)) Die("the installer's own file " + assets + "/" + name + " is missing");
     bool haveSetup = !setup.empty() && IsFile(setup);
     if (setupGiven && !haveSetup) Die(setup + ": no such file");
+    // The product goes into Setup.exe's resources: made here, in memory,
+    // so that a program that cannot take it is refused before any write.
+    std::string setupBytes;
+    if (haveSetup && !productFile.empty()) {
+        std::string built, why;
+        if (!ReadAll(setup, built)) Die("cannot read " + setup + ": " + std::strerror(errno));
+        if (!EditSetupBytes(built, SetupEdits{&product.product, product.icon, ""}, setupBytes, why))
+            Die(setup + ": cannot take the product: " + why + "; refused: nothing was written");
+    } else if (!productFile.empty()) {
+        Die("--product needs a Setup.exe (" + (setup.empty() ? std::string("none given") : setup + " is missing: build the win32 preset") +
+            "): the product goes into its resources");
+    }
     CheckSigning(signing, haveSetup);
     struct stat st;
     if (::stat(payload.c_str(), &st) == 0) {
@@ -574,7 +611,8 @@ int main(int argc, char** argv) {
         fresh.push_back(name);
     }
     if (haveSetup) {
-        CopyInto(setup, "Setup.exe");
+        if (setupBytes.empty()) CopyInto(setup, "Setup.exe");
+        else WriteNew("Setup.exe", setupBytes);
         fresh.push_back("Setup.exe");
         SignSetup(signing);
     } else {

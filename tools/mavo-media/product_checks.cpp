@@ -272,8 +272,8 @@ void CheckProductValues(const std::string& path, const std::string& assets, cons
     ProductInfo& p = out.product;
     CheckWindowsText(c, "product.name", p.name, true);
     CheckVersion(c, p.version);
-    CheckWindowsText(c, "product.publisher", p.publisher, false);
-    CheckWindowsText(c, "product.copyright", p.copyright, false);
+    CheckWindowsText(c, "product.publisher", p.publisher, true);
+    CheckWindowsText(c, "product.copyright", p.copyright, true);
     CheckContact(c, "product.website", limits::WebsiteBytes, "Website: ", p.website);
     CheckContact(c, "product.email", limits::EmailBytes, "Email: ", p.email);
     CheckTitle(c, p.title);

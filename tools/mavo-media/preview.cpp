@@ -68,15 +68,16 @@ Script ToDetails(bool shots) {
     return s;
 }
 
-Script WholeRun() {
+Script WholeRun(std::size_t slides) {
     Script s = ToDetails(true);
     s.push_back("shot user-details");
     s.insert(s.end(), {"key Enter", "key Enter", "key Enter"});
     Add(s, Box(" Create a shortcut", "shortcut-question"));
     s.push_back("key Enter");
-    // A picture stays ten seconds; the last comes with the last files.
-    s.insert(s.end(), {"await page CopyFilesPage", "wait 2000", "shot copy-files-1", "wait 10000", "shot copy-files-2",
-                       "wait 10000", "shot copy-files-3"});
+    // A picture stays ten seconds; the last comes with the last files,
+    // under the success box.
+    s.insert(s.end(), {"await page CopyFilesPage", "wait 2000", "shot copy-files-1"});
+    for (std::size_t i = 2; i < slides; ++i) s.insert(s.end(), {"wait 10000", "shot copy-files-" + std::to_string(i)});
     Add(s, Box("Installation successful", "installation-successful"));
     s.push_back("key Enter");
     return s;
@@ -279,7 +280,7 @@ int PreviewMain(const std::vector<std::string>& args) {
     MakeFolder(whole + "/Users");
     MakeFolder(whole + "/Users/preview");
     MakeFolder(whole + "/Users/preview/desktop");
-    RunSim(sim, "whole", WholeRun(), media, whole, {"USERPROFILE=C:\\Users\\preview"});
+    RunSim(sim, "whole", WholeRun(product.product.slides.size()), media, whole, {"USERPROFILE=C:\\Users\\preview"});
     RunSim(sim, "cancel", CancelRun(), media, Work + "/drive-cancel", {});
     std::string folder = Work + "/drive-folder";
     MakeFolder(folder);
@@ -297,7 +298,7 @@ int PreviewMain(const std::vector<std::string>& args) {
     RunSim(sim, "missing", MissingRun(), missing, Work + "/drive-missing", {});
 
     MakeFolder(out);
-    std::printf("mavo-media: the pages and boxes of %s, in %s:\n", Shown(product.product.name).c_str(), out.c_str());
+    std::printf("mavo-media: the pages and boxes of %s, in %s:\n", product.product.name.c_str(), out.c_str());
     int kept = 0;
     for (const char* run : {"whole", "cancel", "folder", "missing"}) kept += KeepShots(run, out);
     RemoveTree(Work);

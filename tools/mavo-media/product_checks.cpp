@@ -63,7 +63,7 @@ std::string WindowsNameProblem(const std::string& name) {
     for (char ch : name) {
         auto u = static_cast<unsigned char>(ch);
         if (u < 0x20 || std::strchr("<>:\"/\\|?*", ch) != nullptr)
-            return std::string("\"") + mm::Shown(std::string(1, ch)) + "\" cannot be in a Windows name";
+            return "\"" + (u < 0x20 ? mm::Shown(std::string(1, ch)) : std::string(1, ch)) + "\" cannot be in a Windows name";
     }
     if (name.back() == '.' || name.back() == ' ') return "Windows drops a name's trailing dot or space";
     std::string base = mm::Lower(name.substr(0, name.find('.')));

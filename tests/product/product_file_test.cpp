@@ -73,11 +73,11 @@ TEST(ProductFile, TheDemoProductsFileSetsEveryKey) {
     std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ifstream demo(std::string(MAVO_SOURCE_DIR) + "/demo-product/product.toml");
     std::string toml((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
-    // The keys of the documentation's table: "| `table.key` |".
+    // The keys of the documentation's table, each row's first cell: "| `table.key` |".
     int keys = 0;
-    for (std::size_t at = doc.find("| `"); at != std::string::npos; at = doc.find("| `", at + 1)) {
-        std::size_t end = doc.find('`', at + 3);
-        std::string key = doc.substr(at + 3, end - at - 3);
+    for (std::size_t at = doc.find("\n| `"); at != std::string::npos; at = doc.find("\n| `", at + 1)) {
+        std::size_t end = doc.find('`', at + 4);
+        std::string key = doc.substr(at + 4, end - at - 4);
         std::size_t dot = key.find('.');
         if (dot == std::string::npos) continue;
         ++keys;
@@ -89,6 +89,8 @@ TEST(ProductFile, TheDemoProductsFileSetsEveryKey) {
         EXPECT_TRUE(k != std::string::npos && k < next) << key << " is not set in demo-product/product.toml";
     }
     EXPECT_GT(keys, 0) << "docs/product.md has no table of keys";
+    // The example in the documentation is the file itself.
+    EXPECT_NE(doc.find("```toml\n" + toml + "```"), std::string::npos) << "docs/product.md does not show demo-product/product.toml as it is";
 }
 
 TEST(ProductFile, TextsPeopleWriteBecomeTheFontsBytes) {

@@ -162,6 +162,8 @@ bool ByteValue(Reader& r, Args& a) {
 
 // A screenshot's name becomes a file in the runner's folder of shots: a
 // folder, a drive or a control byte in it could put the file elsewhere.
+constexpr std::size_t MaxShotName = 255 - 4;
+
 bool PlainName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char ch : name) {
@@ -176,6 +178,10 @@ bool OneName(Reader& r, Args& a) {
     if (!r.NoMore("shot takes one name")) return false;
     if (!PlainName(a.text))
         return r.Fail("shot takes a plain name, without a folder, a drive or '..' (not " + Quoted(a.text) + ")");
+    // With ".png" it must still be a name the folder can hold.
+    if (a.text.size() > MaxShotName)
+        return r.Fail("shot takes a name of at most " + std::to_string(MaxShotName) + " bytes (not " +
+                      std::to_string(a.text.size()) + ")");
     return true;
 }
 

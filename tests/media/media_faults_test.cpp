@@ -384,3 +384,139 @@ TEST(MavoMediaProgress, APercentageOnATerminalOnlyAndOneSummaryAlways) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names beside a folder that a run of mavo-media into it may leave.
+std::vector<std::string> LeftBeside(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const std::string& n : Names(dir))
+        if (n.find(".mavo-media-") != std::string::npos) out.push_back(n);
+    return out;
+}
+
+bool NothingLeftBesideWithin(const std::string& dir, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!LeftBeside(dir).empty()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+// Killed outright at moments spread over a 3000-file build, its last
+// steps included, the run leaves --out the earlier media or the new, whole:
+// never a mix, and nothing of its own beside it once its guard is done.
+TEST(MavoMediaCommit, AKillAtAnyMomentLeavesTheEarlierOrTheNewMediaWhole) {
+    std::string dir = FreshFolder("media-commit");
+    ::mkdir((dir + "/old").c_str(), 0777);
+    ::mkdir((dir + "/new").c_str(), 0777);
+    for (int i = 0; i < 3000; ++i) {
+        WriteWholeFile(dir + "/old/old" + std::to_string(i) + ".dat", Text(i, 40));
+        WriteWholeFile(dir + "/new/new" + std::to_string(i) + ".dat", Text(i + 5000, 40));
+    }
+    const std::string out = dir + "/out/media";
+    ::mkdir((dir + "/out").c_str(), 0777);
+    ASSERT_EQ(Media("--payload " + dir + "/new --out " + dir + "/ref").code, 0);
+    const std::string newList = ReadWholeFile(dir + "/ref/setup.inf");
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Media("--payload " + dir + "/old --out " + out).code, 0);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    const std::string oldList = ReadWholeFile(out + "/setup.inf");
+    int sawOld = 0, sawNew = 0;
+    for (int k = 1; k <= 10; ++k) {
+        SCOPED_TRACE("killed at " + std::to_string(k * 10) + "% of a run");
+        // Each run replaces what is there now.
+        bool nowOld = ReadWholeFile(out + "/setup.inf") == oldList;
+        Running run({"--payload", dir + (nowOld ? "/new" : "/old"), "--out", out});
+        std::this_thread::sleep_for(whole * k / 10);
+        ::kill(run.pid, SIGKILL);
+        run.Wait();
+        EXPECT_TRUE(NothingLeftBesideWithin(dir + "/out", 10));
+        std::string list = ReadWholeFile(out + "/setup.inf");
+        ASSERT_TRUE(list == oldList || list == newList) << list.substr(0, 200);
+        (list == oldList ? sawOld : sawNew)++;
+        // Every file the list names is there and right (these media carry
+        // no installer, which verify also says).
+        ToolRun v = Media("verify " + out);
+        std::istringstream lines(v.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("BAD", 0) == 0) {
+                EXPECT_NE(line.find("Setup.exe"), std::string::npos) << line;
+            }
+    }
+    EXPECT_GT(sawOld + sawNew, 0);
+}
+
+// Only media of ours are replaced: a folder that holds another product's
+// Setup.exe, setup.inf and vn.bin, or our list without our checksum list,
+// is refused and kept as it is.
+TEST(MavoMediaOut, AnotherProductsMediaAreRefusedAndKept) {
+    struct Case {
+        const char* what;
+        const char* list;  // setup.inf; null: none
+        const char* sums;  // setup.crc; null: none
+    };
+    const Case cases[] = {
+        {"another's list", "OTHER SETUP\r\nfiles\r\n[end]\r\n", nullptr},
+        {"another's list and checksums", "OTHER SETUP\r\nfiles\r\n[end]\r\n", "crc list\r\n"},
+        {"our list without our checksums", "MAVO install list\r\nx\r\n[end]\r\n", nullptr},
+        {"our list, another's checksums", "MAVO install list\r\nx\r\n[end]\r\n", "SUMS 1\r\n"},
+        {"no list at all", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = FreshFolder("media-foreign");
+        MakePayload(dir + "/payload", 1, 100, 3);
+        ::mkdir((dir + "/media").c_str(), 0777);
+        WriteWholeFile(dir + "/media/Setup.exe", "MZ another product's installer");
+        WriteWholeFile(dir + "/media/vn.bin", std::string(4096, 'x'));
+        if (c.list) WriteWholeFile(dir + "/media/setup.inf", c.list);
+        if (c.sums) WriteWholeFile(dir + "/media/setup.crc", c.sums);
+        auto before = Snapshot(dir + "/media");
+        ToolRun r = Media("--payload " + dir + "/payload --out " + dir + "/media");
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find("is not media of ours"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("\"Setup.exe\""), std::string::npos) << r.output;
+        EXPECT_TRUE(Same(Snapshot(dir + "/media"), before));
+    }
+}
+
+// What a killed run left beside --out is removed by the next run without
+// following a link in it: the files a link points at stay.
+TEST(MavoMediaOut, AStaleStageIsRemovedWithoutFollowingItsLinks) {
+    std::string dir = FreshFolder("media-stale");
+    MakePayload(dir + "/payload", 1, 100, 3);
+    ::mkdir((dir + "/victim").c_str(), 0777);
+    WriteWholeFile(dir + "/victim/precious.txt", "keep me");
+    const std::string stale = dir + "/.media.mavo-media-new.999999999";
+    ::mkdir(stale.c_str(), 0777);
+    ::mkdir((stale + "/sub").c_str(), 0777);
+    ASSERT_EQ(::symlink((dir + "/victim").c_str(), (stale + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/victim").c_str(), (stale + "/sub/link").c_str()), 0);
+    WriteWholeFile(stale + "/sub/half.daZ", "left by a killed run");
+    ToolRun r = Media("--payload " + dir + "/payload --out " + dir + "/media");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(::access(stale.c_str(), F_OK), 0);
+    EXPECT_EQ(ReadWholeFile(dir + "/victim/precious.txt"), "keep me");
+}
+
+// A payload file changed while the run packs makes it fail, naming the
+// file, with the earlier media kept.
+TEST(MavoMediaPayload, AFileChangedWhileTheRunPacksFailsTheRun) {
+    std::string dir = FreshFolder("media-changed");
+    MakePayload(dir + "/payload", 4, 3000000, 11);
+    ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/media").code, 0);
+    auto before = Snapshot(dir + "/media");
+    Running run({"--jobs", "1", "--payload", dir + "/payload", "--out", dir + "/media"});
+    ASSERT_TRUE(run.WaitFor("packing")) << run.output;
+    // The last file in name order is packed last: change it early.
+    std::ofstream(dir + "/payload/part3.dat", std::ios::app) << "more";
+    int status = run.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << run.output;
+    EXPECT_NE(run.output.find("part3.dat"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("changed while the run packed"), std::string::npos) << run.output;
+    EXPECT_TRUE(Same(Snapshot(dir + "/media"), before));
+}

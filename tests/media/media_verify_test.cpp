@@ -238,4 +238,19 @@ TEST_F(Signing, AWrongPasswordSignsNothingAndChangesNothing) {
     EXPECT_EQ(ReadWholeFile(dir + "/media/Setup.exe"), before);
 }
 
+// A certificate without a password signs with no password file and with an
+// empty one alike.
+TEST_F(Signing, ACertificateWithoutAPasswordSigns) {
+    ToolRun r = Shell("cd '" + dir + "' && openssl pkcs12 -export -out open.pfx -inkey key.pem -in cert.pem -passout pass: "
+                      "&& : > empty.txt");
+    ASSERT_EQ(r.code, 0) << r.output;
+    for (const std::string& extra : {std::string(), " --sign-password-file " + dir + "/empty.txt"}) {
+        SCOPED_TRACE(extra.empty() ? "no password file" : "an empty password file");
+        ToolRun b = Build("media", "--sign " + dir + "/open.pfx" + extra);
+        ASSERT_EQ(b.code, 0) << b.output;
+        ToolRun v = Media("verify " + dir + "/media --ca " + dir + "/cert.pem --require-signature");
+        EXPECT_NE(v.output.find("ok   Setup.exe: signature valid\n"), std::string::npos) << v.output;
+    }
+}
+
 }  // namespace

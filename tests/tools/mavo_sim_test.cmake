@@ -126,3 +126,67 @@ run(EXIT 64 NOOUT ERR "--env takes NAME=VALUE \\(not HOME\\)" ARGS --env HOME)
 run(EXIT 64 NOOUT ERR "--drive takes L=DIR" ARGS --drive 1=x)
 run(EXIT 64 NOOUT ERR "unknown argument '--fast'" ARGS --fast)
 run(EXIT 64 NOOUT ERR "--script needs a value" ARGS --script)
+
+# A shot name the folder cannot hold is refused before the run, not
+# skipped; 251 bytes and ".png" still fit.
+string(REPEAT "s" 300 longshot)
+file(WRITE ${WORK}/longshot.script "shot ${longshot}\n")
+run(EXIT 64 NOOUT ERR "script line 1: shot takes a name of at most 251 bytes \\(not 300\\)"
+    ARGS --script ${WORK}/longshot.script)
+string(REPEAT "s" 251 fitshot)
+file(WRITE ${WORK}/fitshot.script "wait 10\nshot ${fitshot}\n")
+run(EXIT 0 ARGS --cwd ${WORK}/media --shots ${WORK}/fitshots --script ${WORK}/fitshot.script --quiet)
+if(NOT EXISTS ${WORK}/fitshots/${fitshot}.png)
+  message(FATAL_ERROR "the 251-byte shot was not written")
+endif()
+
+# Shots replace links of their names and never write through them.
+file(REMOVE_RECURSE ${WORK}/linkshots)
+file(MAKE_DIRECTORY ${WORK}/linkshots)
+file(WRITE ${WORK}/victim-a "keep")
+file(WRITE ${WORK}/victim-b "keep")
+file(CREATE_LINK ${WORK}/victim-a ${WORK}/linkshots/one.png SYMBOLIC)
+file(CREATE_LINK ${WORK}/victim-b ${WORK}/linkshots/final.png SYMBOLIC)
+file(WRITE ${WORK}/one.script "wait 10\nshot one\n")
+run(EXIT 0 ARGS --cwd ${WORK}/media --shots ${WORK}/linkshots --script ${WORK}/one.script --quiet)
+foreach(v victim-a victim-b)
+  file(READ ${WORK}/${v} kept)
+  if(NOT kept STREQUAL "keep")
+    message(FATAL_ERROR "a shot was written through a link into ${v}")
+  endif()
+endforeach()
+foreach(s one final)
+  if(IS_SYMLINK ${WORK}/linkshots/${s}.png OR NOT EXISTS ${WORK}/linkshots/${s}.png)
+    message(FATAL_ERROR "${s}.png is not a new file in place of the link")
+  endif()
+endforeach()
+
+# The run ends with the tool, even when the tool is killed outright. The
+# tool and its run are held still between looks, and the run stays still
+# when the tool is killed: only the signal the tool's end sends it can end
+# it then.
+# Typing into the user details page keeps it busy for about a second.
+string(REPEAT "ab" 1500 typed)
+file(WRITE ${WORK}/hold.script "wait 10\nkey Enter\nawait page WelcomePage\nkey Enter\nawait page LicencePage\n"
+     "key Enter\nawait page UserDetailsPage\ntype ${typed}\n")
+execute_process(COMMAND bash -c [=[
+  setsid "$1" --cwd "$2" --shots "$3" --script "$4" --stall 600000 --quiet >/dev/null 2>&1 &
+  tool=$!
+  run=
+  for _ in $(seq 5000); do
+    kill -STOP -- -$tool 2>/dev/null || { kill -0 $tool 2>/dev/null || break; continue; }
+    run=$(ps -o pid= --ppid $tool | tr -d ' ')
+    # Caught once it has run a while, well past its first steps.
+    [ -n "$run" ] && [ "$(awk '{print $14 + $15}' /proc/$run/stat 2>/dev/null || echo 0)" -ge 5 ] && break
+    run=
+    kill -CONT -- -$tool
+  done
+  [ -n "$run" ] || { echo "no run started"; exit 1; }
+  kill -9 $tool
+  # Gone, or dead and not yet reaped by whoever adopted it.
+  for _ in $(seq 100); do case $(ps -o stat= -p $run) in ""|Z*) exit 0;; esac; sleep 0.02; done
+  kill -9 $run; echo "the run $run outlived the tool"; exit 1
+]=] _ ${SIM} ${WORK}/media ${WORK}/shots ${WORK}/hold.script RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "after a SIGKILL of mavo-sim: ${out}")
+endif()

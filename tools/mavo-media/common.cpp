@@ -101,21 +101,54 @@ bool ReadAll(const std::string& path, std::string& bytes) {
     return n == 0;
 }
 
-void RemoveTree(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* d = ::opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (dirent* e = ::readdir(d))
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-            ::closedir(d);
-            for (const std::string& n : names) RemoveTree(path + "/" + n);
-        }
-        ::rmdir(path.c_str());
-    } else {
-        ::unlink(path.c_str());
+namespace {
+
+// Everything below the open folder dirFd, each entry removed relative to
+// the folder that holds it: a link is removed as a link, a folder is
+// entered only when it opens as a folder without following a link, so a
+// link swapped in meanwhile takes nothing of its target with it.
+void RemoveBelow(int dirFd) {
+    int readFd = ::dup(dirFd);
+    if (readFd < 0) return;
+    DIR* d = ::fdopendir(readFd);
+    if (d == nullptr) {
+        ::close(readFd);
+        return;
     }
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& n : names) {
+        if (::unlinkat(dirFd, n.c_str(), 0) == 0 || errno == ENOENT) continue;
+        int sub = ::openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) {
+            ::unlinkat(dirFd, n.c_str(), 0);
+            continue;
+        }
+        RemoveBelow(sub);
+        ::close(sub);
+        ::unlinkat(dirFd, n.c_str(), AT_REMOVEDIR);
+    }
+}
+
+}  // namespace
+
+void RemoveTree(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return;
+    if (::unlinkat(parentFd, leaf.c_str(), 0) != 0 && errno != ENOENT) {
+        int dir = ::openat(parentFd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir >= 0) {
+            RemoveBelow(dir);
+            ::close(dir);
+            ::unlinkat(parentFd, leaf.c_str(), AT_REMOVEDIR);
+        }
+    }
+    ::close(parentFd);
 }
 
 InstallEntries ReadInstallEntries(const std::string& media) {

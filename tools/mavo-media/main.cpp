@@ -9,10 +9,11 @@
 // the list is in name order, so the media are the same whatever the number
 // of processes.
 //
-// The new media are made in a fresh folder inside MEDIA and moved into
-// place only when complete, with interrupts held off for the few renames:
-// a run that fails or is stopped leaves MEDIA as it was. One run at a time
-// holds MEDIA (a lock on the folder).
+// The new media are made in a fresh folder beside MEDIA and exchanged with
+// it in one step only when complete (renameat2 RENAME_EXCHANGE), with
+// interrupts held off meanwhile: MEDIA is always the earlier media or the
+// new, whole, however the run ends. One run at a time holds MEDIA (a lock
+// on the folder).
 #include "codec/checksum_list.h"
 #include "codec/packed_file.h"
 #include "installer/product.h"
@@ -98,6 +99,7 @@ struct Payload {
     std::string name;    // plain file name in the payload folder
     std::string packed;  // its packed name in the media
     std::int64_t size = 0;
+    timespec modified{};  // as found before packing; a change after that fails the run
     std::int64_t packedSize = 0;
     std::uint32_t crc = 0;
 };
@@ -141,7 +143,7 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
             problems.push_back(shown + ": 2 GiB or more, more than a packed file's size field holds");
             continue;
         }
-        Payload p{name, PackedName(name, ""), st.st_size};
+        Payload p{name, PackedName(name, ""), st.st_size, st.st_mtim};
         if (Lower(p.packed) == Lower(name)) {
             problems.push_back(shown + ": its extension ends in Z, so its packed name would be its own name");
             continue;
@@ -177,11 +179,17 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
 
 // --- The media folder: its lock, what is in it, the new media beside it.
 
+// Earlier runs made their new media inside MEDIA; now they are made beside
+// it, ".NAME.mavo-media-new.PID", and exchanged with it in one step.
 const char* const StagePrefix = ".mavo-media-new.";
+const char* const ProbePrefix = ".mavo-media-probe.";
 
-std::string Media;          // --out
+std::string Media;          // --out, made absolute
+std::string MediaArg;       // --out as given, for the messages
 bool MadeMedia = false;     // this run made the folder
-std::string Stage;          // the new media, inside Media
+std::string Stage;          // the new media, beside Media; after the exchange, the earlier ones
+std::string Parent;         // the folder that holds Media
+std::string Base;           // Media's own name in it
 int GuardPipe = -1;
 int LockFd = -1;            // holds the lock on Media
 
@@ -215,7 +223,8 @@ std::vector<std::string> EarlierMedia(const std::string& assets) {
     if (earlier.ours)
         for (const std::string& e : earlier.entries) known.insert(e);
     std::vector<std::string> ours, strays;
-    for (const std::string& name : ListFolder(Media)) {
+    std::vector<std::string> present = ListFolder(Media);
+    for (const std::string& name : present) {
         std::string path = Media + "/" + name;
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) continue;
@@ -230,13 +239,65 @@ std::vector<std::string> EarlierMedia(const std::string& assets) {
         else if (known.count(name) == 0) strays.push_back("\"" + Shown(name) + "\"");
         else ours.push_back(name);
     }
-    if (!strays.empty()) {
+    // Media of ours carry both our install list and our checksum list; a
+    // folder with anything else in it is another's, even if its files have
+    // the names of ours.
+    std::string notOurs;
+    if (!ours.empty() || !strays.empty()) {
+        std::string crc;
+        bool sumsOurs = ReadAll(Media + "/" + ChecksumListName, crc) &&
+                        (crc.rfind("MAVO checksums 1\r\n", 0) == 0 || crc.rfind("MAVO checksums 2\r\n", 0) == 0);
+        if (!earlier.ours) notOurs = std::string(ListName) + " is missing or not ours";
+        else if (!sumsOurs) notOurs = std::string(ChecksumListName) + " is missing or not ours";
+    }
+    if (!strays.empty() || !notOurs.empty()) {
         std::string list;
         for (const std::string& s : strays) list += (list.empty() ? "" : ", ") + s;
-        Refuse(Media + " holds what is not part of an earlier media: " + list +
-               "; refused: nothing was written (remove them, or choose another --out)");
+        std::string mine;
+        for (const std::string& s : ours) mine += (mine.empty() ? "" : ", ") + ("\"" + Shown(s) + "\"");
+        Refuse(Media + (strays.empty() ? std::string() : " holds what is not part of an earlier media: " + list + ";") +
+               (notOurs.empty() ? std::string()
+                                 : " is not media of ours (" + notOurs + ")" +
+                                       (mine.empty() ? std::string() : ", so its " + mine + " are not ours to replace") + ";") +
+               " refused: nothing was written (remove them, or choose another --out)");
     }
     return ours;
+}
+
+// Folders beside MEDIA that runs killed outright left behind: nobody holds
+// them, since their run is gone.
+void RemoveStaleStages() {
+    std::string prefix = "." + Base + StagePrefix;
+    for (const std::string& name : ListFolder(Parent)) {
+        if (name.rfind(prefix, 0) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (end == name.c_str() + prefix.size() || *end != '\0' || pid <= 0) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+        RemoveTree(Parent + "/" + name);
+    }
+}
+
+// Refuses, before anything is written, a file system that cannot exchange
+// two folders in one step: replacing the media file by file could leave
+// them half old, half new.
+void CheckExchange() {
+    std::string a = Parent + "/." + Base + ProbePrefix + std::to_string(::getpid());
+    std::string b = a + "b";
+    ::rmdir(a.c_str());
+    ::rmdir(b.c_str());
+    if (::mkdir(a.c_str(), 0700) != 0 || ::mkdir(b.c_str(), 0700) != 0) {
+        std::string why = std::strerror(errno);
+        ::rmdir(a.c_str());
+        Refuse("cannot write beside " + Media + " in " + Parent + ": " + why);
+    }
+    int rc = ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    int err = errno;
+    ::rmdir(a.c_str());
+    ::rmdir(b.c_str());
+    if (rc != 0)
+        Refuse("the file system of " + Media + " cannot exchange two folders in one step (" + std::strerror(err) +
+               "); refused rather than replacing the media file by file: nothing was written");
 }
 
 // The new media's folder goes, and MEDIA too if this run made it and it
@@ -297,7 +358,7 @@ void EndGuard() {
     EndGuard();
     std::fflush(stdout);
     std::fprintf(stderr, "mavo-media: stopped by signal %d; %s is as it was\n", static_cast<int>(Interrupted),
-                 Media.c_str());
+                 MediaArg.c_str());
     EndByInterrupt();
 }
 
@@ -356,12 +417,18 @@ void SignSetup(const Signing& s) {
     if (s.cert.empty()) return;
     std::string in = Stage + "/Setup.exe", out = Stage + "/.signed.exe";
     // The password never on a command line: osslsigncode reads it from the
-    // file (an empty one for a certificate without a password).
+    // file. A certificate without a password takes no -readpass at all
+    // (osslsigncode refuses an empty one), so no file and an empty file
+    // both mean the empty password.
+    std::vector<std::string> argv = {s.tool, "sign", "-pkcs12", s.cert};
+    std::string password;
+    if (!s.passwordFile.empty() && !ReadAll(s.passwordFile, password))
+        Fail(s.passwordFile + ": cannot read the password file");
+    if (!password.empty()) argv.insert(argv.end(), {"-readpass", s.passwordFile});
+    argv.insert(argv.end(), {"-h", "sha256", "-n", Shipped.name + " Setup", "-in", in, "-out", out});
+    password.assign(password.size(), '\0');
     std::string output;
-    int code = RunProgram({s.tool, "sign", "-pkcs12", s.cert, "-readpass",
-                           s.passwordFile.empty() ? "/dev/null" : s.passwordFile, "-h", "sha256", "-n", Shipped.name + " Setup",
-                           "-in", in, "-out", out},
-                          false, &output);
+    int code = RunProgram(argv, false, &output);
     CheckStop();
     if (code != 0 || !IsFile(out)) {
         std::fprintf(stderr, "%s", output.c_str());
@@ -453,6 +520,14 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
             if (failure.empty()) failure = p.name;
             return;
         }
+        if (slot.size != p.size) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "mavo-media: packing \"%s\" failed: it changed while the run packed (%lld bytes, "
+                         "then %lld)\n", Shown(p.name).c_str(), static_cast<long long>(p.size),
+                         static_cast<long long>(slot.size));
+            if (failure.empty()) failure = p.name;
+            return;
+        }
         p.crc = slot.crc;
         p.packedSize = slot.packedSize;
         bytesDone += p.size;
@@ -485,24 +560,28 @@ std::string InstallListText(const std::vector<Payload>& files) {
     return text + "[end]\r\n";
 }
 
-// Moves the new media into place. Interrupts wait meanwhile: they come
-// after, when the media are whole.
-void Commit(const std::vector<std::string>& fresh, const std::vector<std::string>& earlier) {
+// Every payload file as it was found before packing, or the run fails,
+// naming what changed: the media must hold what the list says.
+void CheckPayloadUnchanged(const std::vector<Payload>& files, const std::string& payload) {
+    for (const Payload& p : files) {
+        struct stat st;
+        if (::stat((payload + "/" + p.name).c_str(), &st) != 0)
+            Fail("payload \"" + Shown(p.name) + "\" went while the run packed: " + std::strerror(errno));
+        if (st.st_size != p.size || st.st_mtim.tv_sec != p.modified.tv_sec || st.st_mtim.tv_nsec != p.modified.tv_nsec)
+            Fail("payload \"" + Shown(p.name) + "\" changed while the run packed; nothing was changed in " + Media);
+    }
+}
+
+// Exchanges the new media with MEDIA in one step, so that MEDIA is always
+// the earlier media or the new, whole; then the earlier ones, now in the
+// new media's place, go. Interrupts wait meanwhile.
+void Commit() {
     BlockInterrupts();
-    std::set<std::string> now(fresh.begin(), fresh.end());
-    // The install list last: until it is there, nothing names the new files.
-    std::vector<std::string> order;
-    for (const std::string& n : fresh)
-        if (n != ListName) order.push_back(n);
-    order.push_back(ListName);
-    for (const std::string& n : order)
-        if (::rename((Stage + "/" + n).c_str(), (Media + "/" + n).c_str()) != 0) {
-            std::string why = std::strerror(errno);
-            UnblockInterrupts();
-            Fail("cannot move " + n + " into " + Media + ": " + why);
-        }
-    for (const std::string& n : earlier)
-        if (now.count(n) == 0) ::unlink((Media + "/" + n).c_str());
+    if (::renameat2(AT_FDCWD, Stage.c_str(), AT_FDCWD, Media.c_str(), RENAME_EXCHANGE) != 0) {
+        std::string why = std::strerror(errno);
+        UnblockInterrupts();
+        Fail("cannot put the new media in place of " + Media + ": " + why);
+    }
     MadeMedia = false;
     RemoveStage();
     EndGuard();
@@ -596,24 +675,30 @@ int main(int argc, char** argv) {
         if (::stat(Media.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
             Die("the media folder must not be the payload folder");
     }
+    MediaArg = Media;
+    Media = Absolute(Media);
+    while (Media.size() > 1 && Media.back() == '/') Media.pop_back();
+    Parent = Media.substr(0, Media.rfind('/'));
+    Base = Media.substr(Media.rfind('/') + 1);
+    if (Parent.empty()) Parent = "/";
+    if (Base.empty() || Base == "." || Base == "..") Die(Media + ": not a folder the media can be made in");
     LockMedia();
-    std::vector<std::string> earlier = EarlierMedia(assets);
+    EarlierMedia(assets);
+    CheckExchange();
+    RemoveStaleStages();
     CheckStop();
 
-    Stage = Media + "/" + StagePrefix + std::to_string(::getpid());
+    Stage = Parent + "/." + Base + StagePrefix + std::to_string(::getpid());
     if (::mkdir(Stage.c_str(), 0777) != 0) Refuse(Stage + ": " + std::strerror(errno));
     StartGuard();
     CheckStop();
-    std::vector<std::string> fresh;
     for (const std::string& name : ListFolder(assets)) {
         if (!IsFile(assets + "/" + name) || name[0] == '.') continue;
         CopyInto(assets + "/" + name, name);
-        fresh.push_back(name);
     }
     if (haveSetup) {
         if (setupBytes.empty()) CopyInto(setup, "Setup.exe");
         else WriteNew("Setup.exe", setupBytes);
-        fresh.push_back("Setup.exe");
         SignSetup(signing);
     } else {
         Warn("no Setup.exe (" + (setup.empty() ? std::string("none given") : setup + " is missing: build the win32 preset") +
@@ -625,17 +710,15 @@ int main(int argc, char** argv) {
     std::int64_t unpacked = 0, packed = 0;
     for (const Payload& p : files) {
         sums.entries.push_back({p.packed, p.name, static_cast<std::int32_t>(p.size), p.crc});
-        fresh.push_back(p.packed);
         unpacked += p.size;
         packed += p.packedSize;
     }
     WriteNew(ChecksumListName, FormatChecksumList(sums));
     WriteNew(ListName, InstallListText(files));
-    fresh.push_back(ChecksumListName);
-    fresh.push_back(ListName);
+    CheckPayloadUnchanged(files, payload);
     CheckStop();
-    Commit(fresh, earlier);
+    Commit();
     std::printf("mavo-media: %s is ready: %zu payload files in setup.inf (%lld bytes packed to %lld)\n",
-                Media.c_str(), files.size(), static_cast<long long>(unpacked), static_cast<long long>(packed));
+                MediaArg.c_str(), files.size(), static_cast<long long>(unpacked), static_cast<long long>(packed));
     return ExitDone;
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,14 +100,32 @@ std::string Q(const std::string& s) { return EscapeBytes(s); }
     std::exit(ExitUsage);
 }
 
+bool GiveDefaultMode(const std::string& file) {
+    mode_t mask = umask(0);
+    umask(mask);
+    return chmod(file.c_str(), 0666 & ~mask) == 0;
+}
+
+// Written under a new name in the folder and moved over the shot, so an
+// existing link of that name is replaced, never written through.
 bool WritePng(const std::string& path, const std::uint16_t* frame) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
+    std::string temp = (fs::path(path).parent_path() / ".shot-XXXXXX").string();
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    std::FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
     std::string error;
     bool written = WriteRgb565Png(f, frame, FrameWidth, FrameHeight, error);
     // As libpng itself reports it when nobody else does.
     if (!written && error != PngNoMemory) std::fprintf(stderr, "libpng error: %s\n", error.c_str());
-    return std::fclose(f) == 0 && written;
+    written = std::fclose(f) == 0 && written;
+    if (written && GiveDefaultMode(temp) && rename(temp.c_str(), path.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
 }
 
 void Shot(const std::string& name, const std::uint16_t* frame) {
@@ -346,12 +365,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fflush(stderr);
     CatchStopSignals();
+    pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
         std::fprintf(stderr, "mavo-sim: cannot start the run: %s\n", std::strerror(errno));
         return ExitStopped;
     }
-    if (child == 0) RunChild(static_cast<DWORD>(stall));
+    if (child == 0) {
+        // The run ends with the tool, however the tool ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(ExitStopped);
+        RunChild(static_cast<DWORD>(stall));
+    }
     RunPid = child;
     // A signal that came before the run's number was known.
     if (int sig = StopSignal) kill(child, sig);

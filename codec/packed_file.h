@@ -41,8 +41,9 @@ extern std::string PackedFailureReason;
 void PackedBoxOnStderr(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title);
 // A strict failure found by the packed files themselves: a header cut
 // short or holding a negative size, a stream that ends before its size
-// has been produced, a packed file that would overwrite its source. The default is RunTimeIOError,
-// which ends the program. A hook that returns makes the operation give up
+// has been produced, a packed file that would overwrite its source (on
+// media with a checksum list a damaged file is no strict failure, see
+// LastUnpack). The default is RunTimeIOError, which ends the program. A hook that returns makes the operation give up
 // on the file instead: nothing under the real name, no temporary file
 // left, PackedFileStopped true.
 using PackedFatalProc = void (*)(int code, const std::string& operation, const std::string& name);
@@ -52,6 +53,13 @@ extern PackedFatalProc PackedFileFatal;
 // refill, an output that could not be written, or a strict failure whose
 // hook returned. The copy page takes it as its CancelRequested.
 extern bool PackedFileStopped;
+
+// How the last UnpackFile ended: the file installed, missing (it did not
+// open), damaged (on media with a checksum list: the box "file damaged: "
+// with its name, titled "in", PackedFileStopped false), or not installed
+// for another reason (a stop, an output that could not be written).
+enum UnpackEnd { UnpackInstalled, UnpackMissing, UnpackDamaged, UnpackNotInstalled };
+extern UnpackEnd LastUnpack;
 
 // Installs packedName into destFolder under the name stored in it.
 // A packed file that does not open: box "in", PackedFileStopped false. An
@@ -76,7 +84,7 @@ std::string PackedName(const std::string& sourceName, const std::string& destSub
 bool IsSafeStoredName(const std::string& name);
 
 // A packed file decoded without writing anything: its stored name and
-// size, its length, the CRC-32 of what it unpacks to. False, with the
+// size, its length, the CRC-32 and SHA-256 of what it unpacks to. False, with the
 // problem in words, when it is not a whole packed file: a header cut
 // short, a negative size, a stream that ends before its size or goes on
 // after it.
@@ -85,6 +93,7 @@ struct PackedCheck {
     std::int32_t size = 0;
     std::int64_t packedSize = 0;
     std::uint32_t crc = 0;
+    std::string sha256;
     std::string problem;
 };
 bool CheckPackedFile(const std::string& packedName, PackedCheck& out);

@@ -34,6 +34,12 @@ std::int64_t DiskSpaceLeft() { return -1; }
 void SpendDiskSpace(std::int64_t) {}
 bool OpenedAFolder(std::FILE*) { return false; }
 
+std::FILE* OpenExisting(const std::string& name, bool readOnly, bool) {
+    std::FILE* fp = std::fopen(name.c_str(), readOnly ? "rb" : "r+b");
+    if (fp == nullptr) NoteErrno(IoFileNotFound);
+    return fp;
+}
+
 std::FILE* CreateNew(const std::string& name, bool& exists) {
     exists = false;
     // CREATE_NEW fails on any entry of that name, a link included, and

@@ -20,6 +20,7 @@
 #include "installer/installer_state.h"
 #include "codec/packed_file.h"
 #include "installer/media_checksums.h"
+#include "installer/pages/install_end.h"
 #include "installer/product.h"
 
 namespace {
@@ -86,9 +87,12 @@ void CopyFilesPage() {
     std::string entry;
     bool more = NextListEntry(list, entry);
     // Media with a damaged checksum list install nothing: its box, then
-    // the result of a cancel.
+    // the incomplete end for every file of the list.
     bool damaged = !LoadMediaChecksums();
-    if (damaged) more = false, CancelRequested = true;
+    int affected = 0;
+    if (damaged) {
+        for (; more; more = NextListEntry(list, entry)) ++affected;
+    }
     std::int32_t total = damaged ? 0 : CountListTotal();
     std::int64_t done = 0;
     while (more) {
@@ -96,6 +100,9 @@ void CopyFilesPage() {
         ExpectChecksumOf(entry);
         UnpackFile(entry, DestDir);
         CancelRequested = PackedFileStopped;
+        // Checked media vouch for every file: one missing or damaged is
+        // an installation that is not complete.
+        if (MediaChecked() && (LastUnpack == UnpackMissing || LastUnpack == UnpackDamaged)) ++affected;
         done += FileSizeInRecords(entry);
         // With nothing to count (every entry missing or under 128 bytes)
         // the bar and the picture stay as they are.
@@ -120,6 +127,7 @@ void CopyFilesPage() {
     }
     CloseInstallList(list);
     if (CancelRequested) MessageBox(200, 200, CancelledText, "Setup error", BoxOk);
+    else if (damaged || affected > 0) EndIncomplete(affected, damaged);
     else MessageBox(200, 200, SuccessText, "Installation successful", BoxOk);
     ResetTextButtons();
     ClearZones();

@@ -2,10 +2,12 @@
 // mavo-sim with the README's defaults script: whatever the damage, no run
 // leaves a wrong or cut file under a payload file's name, nor a file under
 // a name of no payload file, and a run whose media were damaged never ends
-// with the success box.
+// with the success box. The media carry a checksum list, so each damage
+// ends in the box of the damaged file and the incomplete end, exit 1.
 #include "tests/support/tool_run.h"
 #include "codec/checksum_list.h"
 #include "tests/whole_run/run_fixture.h"
+#include "tools/mavo-media/setup_resources.h"
 
 #include <sys/wait.h>
 
@@ -22,6 +24,18 @@ const std::string Defaults =
     "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
     "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
     "await box  Create a shortcut\nkey Enter\nawait box Installation successful\nkey Enter\n";
+
+// Up to the copy page as Defaults, then the box of the damaged file and
+// the incomplete end.
+const std::string UpToCopy =
+    "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
+    "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
+    "await box  Create a shortcut\nkey Enter\n";
+const std::string DamagedFile =
+    UpToCopy + "await box in\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
+const std::string IncompleteOne =
+    "msgbox \"Installation incomplete\" \"C\\xA7i \\xA6\\xB5t ch\\xA5" "a xong: 1 file b\\xDE h\\xE1ng ho\\xB5"
+    "c thi\\xD5u.\\x0DInstallation incomplete:\\x0D1 file damaged or missing.\" -> Ok\nexit 1\n";
 
 std::string Shell(const std::string& command, int& code) {
     ToolRun r = RunCommand(command);
@@ -146,13 +160,13 @@ TEST_F(DamagedMedia, ABitFlippedAnywhereInAPackedFileInstallsNothingWrong) {
         bool unused = f.at >= nameEnd && f.at < 256;
         if (unused) EXPECT_TRUE(o.success) << o.events;
         else if (f.at < packedSize - 1) {
+            o = Install([&](const fs::path& m) { FlipBit(m / "data.daZ", f.at, f.bit); }, DamagedFile);
             EXPECT_FALSE(o.success) << o.events;
-            // A length byte that takes in a NUL is a name that cannot be
-            // written: the box "out" ends the run as a cancel.
-            if (f.at > 0) {
-                EXPECT_NE(o.events.find("exit 100"), std::string::npos) << o.events;
-            }
+            // No run-time error: a damaged file, told, the others installed.
+            EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos)
+                << o.events;
             EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / "data.dat"));
+            EXPECT_EQ(InstalledCount(), payload.size() - 1);
         }
     }
 }
@@ -178,8 +192,10 @@ TEST_F(DamagedMedia, AChangedSizeOrACutFileInstallsNothingWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Outcome o = Install(c.damage);
+        Outcome o = Install(c.damage, DamagedFile);
         EXPECT_FALSE(o.success) << o.events;
+        EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos)
+            << o.events;
         EXPECT_TRUE(NothingWrongInstalled()) << o.events;
         EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / "data.dat"));
     }
@@ -191,12 +207,15 @@ TEST_F(DamagedMedia, AnEarlierCopyStaysWhenTheNewOneIsDamaged) {
     const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / "data.daZ");
     for (std::size_t at : {std::size_t{257}, std::size_t{300}, packedSize / 2}) {
         SCOPED_TRACE(at);
-        Outcome o = Install([&](const fs::path& m) {
-            FlipBit(m / "data.daZ", at, 2);
-            fs::create_directories(fs::path(root) / "C" / "mavo");
-            media::Write(fs::path(root) / "C" / "mavo" / "data.dat", "the earlier data.dat");
-        });
+        Outcome o = Install(
+            [&](const fs::path& m) {
+                FlipBit(m / "data.daZ", at, 2);
+                fs::create_directories(fs::path(root) / "C" / "mavo");
+                media::Write(fs::path(root) / "C" / "mavo" / "data.dat", "the earlier data.dat");
+            },
+            DamagedFile);
         EXPECT_FALSE(o.success) << o.events;
+        EXPECT_NE(o.events.find("exit 1\n"), std::string::npos) << o.events;
         EXPECT_EQ(media::Read(fs::path(root) / "C" / "mavo" / "data.dat"), "the earlier data.dat");
         for (const auto& e : fs::directory_iterator(fs::path(root) / "C" / "mavo"))
             EXPECT_NE(e.path().filename().string()[0], '~') << e.path();
@@ -211,13 +230,11 @@ TEST_F(DamagedMedia, BytesAfterTheStreamChangeNothing) {
     EXPECT_EQ(InstalledCount(), payload.size());
 }
 
-// A damaged checksum list: its box, then the cancelled result, and nothing
-// of the payload installed.
+// A damaged checksum list: its box, then the incomplete end for every file
+// of setup.inf (never "cancelled by the user"), and nothing of the payload
+// installed.
 TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
-    const std::string script =
-        "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
-        "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
-        "await box  Create a shortcut\nkey Enter\nawait box in\nkey Enter\nawait box Setup error\nkey Enter\n";
+    const std::string script = DamagedFile;
     auto list = [](const fs::path& m) { return media::Read(m / "setup.crc"); };
     auto without = [](const fs::path& m, const std::string& packed) {
         ChecksumList l;
@@ -230,8 +247,13 @@ TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
         const char* what;
         std::function<void(const fs::path&)> damage;
     };
-    const Case cases[] = {
-        {"a digit of a CRC", [&](const fs::path& m) { std::string s = list(m); s[s.find("\r\n") + 2] ^= 1; media::Write(m / "setup.crc", s); }},
+    struct Listed {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        int files = 3;
+    };
+    const Listed cases[] = {
+        {"a digit of a digest", [&](const fs::path& m) { std::string s = list(m); s[s.find("\r\n") + 2] ^= 1; media::Write(m / "setup.crc", s); }},
         {"a size", [&](const fs::path& m) { std::string s = list(m); s[s.find(' ', s.find("\r\n")) + 1] ^= 2; media::Write(m / "setup.crc", s); }},
         {"its own checksum", [&](const fs::path& m) { std::string s = list(m); s[s.size() - 3] ^= 1; media::Write(m / "setup.crc", s); }},
         {"cut", [&](const fs::path& m) { std::string s = list(m); media::Write(m / "setup.crc", s.substr(0, s.size() / 2)); }},
@@ -242,40 +264,87 @@ TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
              std::string inf = media::Read(m / "setup.inf");
              std::size_t at = inf.find("mavo.icZ\r\n");
              media::Write(m / "setup.inf", inf.erase(at, 10));
-         }},
+         }, 2},
         {"not a list at all", [&](const fs::path& m) { fs::copy_file(m / "main.exZ", m / "setup.crc", fs::copy_options::overwrite_existing); }},
     };
-    for (const Case& c : cases) {
+    for (const Listed& c : cases) {
         SCOPED_TRACE(c.what);
         Outcome o = Install(c.damage, script);
-        EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: setup.crc\" -> Ok\n" + CancelledEvent + "\nexit 0\n"),
+        const std::string n = std::to_string(c.files);
+        EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: setup.crc\" -> Ok\nmsgbox \"Installation incomplete\" "
+                                "\"C\\xA7i \\xA6\\xB5t ch\\xA5" "a xong: setup.crc b\\xDE h\\xE1ng,\\x0D" + n +
+                                " file ch\\xA5" "a ch\\xD0p.\\x0DInstallation incomplete: setup.crc is damaged,\\x0D" + n +
+                                " files not installed.\" -> Ok\nexit 1\n"),
                   std::string::npos)
             << o.events;
+        EXPECT_EQ(o.events.find("Setup error"), std::string::npos) << o.events;
         EXPECT_FALSE(o.success);
         EXPECT_EQ(InstalledCount(), 0u);
     }
 }
 
 // A missing file is told with its boxes, as on media without the list;
-// the others are installed whole.
+// the others are installed whole, and the end is the incomplete one.
 TEST_F(DamagedMedia, AMissingFileIsToldAndTheOthersInstallWhole) {
-    const std::string script =
-        "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
-        "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
-        "await box  Create a shortcut\nkey Enter\nawait box file not found\nkey Enter\n"
-        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation successful\nkey Enter\n";
+    const std::string script = UpToCopy +
+        "await box file not found\nkey Enter\n"
+        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
     Outcome o = Install([](const fs::path& m) { fs::remove(m / "data.daZ"); }, script);
-    EXPECT_NE(o.events.find("exit 0"), std::string::npos) << o.events;
+    EXPECT_NE(o.events.find("msgbox \"file not found\" \"data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos) << o.events;
     EXPECT_TRUE(NothingWrongInstalled());
     EXPECT_EQ(InstalledCount(), payload.size() - 1);
 }
 
-// Media without the list install unchecked.
+// Two files gone: the box counts both.
+TEST_F(DamagedMedia, TheIncompleteBoxCountsEveryFileAffected) {
+    const std::string script = UpToCopy +
+        "await box file not found\nkey Enter\nawait box in\nkey Enter\nawait box in\nkey Enter\n"
+        "await box file not found\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
+    Outcome o = Install(
+        [](const fs::path& m) {
+            fs::remove(m / "main.exZ");
+            FlipBit(m / "data.daZ", 300, 1);
+        },
+        script);
+    EXPECT_NE(o.events.find("2 files damaged or missing.\" -> Ok\nexit 1\n"), std::string::npos) << o.events;
+    EXPECT_EQ(InstalledCount(), 1u);
+}
+
+// Media of the older kind: a Setup.exe without the seal.
+void Unseal(const fs::path& m) {
+    std::string why;
+    if (!fs::exists(m / "Setup.exe")) return;
+    ASSERT_TRUE(EditSetupResources((m / "Setup.exe").string(), SetupEdits(), why)) << why;
+}
+
+// Media without the list (and without the seal, which would require it)
+// install unchecked, and end as they always have: a missing file does not
+// keep the success box away, a damaged one is a run-time error.
 TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
-    Outcome o = Install([](const fs::path& m) { fs::remove(m / "setup.crc"); });
+    Outcome o = Install([](const fs::path& m) { Unseal(m); fs::remove(m / "setup.crc"); });
     EXPECT_TRUE(o.success) << o.events;
     EXPECT_TRUE(NothingWrongInstalled());
     EXPECT_EQ(InstalledCount(), payload.size());
+    const std::string missing = UpToCopy +
+        "await box file not found\nkey Enter\n"
+        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation successful\nkey Enter\n";
+    o = Install(
+        [](const fs::path& m) {
+            Unseal(m);
+            fs::remove(m / "setup.crc");
+            fs::remove(m / "data.daZ");
+        },
+        missing);
+    EXPECT_NE(o.events.find(SuccessEvent + "\nexit 0\n"), std::string::npos) << o.events;
+    o = Install(
+        [](const fs::path& m) {
+            Unseal(m);
+            fs::remove(m / "setup.crc");
+            Cut(m / "data.daZ", 300);
+        },
+        UpToCopy);
+    EXPECT_NE(o.events.find("exit 100"), std::string::npos) << o.events;
+    EXPECT_EQ(o.events.find("Installation incomplete"), std::string::npos) << o.events;
 }
 
 }  // namespace

@@ -15,8 +15,10 @@
 // new, whole, however the run ends. One run at a time holds MEDIA (a lock
 // on the folder).
 #include "codec/checksum_list.h"
+#include "codec/media_seal.h"
 #include "codec/packed_file.h"
 #include "installer/product.h"
+#include "platform/sha256.h"
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/product_file.h"
 #include "tools/mavo-media/setup_resources.h"
@@ -55,7 +57,7 @@ const char* const Usage =
     "       mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n"
     "       mavo-media list MEDIA\n"
     "Builds install media in MEDIA: Setup.exe, setup.inf, setup.crc (the size\n"
-    "and CRC-32 of every packed file, which Setup checks as it installs), the\n"
+    "and SHA-256 of every packed file, which Setup checks as it installs), the\n"
     "packed payload files and the installer's own files (pictures, vn.bin,\n"
     "keytab.inp).\n"
     "\n"
@@ -102,6 +104,7 @@ struct Payload {
     timespec modified{};  // as found before packing; a change after that fails the run
     std::int64_t packedSize = 0;
     std::uint32_t crc = 0;
+    std::string sha256;
 };
 
 // Everything the installer could not install, all of it, before anything
@@ -394,6 +397,24 @@ void WriteNew(const std::string& name, const std::string& bytes) {
     if (!ok) Fail("cannot write " + to + ": " + std::strerror(errno));
 }
 
+// Binds the media's Setup.exe to the checksum list: it then installs from
+// exactly that list or nothing.
+void SealSetup(const std::string& listText) {
+    SetupEdits edits;
+    edits.seal = FormatSeal(listText);
+    std::string why;
+    if (!EditSetupResources(Stage + "/Setup.exe", edits, why)) Fail("cannot seal Setup.exe: " + why);
+}
+
+// Whether the seal can go into this Setup.exe, before anything is written.
+void CheckSealable(const std::string& setup) {
+    std::string bytes, out, why;
+    SetupEdits edits;
+    edits.seal = FormatSeal("");
+    if (!ReadAll(setup, bytes)) Die("cannot read " + setup + ": " + std::strerror(errno));
+    if (!EditSetupBytes(bytes, edits, out, why)) Die(setup + ": cannot take the seal: " + why);
+}
+
 // --- Signing
 
 struct Signing {
@@ -484,8 +505,11 @@ void PackInWorker(const Payload& p, const std::string& source, const std::string
     if (!CheckPackedFile(p.packed, check)) return ChildFailed(slot, "the packed file does not read back: " + check.problem);
     std::string bytes;
     if (!ReadAll(p.name, bytes)) return ChildFailed(slot, std::string("cannot read it again: ") + std::strerror(errno));
-    if (static_cast<std::int64_t>(bytes.size()) != check.size || Crc32Update(0, bytes.data(), bytes.size()) != check.crc)
+    if (static_cast<std::int64_t>(bytes.size()) != check.size || Crc32Update(0, bytes.data(), bytes.size()) != check.crc ||
+        Sha256Hex(bytes.data(), bytes.size()) != check.sha256)
         return ChildFailed(slot, "the file changed while it was packed");
+    if (check.sha256.empty()) return ChildFailed(slot, "no SHA-256 could be taken");
+    std::snprintf(slot.sha256, sizeof slot.sha256, "%s", check.sha256.c_str());
     ::unlink(p.name.c_str());
     slot.crc = check.crc;
     slot.size = check.size;
@@ -529,6 +553,7 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
             return;
         }
         p.crc = slot.crc;
+        p.sha256 = slot.sha256;
         p.packedSize = slot.packedSize;
         bytesDone += p.size;
         std::printf("[%*zu/%zu] %3d%%  %s -> %s (%lld -> %lld bytes)\n", width, done, files.size(),
@@ -669,6 +694,7 @@ int main(int argc, char** argv) {
             "): the product goes into its resources");
     }
     CheckSigning(signing, haveSetup);
+    if (haveSetup) CheckSealable(setup);
     struct stat st;
     if (::stat(payload.c_str(), &st) == 0) {
         struct stat out;
@@ -699,7 +725,6 @@ int main(int argc, char** argv) {
     if (haveSetup) {
         if (setupBytes.empty()) CopyInto(setup, "Setup.exe");
         else WriteNew("Setup.exe", setupBytes);
-        SignSetup(signing);
     } else {
         Warn("no Setup.exe (" + (setup.empty() ? std::string("none given") : setup + " is missing: build the win32 preset") +
              "); the media serve the simulator only");
@@ -709,13 +734,20 @@ int main(int argc, char** argv) {
     ChecksumList sums;
     std::int64_t unpacked = 0, packed = 0;
     for (const Payload& p : files) {
-        sums.entries.push_back({p.packed, p.name, static_cast<std::int32_t>(p.size), p.crc});
+        sums.entries.push_back({p.packed, p.name, static_cast<std::int32_t>(p.size), p.crc, p.sha256});
         unpacked += p.size;
         packed += p.packedSize;
     }
-    WriteNew(ChecksumListName, FormatChecksumList(sums));
+    const std::string listText = FormatChecksumList(sums);
+    WriteNew(ChecksumListName, listText);
     WriteNew(ListName, InstallListText(files));
     CheckPayloadUnchanged(files, payload);
+    // The list is final: Setup.exe is sealed with it, then signed, so that
+    // the signature covers the seal.
+    if (haveSetup) {
+        SealSetup(listText);
+        SignSetup(signing);
+    }
     CheckStop();
     Commit();
     std::printf("mavo-media: %s is ready: %zu payload files in setup.inf (%lld bytes packed to %lld)\n",

@@ -57,6 +57,8 @@ void UnblockInterrupts();
 struct WorkerSlot {
     volatile std::int64_t progress;  // bytes read so far
     std::uint32_t crc;
+    char sha256[65];
+    int outcome;
     std::int32_t size;
     std::int64_t packedSize;
     char stored[256];

@@ -1,5 +1,6 @@
 #include "tools/mavo-media/setup_resources.h"
 
+#include "codec/media_seal.h"
 #include "platform/pe_resources.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const SealResource = "MAVOSEAL";
 
 void Put16(std::string& b, std::uint32_t v) {
     b.push_back(static_cast<char>(v & 0xff));
@@ -294,36 +293,55 @@ std::string ResourceSection(std::vector<PeResource> res, std::uint32_t rva) {
 
 bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeResource>& res, std::string& out,
              std::string& why) {
-    const std::size_t r = static_cast<std::size_t>(image.resourceSection);
-    const PeSection& rsrc = image.sections[r];
-    if (rsrc.virtualAddress != image.directories[PeDirResource][0])
-        return why = "the resources do not begin their section", false;
-    // Only the base relocations, which name no place of their own, may
-    // follow the resources; they move up and the resources go last.
-    const std::uint32_t relocRva = image.directories[PeDirBaseReloc][0];
-    for (std::size_t i = r + 1; i < image.sections.size(); ++i) {
-        const PeSection& s = image.sections[i];
-        if (relocRva != s.virtualAddress || image.directories[PeDirBaseReloc][1] > s.virtualSize)
-            return why = "section " + s.name + " after the resources is not the relocations: cannot place the resources", false;
-    }
-    const std::uint32_t end = rsrc.virtualAddress + Align(std::max(rsrc.virtualSize, rsrc.rawSize), image.sectionAlignment);
-    for (std::uint32_t d = 0; d < image.directoryCount; ++d) {
-        if (d == PeDirResource || d == PeDirBaseReloc || d == PeDirSecurity || image.directories[d][0] == 0) continue;
-        if (image.directories[d][0] >= rsrc.virtualAddress)
-            return why = "data directory " + std::to_string(d) + " lies in a section that would move", false;
-    }
+    const std::size_t n = image.sections.size();
+    const bool had = image.resourceSection >= 0;
+    // Sections [0, keep) stay where they are; the resources take the place
+    // of their old section, or a new one after the last.
+    const std::size_t keep = had ? static_cast<std::size_t>(image.resourceSection) : n;
     std::uint32_t fileEnd = image.sizeOfHeaders;
     for (const PeSection& s : image.sections) fileEnd = std::max(fileEnd, s.rawOffset + s.rawSize);
     if (fileEnd != exe.size()) return why = "the program carries data after its sections", false;
     if (Get32(exe, image.peOffset + 12) != 0) return why = "the program carries a symbol table", false;
-    (void)end;
-
-    std::vector<PeSection> placed(image.sections.begin(), image.sections.begin() + static_cast<std::ptrdiff_t>(r));
-    std::uint32_t va = rsrc.virtualAddress, raw = rsrc.rawOffset;
-    out = exe.substr(0, raw);
-    std::vector<std::size_t> from;
-    for (std::size_t i = 0; i < r; ++i) from.push_back(i);
-    for (std::size_t i = r + 1; i < image.sections.size(); ++i) {
+    std::string header(40, '\0');  // the resource section's entry in the table
+    std::uint32_t va = 0, raw = 0, oldRaw = 0;
+    if (had) {
+        const PeSection& rsrc = image.sections[keep];
+        if (rsrc.virtualAddress != image.directories[PeDirResource][0])
+            return why = "the resources do not begin their section", false;
+        // Only the base relocations, which name no place of their own, may
+        // follow the resources; they move up and the resources go last.
+        for (std::size_t i = keep + 1; i < n; ++i) {
+            const PeSection& s = image.sections[i];
+            if (image.directories[PeDirBaseReloc][0] != s.virtualAddress || image.directories[PeDirBaseReloc][1] > s.virtualSize)
+                return why = "section " + s.name + " after the resources is not the relocations: cannot place the resources", false;
+        }
+        for (std::uint32_t d = 0; d < image.directoryCount; ++d) {
+            if (d == PeDirResource || d == PeDirBaseReloc || d == PeDirSecurity || image.directories[d][0] == 0) continue;
+            if (image.directories[d][0] >= rsrc.virtualAddress)
+                return why = "data directory " + std::to_string(d) + " lies in a section that would move", false;
+        }
+        header = exe.substr(image.sectionTable + 40 * keep, 40);
+        va = rsrc.virtualAddress;
+        raw = rsrc.rawOffset;
+        oldRaw = rsrc.rawSize;
+    } else {
+        std::uint32_t firstRaw = static_cast<std::uint32_t>(exe.size());
+        for (const PeSection& s : image.sections)
+            if (s.rawSize != 0) firstRaw = std::min(firstRaw, s.rawOffset);
+        if (image.sectionTable + 40 * (n + 1) > std::min(image.sizeOfHeaders, firstRaw))
+            return why = "no room in the headers for a resource section", false;
+        const PeSection& last = image.sections.back();
+        va = last.virtualAddress + Align(std::max(last.virtualSize, last.rawSize), image.sectionAlignment);
+        raw = Align(static_cast<std::uint32_t>(exe.size()), image.fileAlignment);
+        header.replace(0, 5, ".rsrc");
+        Set32(header, 36, 0x40000040);  // initialised data, readable
+    }
+    out = exe.substr(0, std::min<std::size_t>(raw, exe.size()));
+    out.resize(raw, '\0');
+    std::vector<PeSection> placed(image.sections.begin(), image.sections.begin() + static_cast<std::ptrdiff_t>(keep));
+    std::vector<std::string> headers;
+    for (std::size_t i = 0; i < keep; ++i) headers.push_back(exe.substr(image.sectionTable + 40 * i, 40));
+    for (std::size_t i = keep + 1; i < n; ++i) {
         PeSection s = image.sections[i];
         out += exe.substr(s.rawOffset, s.rawSize);
         s.virtualAddress = va;
@@ -331,11 +349,11 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
         va += Align(s.virtualSize ? s.virtualSize : s.rawSize, image.sectionAlignment);
         raw += s.rawSize;
         placed.push_back(s);
-        from.push_back(i);
+        headers.push_back(exe.substr(image.sectionTable + 40 * i, 40));
         Set32(out, image.optionalOffset + 96 + 8 * PeDirBaseReloc, s.virtualAddress);
     }
     std::string section = ResourceSection(res, va);
-    PeSection s = rsrc;
+    PeSection s;
     s.virtualAddress = va;
     s.virtualSize = static_cast<std::uint32_t>(section.size());
     s.rawOffset = raw;
@@ -343,12 +361,13 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
     section.resize(s.rawSize, '\0');
     out += section;
     placed.push_back(s);
-    from.push_back(r);
-    // The headers: each section's place, the image's size, the data
-    // directory, the initialised data's size and the checksum.
+    headers.push_back(header);
+    // The headers: the sections, each in its place, the image's size, the
+    // data directory, the initialised data's size and the checksum.
+    Set16(out, image.peOffset + 6, static_cast<std::uint32_t>(placed.size()));
     for (std::size_t i = 0; i < placed.size(); ++i) {
         std::size_t at = image.sectionTable + 40 * i;
-        out.replace(at, 40, exe, image.sectionTable + 40 * from[i], 40);
+        out.replace(at, 40, headers[i]);
         Set32(out, at + 8, placed[i].virtualSize);
         Set32(out, at + 12, placed[i].virtualAddress);
         Set32(out, at + 16, placed[i].rawSize);
@@ -358,7 +377,7 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
     Set32(out, opt + 56, Align(s.virtualAddress + s.virtualSize, image.sectionAlignment));
     Set32(out, opt + 96 + 8 * PeDirResource, s.virtualAddress);
     Set32(out, opt + 100 + 8 * PeDirResource, s.virtualSize);
-    Set32(out, opt + 8, Get32(out, opt + 8) - rsrc.rawSize + s.rawSize);
+    Set32(out, opt + 8, Get32(out, opt + 8) - oldRaw + s.rawSize);
     Set32(out, opt + 64, 0);
     Set32(out, opt + 64, PeChecksum(out, static_cast<std::uint32_t>(opt + 64)));
     return true;
@@ -412,7 +431,7 @@ bool EditSetupBytes(const std::string& exe, const SetupEdits& edits, std::string
     PeImage image;
     if (!ReadPeImage(exe, image, why)) return false;
     if (image.directories[PeDirSecurity][1] != 0) return why = "the program is signed: edit it before signing", false;
-    if (image.resourceSection < 0) return why = "the program has no resources", false;
+    if (image.directoryCount <= PeDirBaseReloc) return why = "the program's data directory is too short", false;
     std::vector<PeResource> res = image.resources;
     std::uint16_t language = 0;
     for (const PeResource& r : res)

@@ -12,7 +12,8 @@
 struct SetupEdits {
     const ProductInfo* product = nullptr;  // MAVOPRODUCT, and the version resource from it
     std::string icon;                      // .ico file bytes: Setup's own icon; "" keeps it
-    std::string seal;                      // MAVOSEAL bytes; "" writes none (and removes one there)
+    std::string seal;                      // MAVOSEAL bytes (FormatSeal, codec/media_seal.h); "" writes none,
+                                           // and removes one there
 };
 
 // Edits the program in place (through a new file moved over it); false
@@ -27,6 +28,3 @@ bool EditSetupBytes(const std::string& exe, const SetupEdits& edits, std::string
 // and the fixed numbers from its version ("1.2" is 1.2.0.0). False with
 // why for a version that is not one to four numbers up to 65535.
 bool BuildVersionResource(const ProductInfo& product, std::string& out, std::string& why);
-
-// The seal of a checksum list, as the installer checks it.
-std::string FormatSeal(const std::string& checksumListBytes);

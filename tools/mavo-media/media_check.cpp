@@ -1,0 +1,244 @@
+#include "tools/mavo-media/media_check.h"
+
+#include "codec/checksum_list.h"
+#include "codec/packed_file.h"
+#include "installer/install_list.h"
+#include "installer/media_list.h"
+#include "installer/product.h"
+#include "installer/settings.h"
+#include "platform/files.h"
+#include "platform/standin/win32_standin.h"
+#include "tools/mavo-media/media_tool.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace mm {
+
+namespace {
+
+// How the installer's UnpackFile ended for one entry.
+enum EntryOutcome { EntryInstalled, EntryMissing, EntryDamaged, EntryNotWritten };
+
+struct EntryResult {
+    int outcome = EntryNotWritten;
+    std::string stored;
+    std::int32_t size = 0;
+    std::string message;
+};
+
+std::string BoxText;
+void KeepBox(std::int16_t, std::int16_t, const std::string& text, const std::string&) { BoxText = text; }
+bool Fatal = false;
+void KeepFatal(int, const std::string&, const std::string&) { Fatal = true; }
+
+std::string DefaultFolder() {
+    ProductInfo saved = Product;
+    ResetProduct();
+    std::string folder = Product.defaultFolder;
+    Product = saved;
+    return folder;
+}
+
+// One entry as the copy page installs it: the check the list sets, then
+// UnpackFile into the default folder on a C: of its own, removed after.
+EntryResult CheckEntry(const std::string& entry, const ChecksumList* sums) {
+    EntryResult r;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mavo-verify-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) {
+        r.message = std::string("cannot make a scratch folder: ") + std::strerror(errno);
+        return r;
+    }
+    const std::string root = name.data();
+    const std::string folder = DefaultFolder();
+    const char* oldC = StandInDriveFolder('C');
+    const std::string savedC = oldC != nullptr ? oldC : "";
+    StandInSetDriveFolder('C', root.c_str());
+    TryCreateFolder(folder);
+
+    PackedFileStop = nullptr;
+    PackedFileBox = KeepBox;
+    PackedFileFatal = KeepFatal;
+    BoxText.clear();
+    Fatal = false;
+    NextUnpackCheck = UnpackCheck();
+    const ChecksumEntry* sum = sums != nullptr ? FindChecksum(*sums, entry) : nullptr;
+    if (sum != nullptr) NextUnpackCheck = CheckOf(*sums, *sum);
+    UnpackFile(entry, folder);
+    const std::string reason = PackedFailureReason;
+    ReadPackedHeader(entry, r.stored, r.size);
+    if (LastUnpack == UnpackInstalled) r.outcome = EntryInstalled;
+    else if (LastUnpack == UnpackMissing) {
+        r.outcome = EntryMissing;
+        int code = FileErrorCode();
+        r.message = code == IoFileNotFound || code == IoPathNotFound ? "no such file" : "cannot be read: " + FileErrorText();
+    } else if (LastUnpack == UnpackDamaged || Fatal) {
+        r.outcome = EntryDamaged;
+        r.message = reason;
+    } else {
+        r.outcome = EntryNotWritten;
+        r.message = "the installer cannot write it (" + (BoxText.empty() ? reason : BoxText + ": " + reason) +
+                    ") and ends the run there";
+    }
+    ResetPackedFiles();
+    StandInSetDriveFolder('C', savedC.empty() ? nullptr : savedC.c_str());
+    RemoveTree(root);
+    return r;
+}
+
+// The line of a file the installer installs.
+std::string InstalledText(const EntryResult& r, const ChecksumEntry* sum, int version) {
+    std::string text = "installs as " + Shown(r.stored) + ", " + std::to_string(r.size) + " bytes";
+    if (sum == nullptr) return text + ", unchecked";
+    if (version == 1) {
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", sum->crc);
+        return text + ", CRC-32 " + crc;
+    }
+    return text + ", SHA-256 " + sum->sha256;
+}
+
+}  // namespace
+
+MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
+    MediaVerdict v;
+    auto line = [&](const char* kind, const std::string& name, const std::string& text) {
+        v.lines.push_back({kind, name, text});
+        if (std::strcmp(kind, "BAD") == 0) ++v.bad;
+    };
+    char here[4096];
+    const bool haveHere = ::getcwd(here, sizeof here) != nullptr;
+    const std::string absMedia = Absolute(media);
+    if (::chdir(absMedia.c_str()) != 0) {
+        line("BAD", media, std::string("cannot enter the media folder: ") + std::strerror(errno));
+        return v;
+    }
+
+    // The install list, through the installer's own reader. A list that
+    // does not open ends the installer's run with a run-time error.
+    std::vector<std::string> entries;
+    {
+        FileHandle probe;
+        if (!TryOpenForRead(probe, InstallListName)) {
+            line("BAD", ListName, "cannot be read (" + FileErrorText() + "): the installer stops with a run-time error");
+            if (haveHere && ::chdir(here) != 0) {}
+            return v;
+        }
+        DiscardFile(probe);
+        InstallList list;
+        OpenInstallList(list);
+        std::string entry;
+        while (NextListEntry(list, entry)) entries.push_back(entry);
+        CloseInstallList(list);
+    }
+    line("ok", ListName, std::to_string(entries.size()) + " packed files");
+    v.packedFiles = entries.size();
+
+    // The checksum list, read and matched as the copy page does.
+    ChecksumList sums;
+    std::string why;
+    ChecksumListState state = ReadMediaChecksums(sums, why);
+    struct stat st;
+    if (state == ChecksumListAbsent) {
+        bool there = ::lstat(ChecksumListName, &st) == 0;
+        line("BAD", ChecksumListName,
+             there ? "not a file that can be read (" + FileErrorText() + "): the files cannot be checked"
+                   : std::string("missing: the files cannot be checked"));
+    } else if (state == ChecksumListDamaged) {
+        line("BAD", ChecksumListName, "damaged (" + why + "): the installer installs nothing");
+    } else {
+        line("ok", ChecksumListName, std::to_string(sums.entries.size()) + " files, version " + std::to_string(sums.version));
+    }
+    const ChecksumList* checks = state == ChecksumListRead ? &sums : nullptr;
+
+    // Every entry, through UnpackFile.
+    std::vector<EntryResult> results(entries.size());
+    if (jobs <= 0) {
+        for (std::size_t i = 0; i < entries.size(); ++i) results[i] = CheckEntry(entries[i], checks);
+    } else {
+        auto work = [&](std::size_t i, WorkerSlot& slot) {
+            EntryResult r = CheckEntry(entries[i], checks);
+            slot.outcome = r.outcome + 1;  // 0: the worker never got here
+            slot.size = r.size;
+            std::snprintf(slot.stored, sizeof slot.stored, "%s", r.stored.c_str());
+            std::snprintf(slot.message, sizeof slot.message, "%s", r.message.c_str());
+        };
+        auto done = [&](std::size_t i, bool, WorkerSlot& slot) {
+            bool reported = slot.outcome > 0;
+            results[i].outcome = reported ? slot.outcome - 1 : EntryNotWritten;
+            results[i].size = slot.size;
+            results[i].stored = slot.stored;
+            results[i].message = reported ? std::string(slot.message) : "the check of it failed: " + std::string(slot.message);
+        };
+        int workers = std::max(1, std::min<int>(jobs, static_cast<int>(entries.size())));
+        if (!RunWorkers(entries.size(), workers, work, done, [](const std::vector<WorkerSlot*>&) {})) EndByInterrupt();
+    }
+
+    std::map<std::string, std::string> storedBy;  // stored name, folded as Windows folds it -> entry
+    std::string stoppedAt;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& e = entries[i];
+        const EntryResult& r = results[i];
+        bool again = false;
+        for (std::size_t j = 0; j < i && !again; ++j) again = SameNameIgnoringCase(entries[j], e);
+        if (!stoppedAt.empty()) {
+            line("BAD", e, "not installed: the run ends at " + Shown(stoppedAt));
+            continue;
+        }
+        if (r.outcome != EntryInstalled) {
+            line("BAD", e, r.message);
+            if (r.outcome == EntryNotWritten) stoppedAt = e;
+            continue;
+        }
+        if (again) {
+            line("note", e, "listed again in setup.inf: installed once more");
+            continue;
+        }
+        if (IsInstallerName(r.stored)) {
+            line("BAD", e, "installs as \"" + Shown(r.stored) + "\", a file the installer itself reads or writes");
+            continue;
+        }
+        auto [it, fresh] = storedBy.emplace(Lower(r.stored), e);
+        if (!fresh) {
+            line("BAD", e, "installs as \"" + Shown(r.stored) + "\", as " + Shown(it->second) + " does");
+            continue;
+        }
+        const ChecksumEntry* sum = checks != nullptr ? FindChecksum(sums, e) : nullptr;
+        line("ok", e, InstalledText(r, sum, sums.version));
+        if (::lstat(e.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            line("note", e, "a link: media copied without following links lose it");
+    }
+
+    // What else is there: a packed file nobody lists is one the installer
+    // leaves alone.
+    std::vector<std::string> known = {"Setup.exe", ListName, ChecksumListName};
+    for (const char* a : RequiredAssets) known.push_back(a);
+    for (const char* a : SlidePictures) known.push_back(a);
+    for (const std::string& e : entries) known.push_back(e);
+    for (const std::string& name : ListFolder(absMedia)) {
+        bool isKnown = false;
+        for (const std::string& k : known) isKnown = isKnown || SameNameIgnoringCase(k, name);
+        if (isKnown) continue;
+        std::string stored;
+        std::int32_t size = 0;
+        bool packed = IsFile(absMedia + "/" + name) && IsSafeStoredName(name) &&
+                      ReadPackedHeader(name, stored, size) == PackedHeaderOk && size >= 0 && !stored.empty() &&
+                      IsSafeStoredName(stored);
+        line("note", name, packed ? "a packed file that setup.inf does not list: the installer leaves it alone"
+                                  : "not part of the media");
+    }
+    if (haveHere && ::chdir(here) != 0) line("BAD", media, "cannot go back to the folder the check started in");
+    return v;
+}
+
+}  // namespace mm

@@ -3,6 +3,8 @@
 // pictures the preview shows) and its own folder; the demo product's file
 // gives exactly the pages of media made without one.
 #include "tests/support/tool_run.h"
+#include "codec/product_block.h"
+#include "platform/pe_resources.h"
 #include "tools/mavo-media/media_tool.h"
 
 #include <gtest/gtest.h>
@@ -72,10 +74,26 @@ protected:
     }
 };
 
-TEST_F(ProductMedia, WithoutAProductFileSetupIsShippedAsBuilt) {
+// Without a product file the media's Setup.exe carries no product block:
+// the build's own settings hold. With one it carries the file's product.
+TEST_F(ProductMedia, TheProductBlockIsThereOnlyWithAProductFile) {
     ToolRun r = MakeMedia("plain", "");
     ASSERT_EQ(r.code, 0) << r.output;
-    EXPECT_TRUE(Read(root + "/plain/Setup.exe") == Read(SetupExe)) << "Setup.exe changed without --product";
+    r = MakeMedia("hoc", "--product '" + Source + "/tests/product/hoc_toan.toml'");
+    ASSERT_EQ(r.code, 0) << r.output;
+    PeImage plain, hoc;
+    std::string why;
+    ASSERT_TRUE(ReadPeImage(Read(root + "/plain/Setup.exe"), plain, why)) << why;
+    ASSERT_TRUE(ReadPeImage(Read(root + "/hoc/Setup.exe"), hoc, why)) << why;
+    EXPECT_EQ(FindPeResource(plain, PeTypeRcData, ProductBlockResource), nullptr);
+    const PeResource* block = FindPeResource(hoc, PeTypeRcData, ProductBlockResource);
+    ASSERT_NE(block, nullptr);
+    ProductInfo read;
+    ASSERT_TRUE(ParseProductBlock(block->data, read, why)) << why;
+    EXPECT_EQ(read.name, "H\u1ECD\x63 To\u00E1n");  // UTF-8, as Windows shows it
+    EXPECT_EQ(read.welcomeName, "To\xAAn");           // the font's bytes, as the page draws it
+    EXPECT_EQ(read.defaultFolder, "C:\\hoctoan");
+    EXPECT_EQ(read.slides, (std::vector<std::string>{"slide4.gif", "slide3.gif"}));
 }
 
 TEST_F(ProductMedia, TheDemoProductsFileShowsExactlyTodaysPages) {
@@ -110,7 +128,8 @@ TEST_F(ProductMedia, TwoProductsFromOneSetupBuildEachShowTheirOwn) {
     }
     for (const char* more : {"copy-files-1", "installation-successful", "shortcut-not-made",
                              "cancelled", "folder-typed", "folder-not-made", "file-not-found", "file-not-found-in",
-                             "file-not-found-copy"})
+                             "file-not-found-copy", "installation-incomplete", "file-damaged-list",
+                             "installation-incomplete-list"})
         EXPECT_TRUE(fs::exists(root + "/preview/" + std::string(more) + ".png")) << more << ".png is not in the preview";
 
     // Each product its own texts: the pages that carry product texts differ.

@@ -36,7 +36,7 @@ const char* const PreviewUsage =
     "Writes into DIR a PNG of every page and box of the product's installer:\n"
     "throwaway media with the product, installed in mavo-sim with scripted\n"
     "answers (a whole run, a cancel, a folder that cannot be made, a missing\n"
-    "file). DIR is made if missing; only the PNGs named below are written.\n"
+    "file, a damaged checksum list). DIR is made if missing; only the PNGs named below are written.\n"
     "  --setup FILE  the Setup.exe the product goes into (default: " MAVO_DEFAULT_SETUP ")\n"
     "  --sim FILE    mavo-sim (default: " MAVO_DEFAULT_SIM ", else the PATH's)\n";
 
@@ -110,7 +110,8 @@ Script FolderRun(std::size_t folderBytes) {
 }
 
 // A packed file of the list is missing: a box when the list is counted,
-// two when its turn comes.
+// two when its turn comes; the media carry a checksum list, so the end is
+// the incomplete one.
 Script MissingRun() {
     Script s = ToDetails(false);
     s.insert(s.end(), {"key Enter", "key Enter", "key Enter"});
@@ -122,10 +123,25 @@ Script MissingRun() {
     s.push_back("key Enter");
     Add(s, Box("file not found", "file-not-found-copy"));
     s.push_back("key Enter");
-    Add(s, Box("Installation successful", ""));
+    Add(s, Box("Installation incomplete", "installation-incomplete"));
     s.push_back("key Enter");
     return s;
 }
+
+// A checksum list that does not read: its box, then the incomplete end,
+// nothing installed.
+Script DamagedListRun() {
+    Script s = ToDetails(false);
+    s.insert(s.end(), {"key Enter", "key Enter", "key Enter"});
+    Add(s, Box(" Create a shortcut", ""));
+    s.push_back("key Esc");
+    Add(s, Box("in", "file-damaged-list"));
+    s.push_back("key Enter");
+    Add(s, Box("Installation incomplete", "installation-incomplete-list"));
+    s.push_back("key Enter");
+    return s;
+}
+
 
 std::string Work;  // the throwaway folder
 
@@ -149,6 +165,18 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 void MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) PreviewFail(path + ": " + std::strerror(errno));
+}
+
+// A copy of the media, less one file or with one byte of a file changed.
+void CopyMedia(const std::string& from, const std::string& to, const std::string& without, const std::string& flipIn) {
+    MakeFolder(to);
+    for (const std::string& f : ListFolder(from)) {
+        std::string bytes;
+        if (f == without || !IsFile(from + "/" + f)) continue;
+        if (!ReadAll(from + "/" + f, bytes)) PreviewFail("cannot read " + from + "/" + f);
+        if (f == flipIn && bytes.size() > 20) bytes[20] = static_cast<char>(bytes[20] ^ 1);
+        WriteFile(to + "/" + f, bytes);
+    }
 }
 
 // The payload: the shortcut's program and icon where they are plain names,
@@ -286,21 +314,16 @@ int PreviewMain(const std::vector<std::string>& args) {
     MakeFolder(folder);
     WriteFile(folder + "/block", "");
     RunSim(sim, "folder", FolderRun(product.product.defaultFolder.size()), media, folder, {});
-    // The same media without one packed file.
-    std::string missing = Work + "/media-missing";
-    MakeFolder(missing);
-    for (const std::string& f : ListFolder(media)) {
-        std::string bytes;
-        if (f == "preview3.daZ" || !IsFile(media + "/" + f)) continue;
-        if (!ReadAll(media + "/" + f, bytes)) PreviewFail("cannot read " + media + "/" + f);
-        WriteFile(missing + "/" + f, bytes);
-    }
-    RunSim(sim, "missing", MissingRun(), missing, Work + "/drive-missing", {});
+    // The same media without one packed file, and with its list damaged.
+    CopyMedia(media, Work + "/media-missing", "preview3.daZ", "");
+    RunSim(sim, "missing", MissingRun(), Work + "/media-missing", Work + "/drive-missing", {});
+    CopyMedia(media, Work + "/media-damaged", "", "setup.crc");
+    RunSim(sim, "damaged", DamagedListRun(), Work + "/media-damaged", Work + "/drive-damaged", {});
 
     MakeFolder(out);
     std::printf("mavo-media: the pages and boxes of %s, in %s:\n", product.product.name.c_str(), out.c_str());
     int kept = 0;
-    for (const char* run : {"whole", "cancel", "folder", "missing"}) kept += KeepShots(run, out);
+    for (const char* run : {"whole", "cancel", "folder", "missing", "damaged"}) kept += KeepShots(run, out);
     RemoveTree(Work);
     std::printf("mavo-media: %d pictures\n", kept);
     return ExitDone;

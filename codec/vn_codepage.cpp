@@ -243,24 +243,6 @@ bool NextCodePoint(const std::string& s, std::size_t& i, char32_t& cp) {
     return true;
 }
 
-void AppendUtf8(std::string& out, char32_t v) {
-    if (v < 0x80) {
-        out += static_cast<char>(v);
-    } else if (v < 0x800) {
-        out += static_cast<char>(0xC0 | (v >> 6));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    } else if (v < 0x10000) {
-        out += static_cast<char>(0xE0 | (v >> 12));
-        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (v >> 18));
-        out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    }
-}
-
 void Decompose(char32_t c, std::vector<char32_t>& out) {
     for (const Pair& p : Pairs)
         if (p.composed == c) {
@@ -339,33 +321,6 @@ bool Utf8ToFontBytes(const std::string& utf8, std::string& out, std::string& bad
         bytes += static_cast<char>(b);
     }
     out = bytes;
-    return true;
-}
-
-std::string Utf8ToFontBytesShown(const std::string& utf8) {
-    std::string out;
-    for (const Cluster& c : Clusters(utf8)) {
-        std::uint8_t b = c.invalid ? 0 : ByteOf(Compose(c));
-        if (c.invalid) out.append(c.written.size(), '?');
-        else out += b == 0 ? '?' : static_cast<char>(b);
-    }
-    return out;
-}
-
-bool FontBytesToUtf8(const std::string& bytes, std::string& out) {
-    out.clear();
-    std::string text;
-    for (char ch : bytes) {
-        auto b = static_cast<std::uint8_t>(ch);
-        if (b >= 0x20 && b < 0x7F) {
-            text += ch;
-            continue;
-        }
-        const Letter* l = std::find_if(std::begin(Letters), std::end(Letters), [b](const Letter& x) { return x.byte == b; });
-        if (l == std::end(Letters)) return false;
-        AppendUtf8(text, l->cp);
-    }
-    out = text;
     return true;
 }
 

@@ -2,7 +2,7 @@
 // the Vietnamese letters at the bytes of docs/vn-codepage.md, and the
 // PC's letters of 80-9F that the font keeps from the VGA font. Texts
 // people write (UTF-8, composed or with combining marks) become the bytes
-// the pages draw, and back.
+// the pages draw. (The way back, for names: codec/font_utf8.h.)
 #pragma once
 
 #include <string>
@@ -12,14 +12,6 @@
 // text is not UTF-8: badLetter then holds that letter as written (with
 // its combining marks), or the bytes that are not UTF-8; out is cleared.
 bool Utf8ToFontBytes(const std::string& utf8, std::string& out, std::string& badLetter);
-
-// The same, a '?' standing in for each letter the font lacks and for each
-// byte that is not UTF-8: for showing a name, never for writing one.
-std::string Utf8ToFontBytesShown(const std::string& utf8);
-
-// Font bytes to UTF-8 (composed letters). False for a byte that is no
-// letter of the font (a control character, box drawing); out is cleared.
-bool FontBytesToUtf8(const std::string& bytes, std::string& out);
 
 // A letter as a message names it: U+XXXX for each code point, or \xNN for
 // bytes that are not UTF-8.

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,30 +68,36 @@ TEST(VnCodePage, CombiningMarksMakeTheSameLetter) {
     }
 }
 
-// Every byte the font has a letter for reads back as that letter, and that
-// letter converts to the byte; the rest (controls, box drawing) has no
-// letter.
-TEST(VnCodePage, EveryLetterOfTheFontGoesBothWays) {
+// The table users read (docs/vn-codepage.md): each letter it gives a byte
+// converts to that byte.
+TEST(VnCodePage, EveryLetterOfTheDocumentedTableHasItsByte) {
+    std::ifstream in(std::string(MAVO_SOURCE_DIR) + "/docs/vn-codepage.md");
+    std::string line;
     int letters = 0;
-    for (int b = 0; b < 256; ++b) {
-        std::string byte(1, static_cast<char>(b)), utf8;
-        bool letter = FontBytesToUtf8(byte, utf8);
-        bool control = b < 0x20 || b == 0x7F;
-        bool boxDrawing = (b >= 0xBF && b <= 0xCC) || (b >= 0xD9 && b <= 0xDB) || b == 0xB8 || b == 0xB9 ||
-                          b == 0xE0 || b == 0xF0 || b == 0xFF;
-        if (control || boxDrawing) {
-            EXPECT_FALSE(letter) << std::hex << b;
+    while (std::getline(in, line)) {
+        // "| A7–AB | à ả ã á ạ |", "| B6, B7 | Ư Đ |", "| DF | ò |"
+        if (line.rfind("| ", 0) != 0 || line.find("VGA") != std::string::npos || line.find("blank") != std::string::npos)
+            continue;
+        std::size_t bar = line.find(" | ", 2);
+        if (bar == std::string::npos) continue;
+        std::string bytes = line.substr(2, bar - 2), cell = line.substr(bar + 3);
+        cell = cell.substr(0, cell.find(" |"));
+        unsigned first = 0, last = 0;
+        char sep[8] = {};
+        if (std::sscanf(bytes.c_str(), "%2X%3[^0-9A-F]%2X", &first, sep, &last) == 3) {
+        } else if (std::sscanf(bytes.c_str(), "%2X", &first) == 1 && bytes.size() == 2) {
+            last = first;
+        } else {
             continue;
         }
-        // 80-9F: the VGA letters the Vietnamese ones do not replace.
-        if (!letter) {
-            EXPECT_TRUE(b >= 0x80 && b <= 0x9F) << std::hex << b;
-            continue;
-        }
-        ++letters;
-        EXPECT_EQ(Font(utf8), byte) << std::hex << b;
+        std::istringstream words(cell);
+        std::vector<std::string> shown;
+        for (std::string w; words >> w;) shown.push_back(w);
+        if (first < 0xA0 || shown.size() != last - first + 1) continue;
+        for (unsigned b = first; b <= last; ++b, ++letters)
+            EXPECT_EQ(Font(shown[b - first]), std::string(1, static_cast<char>(b))) << line;
     }
-    EXPECT_GE(letters, 95 + 74);  // printable ASCII and the 74 Vietnamese letters at least
+    EXPECT_EQ(letters, 74) << "the 67 small letters and 7 capitals of the table";
 }
 
 TEST(VnCodePage, WhatTheFontCannotDrawIsRefusedAndNamed) {
@@ -120,13 +130,6 @@ TEST(VnCodePage, WhatTheFontCannotDrawIsRefusedAndNamed) {
         EXPECT_EQ(out, "") << c.text;
         EXPECT_EQ(CodePointsOf(bad), c.points) << c.text;
     }
-}
-
-TEST(VnCodePage, ShownNamesStandInForWhatTheFontLacks) {
-    EXPECT_EQ(Utf8ToFontBytesShown("H\u01B0\u1EDBng d\u1EABn.txt"), "H\xA5\xEDng d\xBCn.txt");
-    EXPECT_EQ(Utf8ToFontBytesShown("\u4E2D\u6587.txt"), "??.txt");
-    EXPECT_EQ(Utf8ToFontBytesShown("\u1EA4n"), "?n");
-    EXPECT_EQ(Utf8ToFontBytesShown("a\xC3"), "a?");
 }
 
 }  // namespace

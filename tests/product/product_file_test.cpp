@@ -3,6 +3,7 @@
 // limit of the pages is a named refusal with the file's line.
 #include "tools/mavo-media/product_file.h"
 
+#include "codec/product_block.h"
 #include "installer/product.h"
 #include "tools/mavo-media/media_tool.h"
 
@@ -201,6 +202,12 @@ TEST(ProductFile, EveryLimitOfThePagesIsARefusalNamed) {
         {"[pages]\nlicence = \"one line\"\n", 2, "pages.licence: must be an array of strings, one a line"},
         {"[pages]\nlicence = [\"a\", 2]\n", 2, "must be an array of strings"},
         {"[product]\nname = \n", 2, "not TOML"},
+        // What toml++ 3.3 itself cannot be given, refused before it is.
+        {"[pages]\nlicenceoán = 1\n", 2, "not TOML: a letter beyond ASCII outside a string"},
+        {"# ok\ntên = \"An\"\n", 2, "not TOML: a letter beyond ASCII outside a string"},
+        {"[product]\nname = \"\"\"\\\n  àn\"\"\"\n", 3, "a line-ending backslash, then a letter beyond ASCII"},
+        {"[product]\nname = \"a\\à\"\n", 2, "a backslash before a letter beyond ASCII"},
+        {"[product]\nname = \"caf\xC3\"\n", 2, "not TOML: not UTF-8"},
     };
     for (const Refusal& c : cases) {
         std::string path = WriteProduct(c.toml);
@@ -212,6 +219,20 @@ TEST(ProductFile, EveryLimitOfThePagesIsARefusalNamed) {
         EXPECT_EQ(problems[0].rfind(prefix, 0), 0u) << problems[0] << "\nexpected line " << c.line;
         EXPECT_NE(problems[0].find(c.message), std::string::npos) << problems[0] << "\nexpected: " << c.message;
     }
+}
+
+// Letters beyond ASCII wherever TOML has them: in strings of every kind
+// and in comments.
+TEST(ProductFile, VietnameseInCommentsAndEveryKindOfString) {
+    const std::string text =
+        "# Sản phẩm của chúng tôi\n[product] # tên\nname = 'Học'\npublisher = \"\"\"Nhóm\nHọc\"\"\"\n"
+        "copyright = '''Bản quyền'''\n[pages]\nlicence = [\"Điều 1\", # chú thích\n  'Điều 2']\n";
+    ProductFile file;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(LoadProductFile(WriteProduct(text), Assets, file, problems));
+    // Only the publisher's line break, a control character, is refused.
+    ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+    EXPECT_NE(problems[0].find("product.publisher: holds a control character"), std::string::npos) << problems[0];
 }
 
 // At the edge each limit still holds: 57 letters of three bytes each are
@@ -227,6 +248,32 @@ TEST(ProductFile, AtTheEdgeOfEachLimitTheTextIsTaken) {
     std::vector<std::string> problems;
     EXPECT_TRUE(LoadProductFile(WriteProduct(text), Assets, file, problems)) << Joined(problems);
     EXPECT_EQ(file.product.licence[0], std::string(57, '\xBD'));
+}
+
+// What the product file takes, the installer reads back: each accepted
+// product goes through the product block unchanged.
+TEST(ProductFile, WhatTheFileTakesTheInstallerReads) {
+    std::string licence57;
+    for (int i = 0; i < 57; ++i) licence57 += "ấ";
+    const std::string edge = "[pages]\nwelcome_name = \"Toán 1\"\nlicence = [\"" + licence57 + "\", \"\"]\ncredits = [\"" +
+                             Long('c', 27) + "\"]\nslides = [\"slide2.gif\"]\n[defaults]\nname = \"" + Long('n', 40) +
+                             "\"\nplace = \"\"\nfolder = 'C:\\" + Long('f', 37) + "'\n";
+    for (const std::string& path : {std::string(MAVO_SOURCE_DIR) + "/demo-product/product.toml",
+                                    std::string(MAVO_SOURCE_DIR) + "/tests/product/hoc_toan.toml", WriteProduct(edge)}) {
+        ProductFile file;
+        std::vector<std::string> problems;
+        ASSERT_TRUE(LoadProductFile(path, Assets, file, problems)) << path << "\n" << Joined(problems);
+        ProductInfo back;
+        std::string why;
+        ASSERT_TRUE(ParseProductBlock(FormatProductBlock(file.product), back, why)) << path << ": " << why;
+        EXPECT_EQ(back.licence, file.product.licence) << path;
+        EXPECT_EQ(back.credits, file.product.credits) << path;
+        EXPECT_EQ(back.defaultName, file.product.defaultName) << path;
+        EXPECT_EQ(back.defaultPlace, file.product.defaultPlace) << path;
+        EXPECT_EQ(back.defaultFolder, file.product.defaultFolder) << path;
+        EXPECT_EQ(back.slides, file.product.slides) << path;
+        EXPECT_EQ(back.name, file.product.name) << path;
+    }
 }
 
 // All problems at once, so one edit of the file mends them all.

@@ -2,12 +2,16 @@
 // each of the right type; what they hold is checked in product_checks.cpp.
 #include "tools/mavo-media/product_file.h"
 
+#include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/product_checks.h"
+#include "tools/mavo-media/toml_guard.h"
 #include "installer/product.h"
 
 #include <toml++/toml.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -40,14 +44,23 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 bool LoadProductFile(const std::string& path, const std::string& assets, ProductFile& out,
                      std::vector<std::string>& problems) {
     problems.clear();
+    std::string text;
+    if (!mm::ReadAll(path, text)) {
+        problems.push_back(path + ": cannot read the product file: " + std::strerror(errno));
+        return false;
+    }
+    int badLine = 0;
+    std::string guard = TomlGuardProblem(text, badLine);
+    if (!guard.empty()) {
+        problems.push_back(path + ":" + std::to_string(badLine) + ": not TOML: " + guard);
+        return false;
+    }
     toml::table root;
     try {
-        root = toml::parse_file(path);
+        root = toml::parse(text, path);
     } catch (const toml::parse_error& e) {
-        if (e.source().begin.line == 0) problems.push_back(path + ": cannot read the product file: " + std::string(e.description()));
-        else
-            problems.push_back(path + ":" + std::to_string(e.source().begin.line) + ":" +
-                               std::to_string(e.source().begin.column) + ": not TOML: " + std::string(e.description()));
+        problems.push_back(path + ":" + std::to_string(e.source().begin.line) + ":" +
+                           std::to_string(e.source().begin.column) + ": not TOML: " + std::string(e.description()));
         return false;
     }
     auto where = [&](const toml::source_region& s) { return path + ":" + std::to_string(s.begin.line) + ": "; };

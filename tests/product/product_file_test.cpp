@@ -202,12 +202,14 @@ TEST(ProductFile, EveryLimitOfThePagesIsARefusalNamed) {
         {"[pages]\nlicence = \"one line\"\n", 2, "pages.licence: must be an array of strings, one a line"},
         {"[pages]\nlicence = [\"a\", 2]\n", 2, "must be an array of strings"},
         {"[product]\nname = \n", 2, "not TOML"},
-        // What toml++ 3.3 itself cannot be given, refused before it is.
+        // Before toml++ sees it.
         {"[pages]\nlicenceoán = 1\n", 2, "not TOML: a letter beyond ASCII outside a string"},
         {"# ok\ntên = \"An\"\n", 2, "not TOML: a letter beyond ASCII outside a string"},
-        {"[product]\nname = \"\"\"\\\n  àn\"\"\"\n", 3, "a line-ending backslash, then a letter beyond ASCII"},
-        {"[product]\nname = \"a\\à\"\n", 2, "a backslash before a letter beyond ASCII"},
+        {"e=0\"à\n", 1, "not TOML"},
+        {"[product]\nname = \"a\\à\"\n", 2, "not TOML"},
         {"[product]\nname = \"caf\xC3\"\n", 2, "not TOML: not UTF-8"},
+        {"[product]\nname = \"\\uE000\"\n", 2, "not TOML: an escape of a private-use character"},
+        {"[product]\nname = \"\xEE\x80\x80\"\n", 2, "not TOML: a private-use character"},
     };
     for (const Refusal& c : cases) {
         std::string path = WriteProduct(c.toml);
@@ -226,13 +228,15 @@ TEST(ProductFile, EveryLimitOfThePagesIsARefusalNamed) {
 TEST(ProductFile, VietnameseInCommentsAndEveryKindOfString) {
     const std::string text =
         "# Sản phẩm của chúng tôi\n[product] # tên\nname = 'Học'\npublisher = \"\"\"Nhóm\nHọc\"\"\"\n"
-        "copyright = '''Bản quyền'''\n[pages]\nlicence = [\"Điều 1\", # chú thích\n  'Điều 2']\n";
+        "copyright = '''Bản quyền'''\n[pages]\nlicence = [\"Điều 1\", # chú thích\n  'Điều 2', \"\"\"\\\n   à\"\"\"]\n";
     ProductFile file;
     std::vector<std::string> problems;
     EXPECT_FALSE(LoadProductFile(WriteProduct(text), Assets, file, problems));
     // Only the publisher's line break, a control character, is refused.
     ASSERT_EQ(problems.size(), 1u) << Joined(problems);
     EXPECT_NE(problems[0].find("product.publisher: holds a control character"), std::string::npos) << problems[0];
+    EXPECT_EQ(file.product.licence, (std::vector<std::string>{"\xB7i\xD2u 1", "\xB7i\xD2u 2", "\xA7"}));
+    EXPECT_EQ(file.product.name, "H\u1ECD\x63");
 }
 
 // At the edge each limit still holds: 57 letters of three bytes each are

@@ -50,24 +50,31 @@ bool LoadProductFile(const std::string& path, const std::string& assets, Product
         return false;
     }
     int badLine = 0;
-    std::string guard = TomlGuardProblem(text, badLine);
-    if (!guard.empty()) {
-        problems.push_back(path + ":" + std::to_string(badLine) + ": not TOML: " + guard);
+    std::string guarded, why;
+    TomlLetters letters;
+    if (!ToGuardedToml(text, guarded, letters, why, badLine)) {
+        problems.push_back(path + ":" + std::to_string(badLine) + ": not TOML: " + why);
+        return false;
+    }
+    if ((badLine = LetterOutsideStrings(text)) != 0) {
+        problems.push_back(path + ":" + std::to_string(badLine) +
+                           ": not TOML: a letter beyond ASCII outside a string (text goes in quotes, and so does a key: \"tên\" = ...)");
         return false;
     }
     toml::table root;
     try {
-        root = toml::parse(text, path);
+        root = toml::parse(guarded, path);
     } catch (const toml::parse_error& e) {
         problems.push_back(path + ":" + std::to_string(e.source().begin.line) + ":" +
-                           std::to_string(e.source().begin.column) + ": not TOML: " + std::string(e.description()));
+                           std::to_string(e.source().begin.column) + ": not TOML: " +
+                           RestoreLetters(std::string(e.description()), letters));
         return false;
     }
     auto where = [&](const toml::source_region& s) { return path + ":" + std::to_string(s.begin.line) + ": "; };
 
     ProductValues values;
     for (auto&& [tableKey, tableNode] : root) {
-        std::string table(tableKey.str());
+        std::string table = RestoreLetters(std::string(tableKey.str()), letters);
         const toml::table* t = tableNode.as_table();
         if (t == nullptr) {
             problems.push_back(where(tableKey.source()) + Quoted(table) +
@@ -75,7 +82,7 @@ bool LoadProductFile(const std::string& path, const std::string& assets, Product
             continue;
         }
         for (auto&& [key, node] : *t) {
-            std::string name = table + "." + std::string(key.str());
+            std::string name = table + "." + RestoreLetters(std::string(key.str()), letters);
             const KnownKey* known = Find(name);
             if (known == nullptr) {
                 problems.push_back(where(key.source()) + Quoted(name) + ": unknown key");
@@ -89,7 +96,7 @@ bool LoadProductFile(const std::string& path, const std::string& assets, Product
                     problems.push_back(where(key.source()) + name + ": must be a string");
                     continue;
                 }
-                v.text = node.as_string()->get();
+                v.text = RestoreLetters(node.as_string()->get(), letters);
             } else {
                 const toml::array* a = node.as_array();
                 bool strings = a != nullptr;
@@ -100,7 +107,7 @@ bool LoadProductFile(const std::string& path, const std::string& assets, Product
                     continue;
                 }
                 for (const toml::node& e : *a) {
-                    v.lines.push_back(e.as_string()->get());
+                    v.lines.push_back(RestoreLetters(e.as_string()->get(), letters));
                     v.lineNumbers.push_back(static_cast<int>(e.source().begin.line));
                 }
             }

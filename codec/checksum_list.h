@@ -61,8 +61,8 @@ struct UnpackCheck {
     bool active = false;
     std::string stored;
     std::int32_t size = 0;
-    int version = 0;         // of the list: which digest is checked
     std::uint32_t crc = 0;
+    int version = 1;         // of the list: the CRC-32 (1) or the SHA-256 (2) is checked
     std::string sha256;
 };
 // The check of an entry of a list read.

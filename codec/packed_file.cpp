@@ -6,11 +6,14 @@
 #include "platform/short_string.h"
 #include "platform/staged_file.h"
 #include "codec/checksum_list.h"
+#include "codec/stored_copy.h"
+#include "codec/stored_path.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 PackedStopProc PackedFileStop = nullptr;
 bool PackedFileStopped = false;
@@ -18,6 +21,7 @@ PackedBoxProc PackedFileBox = PackedBoxOnStderr;
 std::string PackedFailureReason;
 PackedFatalProc PackedFileFatal = RunTimeIOError;
 UnpackEnd LastUnpack = UnpackNotInstalled;
+bool PackedFileMayStore = false;
 
 namespace {
 
@@ -87,12 +91,19 @@ void ReleaseBuffers() {
     return true;
 }
 
+// Every byte an unpack writes, decoded or stored, goes through here.
+void TakeOutput(const std::uint8_t* data, std::size_t size) {
+    if (OutChecked) OutCrc = Crc32Update(OutCrc, data, size);
+    if (OutHashed) Sha256Add(OutSha, data, size);
+    WriteBlock(Out.file, data, size);
+}
+
 void FlushOutput() {
-    if (OutChecked) OutCrc = Crc32Update(OutCrc, OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
-    if (OutHashed) Sha256Add(OutSha, OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
-    WriteBlock(Out.file, OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
+    TakeOutput(OutBuffer.get(), static_cast<std::size_t>(OutPos - 1));
     OutPos = 1;
 }
+
+void WriteOutput(const std::uint8_t* data, std::size_t size) { WriteBlock(Out.file, data, size); }
 
 inline void GetByteInline(void* data, std::uint16_t size, std::uint16_t& got) {
     if (InPos > InFill && !RefillInput()) {
@@ -145,18 +156,15 @@ void Damaged(bool checked, const std::string& packedName, const std::string& rea
 
 const char* const ShortHeader = "not a packed file: shorter than its 260-byte header";
 
+const char* StoredProblem(StoredCopyResult r) {
+    return r == StoredShort ? "damaged: the stored data ends before the size in its header"
+                            : "damaged: bytes after the end of its stored data";
+}
+
 std::int32_t LittleEndian32(const std::uint8_t* b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
                                      static_cast<std::uint32_t>(b[2]) << 16 |
                                      static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-bool IsDeviceName(const std::string& name) {
-    std::string base = name.substr(0, name.find('.'));
-    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
-        if (SameNameIgnoringCase(base, device)) return true;
-    if (base.size() != 4 || base[3] < '1' || base[3] > '9') return false;
-    return SameNameIgnoringCase(base.substr(0, 3), "COM") || SameNameIgnoringCase(base.substr(0, 3), "LPT");
 }
 
 }  // namespace
@@ -167,18 +175,6 @@ void PackedBoxOnStderr(std::int16_t, std::int16_t, const std::string& text, cons
         if (c == '\r' || c == '\n') c = ' ';
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-bool IsSafeStoredName(const std::string& name) {
-    if (name.empty() || name.size() > MaxShortString) return false;
-    for (char ch : name) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 32 || c == 127) return false;
-        if (std::strchr("\\/:*?\"<>|", ch) != nullptr) return false;
-    }
-    // Also rules out "." and "..".
-    if (name.back() == '.' || name.back() == ' ') return false;
-    return !IsDeviceName(name);
 }
 
 std::string PackedName(const std::string& sourceName, const std::string& destSub) {
@@ -198,7 +194,8 @@ std::string PackedName(const std::string& sourceName, const std::string& destSub
     return folder + sub + name + ext;
 }
 
-PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& storedName, std::int32_t& size) {
+PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& storedName, std::int32_t& size,
+                                    bool* isStored) {
     FileHandle f;
     if (!TryOpenForRead(f, packedName)) return PackedHeaderMissing;
     std::uint8_t header[PackedHeaderSize];
@@ -207,6 +204,7 @@ PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& 
     if (got < sizeof header) return PackedHeaderShort;
     storedName.assign(reinterpret_cast<const char*>(header + 1), header[0]);
     size = LittleEndian32(header + PackedNameField);
+    if (isStored != nullptr) *isStored = IsStoredField(header);
     return PackedHeaderOk;
 }
 
@@ -239,13 +237,18 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
         return;
     }
     // The stored name comes from outside and decides where the file goes:
-    // anything but a plain name in the folder is an output that cannot be
-    // written. So is a name too long to be held whole.
+    // one that is not a name below the folder, or too long to be held
+    // whole with it, is a damaged packed file.
+    std::string problem = StoredNameProblem(stored, FileNamesUtf8);
+    if (problem.empty() && outName.size() > MaxShortString) problem = "over 255 bytes with the destination folder";
+    if (!problem.empty()) {
+        DiscardFile(InFile);
+        Damaged(check.active, packedName, "damaged: the name stored in it cannot be installed as named: " + problem);
+        return;
+    }
     std::string reason;
-    if (!IsSafeStoredName(stored)) reason = "not a plain file name";
-    else if (outName.size() > MaxShortString) reason = "File name too long (over 255 bytes with its folder)";
-    else if (FolderExists(outName)) reason = std::strerror(EISDIR);
-    else if (!BeginStagedIn(Out, folder, outName)) reason = FileErrorText();
+    if (FolderExists(outName)) reason = std::strerror(EISDIR);
+    else if (!MakeStoredFolders(folder, stored) || !BeginStaged(Out, outName)) reason = FileErrorText();
     if (!reason.empty()) {
         DiscardFile(InFile);
         OutBox(outName, reason);
@@ -288,28 +291,44 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
         return;
     }
 
-    AllocateBuffers();
-    Unpacking = true;
-    LZHResult result = LZHUnpackWith(size, Get, Put);
-    Unpacking = false;
-    if (StreamEnded || result == LZHDamaged) {
+    if (IsStoredField(field)) {
+        StoredCopyResult copied = CopyStored(InFile, size, TakeOutput, InRead);
+        if (copied == StoredShort || copied == StoredLong) {
+            DropStaged(Out);
+            DiscardFile(InFile);
+            Damaged(check.active, packedName, StoredProblem(copied));
+            return;
+        }
+        if (copied == StoredStopped) {
+            PackedFileStopped = true;
+            DropStaged(Out);
+            CloseFile(InFile);
+            return;
+        }
+    } else {
+        AllocateBuffers();
+        Unpacking = true;
+        LZHResult result = LZHUnpackWith(size, Get, Put);
+        Unpacking = false;
+        if (StreamEnded || result == LZHDamaged) {
+            ReleaseBuffers();
+            DropStaged(Out);
+            DiscardFile(InFile);
+            Damaged(check.active, packedName,
+                    StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
+                                               : "damaged: the packed data does not fit the size in its header");
+            return;
+        }
+        if (PackedFileStopped) {
+            // Decoding stopped part way: the earlier copy, if any, stays.
+            ReleaseBuffers();
+            DropStaged(Out);
+            CloseFile(InFile);
+            return;
+        }
+        FlushOutput();
         ReleaseBuffers();
-        DropStaged(Out);
-        DiscardFile(InFile);
-        Damaged(check.active, packedName,
-                StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
-                                           : "damaged: the packed data does not fit the size in its header");
-        return;
     }
-    if (PackedFileStopped) {
-        // Decoding stopped part way: the earlier copy, if any, stays.
-        ReleaseBuffers();
-        DropStaged(Out);
-        CloseFile(InFile);
-        return;
-    }
-    FlushOutput();
-    ReleaseBuffers();
     bool matches = !check.active || (check.version == 1 ? OutCrc == check.crc : Sha256End(OutSha) == check.sha256);
     if (!matches) {
         DropStaged(Out);
@@ -321,6 +340,8 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     if (!CommitStaged(Out)) OutBox(outName, Out.failText);
     else LastUnpack = UnpackInstalled;
 }
+
+std::int64_t PackedBytesRead() { return InRead; }
 
 bool CheckPackedFile(const std::string& packedName, PackedCheck& out) {
     out = PackedCheck();
@@ -344,6 +365,20 @@ bool CheckPackedFile(const std::string& packedName, PackedCheck& out) {
     if (out.size < 0) {
         DiscardFile(InFile);
         out.problem = "damaged: a negative size (" + std::to_string(out.size) + ") in its header";
+        return false;
+    }
+    out.isStored = IsStoredField(header);
+    if (out.isStored) {
+        Sha256Begin(OutSha);
+        StoredCopyResult copied = CopyStored(InFile, out.size, [](const std::uint8_t* data, std::size_t size) {
+            OutCrc = Crc32Update(OutCrc, data, size);
+            Sha256Add(OutSha, data, size);
+        }, InRead);
+        DiscardFile(InFile);
+        out.crc = OutCrc;
+        out.sha256 = Sha256End(OutSha);
+        if (copied == StoredCopied) return true;
+        out.problem = copied == StoredStopped ? "stopped" : StoredProblem(copied);
         return false;
     }
     AllocateBuffers();
@@ -417,13 +452,28 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     std::memcpy(header + 1, stored.data(), stored.size());
     for (int i = 0; i < 4; ++i)
         header[PackedNameField + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
+    std::vector<std::uint8_t> whole;
+    const bool store = PackedFileMayStore && stored.size() <= StoredNameMax && ShouldStore(InFile, length, whole);
+    if (store) MarkStoredField(header);
     WriteBlock(Out.file, header, sizeof header);
 
-    AllocateBuffers();
     std::int32_t n = 0;
-    LZHPackWith(n, Get, Put);
-    FlushOutput();
-    ReleaseBuffers();
+    if (store) {
+        StoredCopyResult copied = CopyStored(InFile, length, WriteOutput, InRead);
+        PackedFileStopped = copied == StoredStopped;
+        // Anything else than the length is a file that changed size.
+        n = copied == StoredCopied ? static_cast<std::int32_t>(length) : -1;
+    } else if (!whole.empty()) {
+        // The rule packed the whole file already.
+        WriteOutput(whole.data(), whole.size());
+        InRead = length;
+        n = static_cast<std::int32_t>(length);
+    } else {
+        AllocateBuffers();
+        LZHPackWith(n, Get, Put);
+        FlushOutput();
+        ReleaseBuffers();
+    }
     if (PackedFileStopped) {
         DropStaged(Out);
         CloseFile(InFile);
@@ -447,6 +497,7 @@ void ResetPackedFiles() {
     PackedFileBox = PackedBoxOnStderr;
     PackedFailureReason.clear();
     PackedFileFatal = RunTimeIOError;
+    PackedFileMayStore = false;
     DiscardFile(InFile);
     InFile = FileHandle{};
     DiscardFile(Out.file);

@@ -1,11 +1,14 @@
 // Packed payload files: a 256-byte name field (a length byte and the name
 // under which the file is installed), the uncompressed size as 4 bytes,
-// signed, low byte first, and then the LZH stream to the end of the file.
+// signed, low byte first, and then the LZH stream to the end of the file;
+// or, for a stored file (codec/stored_copy.h), exactly that many bytes of
+// the file as it is.
 //
 // UnpackFile installs one packed file into a folder; PackFile writes the
 // packed file of a source file. Both ask PackedFileStop once per 4096-byte
-// refill of their input, so that the window stays responsive and a Cancel
-// is seen. Outputs are written beside
+// refill of their input, and a stored copy after each of its blocks (a few
+// milliseconds of work each), so that the window stays responsive and a
+// Cancel is seen. Outputs are written beside
 // their target under a temporary name of their own (a new file, never an
 // existing one or a link) and moved into place only when they are
 // complete, so a cancel, a failure or a crash never leaves a cut-off file
@@ -61,11 +64,22 @@ extern bool PackedFileStopped;
 enum UnpackEnd { UnpackInstalled, UnpackMissing, UnpackDamaged, UnpackNotInstalled };
 extern UnpackEnd LastUnpack;
 
-// Installs packedName into destFolder under the name stored in it.
-// A packed file that does not open: box "in", PackedFileStopped false. An
-// output that cannot be written (or a stored name that is not a plain
-// file name): box "out", PackedFileStopped true. A stop at a refill ends
-// the decoding at once and keeps what was there before.
+// Whether PackFile stores a file that the codec cannot shrink (the rule of
+// codec/stored_copy.h) instead of packing it. False: every file is packed,
+// as the classic LZH tools read them.
+extern bool PackedFileMayStore;
+// The bytes the running UnpackFile (after the header) or PackFile has
+// read of its input so far, for a tool's progress.
+std::int64_t PackedBytesRead();
+
+// Installs packedName into destFolder under the name stored in it,
+// making the folders of that name below destFolder that are missing.
+// A packed file that does not open: box "in", PackedFileStopped false. A
+// stored name that StoredNameProblem refuses, or that is over 255 bytes
+// with destFolder, is a damaged file (PackedFileFatal; on checked media
+// the box of a damaged file), found before anything is made. An output
+// that cannot be written: box "out", PackedFileStopped true. A stop at a
+// refill ends the decoding at once and keeps what was there before.
 void UnpackFile(const std::string& packedName, const std::string& destFolder);
 // Writes the packed file of sourceName into the folder destSub below the
 // source's folder (beside it when destSub is empty), under PackedName.
@@ -77,30 +91,32 @@ void PackFile(const std::string& sourceName, const std::string& destSub);
 // after it), the name, and the extension with its last character made
 // "Z" (main.exe -> main.exZ).
 std::string PackedName(const std::string& sourceName, const std::string& destSub);
-// A stored name that UnpackFile writes: a plain file name, not empty, not
-// "." or "..", without "\", "/", ":" or control bytes; nor the other
-// characters Windows refuses in names (* ? " < > |), a trailing dot or
-// space (which Windows drops) or a device name such as CON or LPT1.
+// A stored name that UnpackFile installs (codec/stored_path.h's rule,
+// UTF-8 required when FileNamesUtf8): a relative path below the
+// destination folder, "\" between folders.
 bool IsSafeStoredName(const std::string& name);
 
 // A packed file decoded without writing anything: its stored name and
 // size, its length, the CRC-32 and SHA-256 of what it unpacks to. False, with the
 // problem in words, when it is not a whole packed file: a header cut
 // short, a negative size, a stream that ends before its size or goes on
-// after it.
+// after it, a stored file shorter or longer than its size.
 struct PackedCheck {
     std::string stored;
     std::int32_t size = 0;
     std::int64_t packedSize = 0;
     std::uint32_t crc = 0;
     std::string sha256;
+    bool isStored = false;  // stored, not packed
     std::string problem;
 };
 bool CheckPackedFile(const std::string& packedName, PackedCheck& out);
 
 enum PackedHeaderResult { PackedHeaderOk, PackedHeaderMissing, PackedHeaderShort };
-// Reads the stored name and size of a packed file, for tools.
-PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& storedName, std::int32_t& size);
+// Reads the stored name and size of a packed file, for tools, and
+// whether it is a stored file.
+PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& storedName, std::int32_t& size,
+                                    bool* isStored = nullptr);
 
 // The hooks at their defaults, no file open and no buffer held, as at
 // program start.

@@ -5,11 +5,14 @@
 // written anywhere else. A success must have exactly the size in the
 // header and come from bits inside the file: the stream decoded in memory
 // is whole, and decodes the same when one bits follow it instead of its
-// end. Sizes in the header are cut down so that each run stays small. The
+// end; a stored file's success is exactly its bytes after the header, as
+// many as its size field says and no more. Sizes in the header are cut
+// down so that each run stays small. The
 // last byte of the input also picks a refill at which the Cancel button is
 // held (0: none).
 #include "codec/lzh.h"
 #include "codec/packed_file.h"
+#include "codec/stored_copy.h"
 #include "installer/run_state.h"
 
 #include <unistd.h>
@@ -119,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     UnpackFile(packed.string(), (work / "out").string());
 
+    const bool isStored = bytes.size() >= 260 && IsStoredField(reinterpret_cast<const std::uint8_t*>(bytes.data()));
     std::string stored = size > 0 ? bytes.substr(1, std::min<std::size_t>(static_cast<std::uint8_t>(bytes[0]), bytes.size() - 1)) : "";
     std::vector<fs::path> all = Everything(work);
     std::size_t expected = 3;  // media, media/p.exZ, out
@@ -126,17 +130,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (succeeded) {
         // Only a header of 260 bytes and a plain stored name get here.
         if (size < 260 || !IsSafeStoredName(stored) || Boxes != 0) std::abort();
-        fs::path out = work / "out" / stored;
+        // A name below folders makes them: one entry more for each.
+        std::string path = stored;
+        for (char& c : path)
+            if (c == '\\') c = '/', ++expected;
+        fs::path out = work / "out" / path;
         if (!fs::is_regular_file(out)) std::abort();
         if (textsize < 0 || fs::file_size(out) != static_cast<std::uintmax_t>(textsize)) std::abort();
         std::string written = Contents(out);
-        LZHResult whole = LZHDamaged;
-        LZHResult withOnes = LZHDamaged;
-        if (DecodeStream(bytes, textsize, false, whole) != written || whole != LZHDone) std::abort();
-        if (DecodeStream(bytes, textsize, true, withOnes) != written || withOnes != LZHDone) std::abort();
-        expected = 4;
+        if (isStored) {
+            if (bytes.size() != 260 + static_cast<std::size_t>(textsize) || written != bytes.substr(260)) std::abort();
+        } else {
+            LZHResult whole = LZHDamaged;
+            LZHResult withOnes = LZHDamaged;
+            if (DecodeStream(bytes, textsize, false, whole) != written || whole != LZHDone) std::abort();
+            if (DecodeStream(bytes, textsize, true, withOnes) != written || withOnes != LZHDone) std::abort();
+        }
+        expected += 1;
     }
-    if (FatalSeen && size >= 260 && IsSafeStoredName(stored) && textsize == 0) std::abort();
+    // A name that fits with the folder is not damaged; a stored file of the
+    // right length, and a packed one of size 0, have nothing that can be
+    // damaged once the header is good.
+    const bool fits = (work / "out").string().size() + 1 + stored.size() <= 255;
+    if (FatalSeen && size >= 260 && IsSafeStoredName(stored) && fits &&
+        (isStored ? bytes.size() == 260 + static_cast<std::size_t>(textsize) : textsize == 0))
+        std::abort();
+    // A file given up on may leave the folders its name made, empty.
+    if (!succeeded)
+        for (const fs::path& p : all)
+            if (fs::is_directory(p) && p.parent_path() != work && p != work / "out") ++expected;
     if (OutBoxSeen && !PackedFileStopped) std::abort();
     if (all.size() != expected) {
         for (const fs::path& p : all) std::fprintf(stderr, "left: %s\n", p.c_str());

@@ -4,13 +4,14 @@
 #include "installer/install_list.h"
 
 #include "gui/message_box.h"
+#include "installer/file_names.h"
 
 #include <limits>
 
 std::int32_t FileSizeInRecords(const std::string& name) {
     FileHandle f;
     if (!TryOpenForRead(f, name)) {
-        MessageBox(100, 100, name, "file not found", BoxOk);
+        MessageBox(100, 100, ShownFileName(name), "file not found", BoxOk);
         return 0;
     }
     std::int64_t records = FileLength(f) / 128;

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/run_observer.h"
 #include "platform/engine.h"
+#include "installer/file_names.h"
 #include "installer/installer_state.h"
 #include "installer/pages/pages.h"
 #include "installer/startup.h"
@@ -56,6 +57,7 @@ int RunSetup() {
     ConnectPackedFiles();
     InformationNotice("Setup", StartNotice);
     SetReadOnlyOpening();
+    ReadFileNamesKind();
 
     InitDesktop();
     for (const PageEntry& page : Pages) {

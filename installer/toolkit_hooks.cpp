@@ -4,6 +4,7 @@
 #include "gui/events.h"
 #include "gui/message_box.h"
 #include "codec/packed_file.h"
+#include "installer/file_names.h"
 #include "installer/installer_state.h"
 #include "platform/host_window.h"
 
@@ -21,7 +22,7 @@ bool CancelPressed() {
 }
 
 void ShowBox(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title) {
-    MessageBox(x, y, text, title, BoxOk);
+    MessageBox(x, y, ShownFileName(text), title, BoxOk);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/short_string.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,6 +87,7 @@ int FileErrorCode() { return LastErrorCode; }
 
 bool OpenReadOnly = true;
 bool RegularFilesOnly = true;
+bool FileNamesUtf8 = false;
 
 void SetReadOnlyOpening() { OpenReadOnly = true; }
 
@@ -121,7 +123,7 @@ bool TryCreateForWrite(FileHandle& f, const std::string& name) {
     f.readable = -1;
     f.fp = nullptr;
     if (filehost::InReadOnlyFolder(name)) return false;
-    f.fp = std::fopen(HostPath(name).c_str(), "wb");
+    f.fp = filehost::OpenStream(name, "wb");
     if (f.fp == nullptr) NoteErrno();
     return f.fp != nullptr;
 }
@@ -236,6 +238,13 @@ std::int64_t FileLength(FileHandle& f) {
     return end;
 }
 
+void SeekTo(FileHandle& f, std::int64_t offset) {
+    if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "seek", f.name);
+    // Our files are below 2 GiB, so a long holds every offset.
+    if (offset < 0 || offset > LONG_MAX || std::fseek(f.fp, static_cast<long>(offset), SEEK_SET) != 0)
+        RunTimeIOError(IoReadError, "seek", f.name);
+}
+
 namespace {
 
 int NextByte(FileHandle& f) {
@@ -281,6 +290,7 @@ void ResetFiles() {
     LastErrorCode = 0;
     OpenReadOnly = true;
     RegularFilesOnly = true;
+    FileNamesUtf8 = false;
     RunTimeErrorCleanup = nullptr;
     filehost::ResetHost();
 }

@@ -45,6 +45,12 @@ void SetReadOnlyOpening();
 // waited on. A tool that reads a pipe or a device by design clears it.
 extern bool RegularFilesOnly;
 
+// Whether the names given to the file layer are UTF-8, any letter of any
+// language; on Windows they then go through the wide-character calls.
+// False (at reset): bytes of the system's code page, as older media have
+// them. On Linux names are bytes either way.
+extern bool FileNamesUtf8;
+
 // Called once, just before a run-time I/O error ends the program, by
 // whoever has a half-written temporary file to remove; null when nobody.
 using RunTimeCleanupProc = void (*)();
@@ -60,6 +66,8 @@ std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size);  // fewer onl
 void WriteBlock(FileHandle& f, const void* data, std::size_t size);
 void CloseFile(FileHandle& f);
 std::int64_t FileLength(FileHandle& f);
+// Moves the next read to offset bytes from the start.
+void SeekTo(FileHandle& f, std::int64_t offset);
 // One line of at most 255 bytes (longer ones are cut); CR LF or LF ends it.
 // False at the end of the file.
 bool ReadTextLine(FileHandle& f, std::string& line);
@@ -111,6 +119,11 @@ std::string FolderPart(const std::string& name);
 // to case, every other byte as it is.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 
+// A name in the file layer's bytes (the system's code page, or UTF-8 when
+// FileNamesUtf8 is set) as UTF-8, for what shows the name to the shell.
+// The Linux stand-in's code page is Windows-1252.
+std::string FileNameUtf8(const std::string& name);
+
 // The file layer as at program start: no error noted, no cleanup hook,
-// no test faults.
+// no test faults, names in the system's code page.
 void ResetFiles();

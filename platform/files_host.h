@@ -37,6 +37,9 @@ bool OpenedAFolder(std::FILE* fp);
 // its case, a link included). Null when it cannot: exists is set when an
 // entry of that name is there, else the error is noted.
 std::FILE* CreateNew(const std::string& name, bool& exists);
+// std::fopen of the name as the host takes it (FileNamesUtf8 on Windows:
+// the wide-character call).
+std::FILE* OpenStream(const std::string& name, const char* mode);
 // Back to no faults, for a new run.
 void ResetHost();
 

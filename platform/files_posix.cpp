@@ -3,6 +3,7 @@
 // faults that tests can set (file_faults.h).
 #include "platform/file_faults.h"
 #include "platform/files_host.h"
+#include "platform/wide_text.h"
 #include "platform/win32api.h"
 
 #include <dirent.h>
@@ -152,7 +153,7 @@ bool OpenedAFolder(std::FILE* fp) {
 
 std::FILE* OpenExisting(const std::string& name, bool readOnly, bool regularOnly) {
     if (!regularOnly) {
-        std::FILE* fp = std::fopen(HostPath(name).c_str(), readOnly ? "rb" : "r+b");
+        std::FILE* fp = OpenStream(name, readOnly ? "rb" : "r+b");
         if (fp == nullptr) NoteErrno(IoFileNotFound);
         return fp;
     }
@@ -205,6 +206,8 @@ std::FILE* CreateNew(const std::string& name, bool& exists) {
     }
     return fp;
 }
+
+std::FILE* OpenStream(const std::string& name, const char* mode) { return std::fopen(HostPath(name).c_str(), mode); }
 
 }  // namespace filehost
 
@@ -288,3 +291,5 @@ bool TryRemoveFile(const std::string& name) {
     filehost::NoteErrno();
     return false;
 }
+
+std::string FileNameUtf8(const std::string& name) { return FileNamesUtf8 ? name : Cp1252ToUtf8(name); }

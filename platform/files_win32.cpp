@@ -1,5 +1,8 @@
-// The file layer on Windows: names go to the system as they are.
+// The file layer on Windows: names go to the system as they are, through
+// the ANSI calls (bytes of the system's code page) or, when FileNamesUtf8
+// is set, through the wide-character ones.
 #include "platform/files_host.h"
+#include "platform/wide_text.h"
 #include "platform/win32api.h"
 
 #include <fcntl.h>
@@ -23,6 +26,26 @@ void NoteWin32Error() {
                             : IoAccessDenied);
 }
 
+// The name as the wide-character calls take it.
+std::wstring Wide(const std::string& name) {
+    std::u16string w = Utf8ToUtf16(name);
+    return std::wstring(w.begin(), w.end());
+}
+
+HANDLE CreateNewFile(const std::string& name) {
+    if (FileNamesUtf8)
+        return CreateFileW(Wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+BOOL Delete(const std::string& name) {
+    return FileNamesUtf8 ? DeleteFileW(Wide(name).c_str()) : DeleteFileA(name.c_str());
+}
+
+DWORD Attributes(const std::string& name) {
+    return FileNamesUtf8 ? GetFileAttributesW(Wide(name).c_str()) : GetFileAttributesA(name.c_str());
+}
+
 }  // namespace
 
 namespace filehost {
@@ -34,17 +57,12 @@ std::int64_t DiskSpaceLeft() { return -1; }
 void SpendDiskSpace(std::int64_t) {}
 bool OpenedAFolder(std::FILE*) { return false; }
 
-std::FILE* OpenExisting(const std::string& name, bool readOnly, bool) {
-    std::FILE* fp = std::fopen(name.c_str(), readOnly ? "rb" : "r+b");
-    if (fp == nullptr) NoteErrno(IoFileNotFound);
-    return fp;
-}
 
 std::FILE* CreateNew(const std::string& name, bool& exists) {
     exists = false;
     // CREATE_NEW fails on any entry of that name, a link included, and
     // Windows itself ignores case.
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateNewFile(name);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
         if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) exists = true;
@@ -55,15 +73,27 @@ std::FILE* CreateNew(const std::string& name, bool& exists) {
     if (fd < 0) {
         NoteErrno();
         CloseHandle(h);
-        DeleteFileA(name.c_str());
+        Delete(name);
         return nullptr;
     }
     std::FILE* fp = _fdopen(fd, "wb");
     if (fp == nullptr) {
         NoteErrno();
         _close(fd);
-        DeleteFileA(name.c_str());
+        Delete(name);
     }
+    return fp;
+}
+
+std::FILE* OpenStream(const std::string& name, const char* mode) {
+    if (!FileNamesUtf8) return std::fopen(name.c_str(), mode);
+    std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(Wide(name).c_str(), wideMode.c_str());
+}
+
+std::FILE* OpenExisting(const std::string& name, bool readOnly, bool) {
+    std::FILE* fp = OpenStream(name, readOnly ? "rb" : "r+b");
+    if (fp == nullptr) NoteErrno(IoFileNotFound);
     return fp;
 }
 
@@ -73,31 +103,43 @@ void ResetHost() {}
 
 std::string HostPath(const std::string& name) { return name; }
 
+std::string FileNameUtf8(const std::string& name) {
+    if (FileNamesUtf8) return name;
+    int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    if (n <= 0) return "";
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
+    return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
 bool TryCreateFolder(const std::string& name) {
-    if (CreateDirectoryA(name.c_str(), nullptr) != 0) return true;
+    BOOL made = FileNamesUtf8 ? CreateDirectoryW(Wide(name).c_str(), nullptr) : CreateDirectoryA(name.c_str(), nullptr);
+    if (made != 0) return true;
     NoteWin32Error();
     return false;
 }
 
 bool FileExists(const std::string& name) {
-    DWORD a = GetFileAttributesA(name.c_str());
+    DWORD a = Attributes(name);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool FolderExists(const std::string& name) {
-    DWORD a = GetFileAttributesA(name.c_str());
+    DWORD a = Attributes(name);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Replaces the entry named to itself; a link there is replaced, not followed.
 bool TryReplaceFile(const std::string& from, const std::string& to) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    BOOL moved = FileNamesUtf8 ? MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
+                               : MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (moved != 0) return true;
     NoteWin32Error();
     return false;
 }
 
 bool TryRemoveFile(const std::string& name) {
-    if (DeleteFileA(name.c_str()) != 0) return true;
+    if (Delete(name) != 0) return true;
     NoteWin32Error();
     return false;
 }

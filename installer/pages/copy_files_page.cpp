@@ -15,7 +15,7 @@
 #include "platform/host_window.h"
 #include "platform/presentation.h"
 #include "platform/rounding.h"
-#include "platform/short_string.h"
+#include "installer/file_names.h"
 #include "installer/install_list.h"
 #include "installer/installer_state.h"
 #include "codec/packed_file.h"
@@ -61,6 +61,24 @@ void ShowStatus(const std::string& text) {
     DrawTextBuiltin(390, 470, text, ColorBlack);
 }
 
+namespace {
+
+// A name with letters beyond ASCII (UTF-8 media only) is drawn in the
+// loaded font, which has the Vietnamese ones. A path too long for the
+// status line shows its end: drawn whole it would run past the line, and
+// the next, shorter one would not clear it.
+void ShowCopying(const std::string& entry) {
+    constexpr std::size_t Cells = (760 - 390 + 1) / 8;
+    std::string shown = ShownFileName(entry);
+    std::string text = "Copying: " + shown;
+    if (text.size() > Cells) text = "Copying: ..." + shown.substr(shown.size() - (Cells - 12));
+    if (shown == entry) return ShowStatus(text);
+    FillBoxColor(390, 470, 760, 485, ColorFormFace);
+    DrawText(390, 470, text, ColorBlack);
+}
+
+}  // namespace
+
 void CopyFilesPage() {
     HidePointer();
     SetFillColor(ColorDesktop);
@@ -96,7 +114,7 @@ void CopyFilesPage() {
     std::int32_t total = damaged ? 0 : CountListTotal();
     std::int64_t done = 0;
     while (more) {
-        ShowStatus(Join255({"Copying: ", entry}));
+        ShowCopying(entry);
         ExpectChecksumOf(entry);
         UnpackFile(entry, DestDir);
         CancelRequested = PackedFileStopped;

@@ -136,9 +136,14 @@ TEST(MavoMedia, ARunThatFailsLeavesTheEarlierMediaAsTheyWere) {
     ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/media").code, 0);
     auto before = Snapshot(dir + "/media");
     ASSERT_EQ(before.count("setup.inf"), 1u);
-    // A file that is not the size it says it is: its packing fails.
-    ASSERT_EQ(::symlink("/proc/self/status", (dir + "/payload/b.dat").c_str()), 0);
-    ToolRun r = Media("--payload " + dir + "/payload --out " + dir + "/media");
+    // A packed file larger than the file size limit (1 MiB or more, and
+    // less than 3 MiB, in the units of the shell's ulimit): its packing fails.
+    std::mt19937 noise(7);
+    std::string random(3 << 20, '\0');
+    for (char& c : random) c = static_cast<char>(noise());
+    WriteWholeFile(dir + "/payload/b.dat", random);
+    ToolRun r = RunCommand("ulimit -f 2048; " + std::string(MAVO_MEDIA_EXE) + " --payload " + dir + "/payload --out " +
+                           dir + "/media 2>&1");
     EXPECT_EQ(r.code, 1) << r.output;
     EXPECT_NE(r.output.find("packing \"b.dat\" failed"), std::string::npos) << r.output;
     EXPECT_TRUE(Snapshot(dir + "/media") == before);
@@ -172,7 +177,23 @@ TEST(MavoMedia, RefusesWhatTheInstallerCouldNotInstallBeforeWritingAnything) {
         {"name Windows refuses", {"what?.txt"}, "\"what?.txt\": not a plain Windows file name"},
         {"device name", {"con.txt"}, "\"con.txt\": not a plain Windows file name"},
         {"control byte", {"tab\there.txt"}, "\"tab\\x09here.txt\": not a plain Windows file name"},
-        {"a folder", {"sub/"}, "\"sub\": not a plain file"},
+        // Trees: links are not followed, nor special files packed, and
+        // every part of a path is checked.
+        {"a link", {"->alias.dat"}, "\"alias.dat\": a link"},
+        {"a link up out of a folder", {"sub/", "->sub/up"}, "\"sub\\up\": a link"},
+        {"a special file", {"|pipe.dat"}, "\"pipe.dat\": not a plain file"},
+        {"a device name as a folder", {"con/", "con/x.txt"}, "\"con\": not a plain Windows folder name"},
+        {"a folder ending in a dot", {"a./", "a./x.txt"}, "\"a.\": not a plain Windows folder name"},
+        {"a name Windows refuses below a folder", {"sub/", "sub/what?.txt"},
+         "\"sub\\what?.txt\": not a plain Windows file name"},
+        {"a name that is not UTF-8", {"Vi\xA1t.txt"}, "\"Vi\\xA1t.txt\": not a plain Windows file name (not UTF-8"},
+        {"a folder and a file of one name in another case", {"notes.txt/", "notes.txt/a.dat", "Notes.txt"},
+         "\"Notes.txt\" and \"notes.txt\\\" would both install as \"Notes.txt\""},
+        {"Vietnamese names differing in case", {"Ước.txt", "ước.txt"},
+         "\"ước.txt\" and \"Ước.txt\" would both be packed as \"ước.txZ\""},
+        {"a folder of the installer's own", {"vn.bin/", "vn.bin/a.dat"}, "\"vn.bin\" (a folder): the installer itself"},
+        {"a path over 255 bytes", {std::string(200, 'd') + "/", std::string(200, 'd') + "/" + std::string(60, 'n') + ".txt"},
+         "the name is longer than the 255 bytes"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,7 +201,9 @@ TEST(MavoMedia, RefusesWhatTheInstallerCouldNotInstallBeforeWritingAnything) {
         ::mkdir((dir + "/payload").c_str(), 0777);
         WriteWholeFile(dir + "/payload/good.dat", "good");
         for (const std::string& f : c.files) {
-            if (f.back() == '/') ::mkdir((dir + "/payload/" + f).c_str(), 0777);
+            if (f.rfind("->", 0) == 0) ASSERT_EQ(::symlink("..", (dir + "/payload/" + f.substr(2)).c_str()), 0);
+            else if (f[0] == '|') ASSERT_EQ(::mkfifo((dir + "/payload/" + f.substr(1)).c_str(), 0666), 0);
+            else if (f.back() == '/') ::mkdir((dir + "/payload/" + f).c_str(), 0777);
             else WriteWholeFile(dir + "/payload/" + f, "x");
         }
         ToolRun r = Media("--payload '" + dir + "/payload' --out " + dir + "/media");

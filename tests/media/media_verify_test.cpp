@@ -59,7 +59,7 @@ TEST_F(Verify, MediaAsMadeCheckCleanWithALineAFile) {
     EXPECT_EQ(r.code, 0) << r.output;
     for (const char* line : {"ok   setup.inf: 4 packed files\n", "ok   setup.crc: 4 files, version 2\n",
                              "ok   lesson.daZ: installs as lesson.dat, 90000 bytes, SHA-256 ",
-                             "ok   empty.txZ: installs as empty.txt, 0 bytes, SHA-256 "
+                             "ok   empty.txZ: installs as empty.txt, 0 bytes, stored, SHA-256 "
                              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n",
                              "note Setup.exe: not signed\n", "all is well (4 packed files checked)\n"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
@@ -211,7 +211,8 @@ TEST_F(Verify, ListGivesSizesRatiosAndTotals) {
     std::snprintf(line, sizeof line, "%-24s %12d %12lld %6.1f%%  lesson.dat\n", "lesson.daZ", 90000,
                   static_cast<long long>(st.st_size), 100.0 * static_cast<double>(st.st_size) / 90000);
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
-    std::snprintf(line, sizeof line, "%-24s %12d %12d %7s  empty.txt\n", "empty.txZ", 0, 262, "-");
+    // An empty file is stored: a stream is never shorter than nothing.
+    std::snprintf(line, sizeof line, "%-24s %12d %12d %7s  empty.txt\n", "empty.txZ", 0, 260, "stored");
     EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
     EXPECT_NE(r.output.find("total: 4 files                 120766"), std::string::npos) << r.output;
 }

@@ -80,7 +80,7 @@ TEST_F(MavoPackTest, PacksIntoASubFolderAndUnpacksUnderTheStoredName) {
     EXPECT_EQ(info.code, 0) << info.err;
     EXPECT_EQ(info.out,
               "src/packed/main.exZ: main.exe, 50000 bytes\n"
-              "src/packed/lesson.daZ: lesson.dat, 10 bytes\n");
+              "src/packed/lesson.daZ: lesson.dat, 10 bytes, stored\n");  // too short to shrink
 
     ToolRun unpack = Tool("unpack --into install src/packed/main.exZ src/packed/lesson.daZ");
     EXPECT_EQ(unpack.code, 0) << unpack.err;
@@ -157,7 +157,7 @@ TEST_F(MavoPackTest, InfoOnAFileThatIsNotPackedSaysSoInPlainText) {
     WriteWholeFile(root + "/vn.daZ", packed);
     ToolRun r = Tool("info vn.daZ");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "vn.daZ: \\xA6\\xB5.dat, 7 bytes\n");
+    EXPECT_EQ(r.out, "vn.daZ: \\xA6\\xB5.dat, 7 bytes, stored\n");
 }
 
 TEST_F(MavoPackTest, DamagedStreamIsReportedAndTheOtherFilesAreStillDone) {
@@ -201,7 +201,7 @@ TEST_F(MavoPackTest, LongestNamePacksAndUnpacks) {
 }
 
 TEST_F(MavoPackTest, AnOutputThatCannotBeWrittenSaysWhy) {
-    std::string longName = std::string(250, 'n') + ".txt";  // too long with "o\\"
+    std::string longName = std::string(250, 'n') + ".txt";  // too long with "o\\": damaged
     WriteWholeFile(root + "/h.txt", "h");
     WriteWholeFile(root + "/" + longName, "long");
     ASSERT_EQ(Tool("pack h.txt " + longName).code, 0);
@@ -219,8 +219,9 @@ TEST_F(MavoPackTest, AnOutputThatCannotBeWrittenSaysWhy) {
         {"unpack --into ro h.txZ", "mavo-pack: h.txZ: cannot write ro/h.txt: Permission denied\n"},
         {"unpack --into o h.txZ", "mavo-pack: h.txZ: cannot write o/h.txt: Is a directory\n"},
         {"unpack --into o/ " + longName.substr(0, 253) + "Z",
-         "mavo-pack: " + longName.substr(0, 253) + "Z: cannot write o/" + longName +
-             ": File name too long (over 255 bytes with its folder)\n"},
+         "mavo-pack: " + longName.substr(0, 253) +
+             "Z: damaged: the name stored in it cannot be installed as named: over 255 bytes with the destination "
+             "folder\n"},
         {"unpack --into nowhere h.txZ", "mavo-pack: nowhere: no such folder\n"},
         {"pack --sub ro h.txt", "mavo-pack: ro\\h.txZ: cannot create this packed file: Permission denied\n"},
     };
@@ -299,6 +300,51 @@ TEST_F(MavoPackTest, MessagesAfterTheProgressLineStartALineOfTheirOwn) {
     EXPECT_NE(shown.find("100%\r\x1b[Kmavo-pack: a.biZ: damaged: the packed data ends before the size in its header"),
               std::string::npos)
         << shown;
+}
+
+// A file the codec cannot shrink is stored as it is, unless --no-store;
+// info says which, and both unpack to the file, with progress to 100 %.
+TEST_F(MavoPackTest, StoresWhatDoesNotShrinkUnlessTold) {
+    fs::create_directories(root + "/src/s");
+    fs::create_directories(root + "/src/p");
+    fs::create_directories(root + "/install");
+    std::string clip = RandomBytes(5 << 20, 4), text = Sample(30000);
+    WriteWholeFile(root + "/src/clip.avi", clip);
+    WriteWholeFile(root + "/src/text.txt", text);
+    ASSERT_EQ(Tool("pack --sub s src/clip.avi src/text.txt").code, 0);
+    ASSERT_EQ(Tool("pack --no-store --sub p src/clip.avi").code, 0);
+    EXPECT_EQ(fs::file_size(root + "/src/s/clip.avZ"), clip.size() + PackedHeaderSize);
+    EXPECT_GT(fs::file_size(root + "/src/p/clip.avZ"), clip.size() + PackedHeaderSize);  // a stream, which grows it
+    ToolRun info = Tool("info src/s/clip.avZ src/s/text.txZ src/p/clip.avZ");
+    EXPECT_EQ(info.code, 0) << info.err;
+    EXPECT_EQ(info.out,
+              "src/s/clip.avZ: clip.avi, 5242880 bytes, stored\n"
+              "src/s/text.txZ: text.txt, 30000 bytes\n"
+              "src/p/clip.avZ: clip.avi, 5242880 bytes\n");
+    for (const char* packed : {"src/s/clip.avZ", "src/p/clip.avZ"}) {
+        SCOPED_TRACE(packed);
+        fs::remove(root + "/install/clip.avi");
+        ToolRun r = Shell("script -qec \"'" MAVO_PACK_EXE "' unpack --into install " + std::string(packed) + "\" /dev/null");
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(std::string(packed) + ": 100%"), std::string::npos) << r.out << r.err;
+        EXPECT_TRUE(ReadWholeFile(root + "/install/clip.avi") == clip);
+    }
+    // A stored file cut or grown is damaged, as info and unpack say.
+    std::string stored = ReadWholeFile(root + "/src/s/clip.avZ");
+    WriteWholeFile(root + "/cut.avZ", stored.substr(0, stored.size() - 1));
+    WriteWholeFile(root + "/long.avZ", stored + "x");
+    ToolRun bad = Tool("info cut.avZ long.avZ");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("cut.avZ: not a packed file, or a damaged one (damaged: the stored data ends before the size in its header)"),
+              std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("long.avZ: not a packed file, or a damaged one (damaged: bytes after the end of its stored data)"),
+              std::string::npos) << bad.err;
+    bad = Tool("unpack --into install cut.avZ long.avZ");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("mavo-pack: cut.avZ: damaged: the stored data ends before the size in its header"), std::string::npos)
+        << bad.err;
+    EXPECT_NE(bad.err.find("mavo-pack: long.avZ: damaged: bytes after the end of its stored data"), std::string::npos) << bad.err;
+    EXPECT_TRUE(ReadWholeFile(root + "/install/clip.avi") == clip);
 }
 
 TEST_F(MavoPackTest, HelpAndBadArguments) {

@@ -6,6 +6,7 @@
 
 #include "codec/lzh.h"
 #include "codec/packed_file.h"
+#include "codec/stored_path.h"
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -118,15 +119,26 @@ TEST(PackedName, ExtensionEndsInZInTheSubFolder) {
     for (const Case& c : cases) EXPECT_EQ(PackedName(c.source, c.sub), c.packed) << c.source;
 }
 
-TEST(StoredName, OnlyPlainFileNamesAreSafe) {
-    const char* const good[] = {"main.exe", "a", ".hidden", "...x", "Vi\xA1t Nam.txt", "console.txt", "COM0"};
-    for (const char* n : good) EXPECT_TRUE(IsSafeStoredName(n)) << n;
-    const std::string bad[] = {"",       ".",          "..",    "..\\evil.exe", "../evil.exe", "sub\\x",
-                               "sub/x",  "C:x",        "\\x",   "/etc/passwd",  "a:stream",    std::string("a\0b", 3),
-                               "a\x01z", "tab\there",  "x\x7f", "CON",          "nul.txt",     "Lpt1",
-                               "com9.x", "con.sole", "what?",      "a*b",   "a<b",          "a|b",         "say\"",
-                               "dot.",   "space ",     std::string(256, 'a')};
-    for (const std::string& n : bad) EXPECT_FALSE(IsSafeStoredName(n)) << n;
+TEST(StoredName, OnlyNamesBelowTheFolderThatWindowsKeepsAreSafe) {
+    const std::string good[] = {"main.exe", "a", ".hidden", "...x", "Vi\xA1t Nam.txt", "console.txt", "COM0",
+                                "sub\\x", "a\\b\\c\\d.txt", ".git\\config", "docs\\H\xC6\xB0\xE1\xBB\x9Bng d\xE1\xBA\xABn.txt",
+                                std::string(255, 'a')};
+    for (const std::string& n : good) EXPECT_EQ(StoredNameProblem(n, false), "") << n;
+    const std::string bad[] = {"",        ".",         "..",          "..\\evil.exe", "../evil.exe", "sub/x",
+                               "C:x",     "\\x",       "/etc/passwd", "a:stream",     std::string("a\0b", 3),
+                               "a\x01z",  "tab\there", "x\x7f",       "CON",          "nul.txt",     "Lpt1",
+                               "com9.x",  "con.sole",  "what?",       "a*b",          "a<b",         "a|b",
+                               "say\"",   "dot.",      "space ",      std::string(256, 'a'),
+                               "sub\\",   "a\\\\b",    "a\\.\\b",      "a\\..\\b",      "con\\x",      "a.\\x",
+                               "a \\x",   "x\\nul",    "CON .txt",    "conin$",       "COM\xC2\xB9.txt", "sub\\lpt3.log"};
+    for (const std::string& n : bad) EXPECT_NE(StoredNameProblem(n, false), "") << n;
+    // On media whose names are UTF-8 they must be UTF-8 too.
+    const std::string notUtf8[] = {"Vi\xA1t.txt", "a\xC3", "\xC0\xAF.txt", "\xED\xA0\x80.txt", "\xF4\x90\x80\x80"};
+    for (const std::string& n : notUtf8) {
+        EXPECT_EQ(StoredNameProblem(n, false), "") << n;
+        EXPECT_NE(StoredNameProblem(n, true), "") << n;
+    }
+    EXPECT_EQ(StoredNameProblem("docs\\b\xC3\xA0i 1.txt", true), "");
 }
 
 TEST_F(PackedFileTest, PackFileWritesHeaderAndStreamBesideTheSource) {
@@ -225,21 +237,85 @@ TEST_F(PackedFileTest, OutputThatCannotBeCreatedShowsTheOutBoxAndCancels) {
     EXPECT_FALSE(fs::exists(root + "/nosuch"));
 }
 
-TEST_F(PackedFileTest, StoredNamesThatLeaveTheFolderAreOutputsThatCannotBeCreated) {
+// Media may be hostile: a stored name that would write outside the folder,
+// or under a name Windows would not keep, is a damaged packed file, found
+// before anything is made.
+TEST_F(PackedFileTest, HostileStoredNamesAreDamagedAndWriteNothing) {
     fs::create_directories(root + "/mavo/sub");
-    const std::string names[] = {"..\\escape.txt", "../escape.txt", "sub\\x.txt", "sub/x.txt", "C:\\escape.txt",
-                                 "\\escape.txt",   "..",            ".",          "",          "a\nb",
-                                 "CON",            "x:y",           std::string(250, 'n')};  // too long with the folder
-    for (const std::string& name : names) {
+    PackedFileFatal = RecordFatal;
+    struct Case {
+        std::string name;
+        const char* folder;
+    };
+    const std::string deep = "C:\\" + std::string(50, 'f');
+    const Case cases[] = {
+        {"..\\x", "C:\\mavo"},          {"sub\\..\\..\\x", "C:\\mavo"}, {"C:\\x", "C:\\mavo"},
+        {"\\x", "C:\\mavo"},            {"con\\x", "C:\\mavo"},        {"a.\\x", "C:\\mavo"},
+        {"../x", "C:\\mavo"},            {"sub\\\\x", "C:\\mavo"},      {"sub\\", "C:\\mavo"},
+        {"x:y", "C:\\mavo"},             {"a\nb", "C:\\mavo"},         {"", "C:\\mavo"},
+        {"CON", "C:\\mavo"},             {"sub\\aux.txt", "C:\\mavo"},  {"new \\x", "C:\\mavo"},
+        // 300 bytes with the folder, and a name one byte too long for it
+        {std::string(120, 'd') + "\\" + std::string(125, 'n'), deep.c_str()},
+        {std::string(248, 'n'), "C:\\mavo"},
+    };
+    for (const Case& c : cases) {
+        Fatals.clear();
         Boxes.clear();
-        WritePacked("evil.exZ", Packed(name, "payload"));
-        UnpackFile("C:\\media\\evil.exZ", "C:\\mavo");
-        ASSERT_EQ(Boxes.size(), 1u) << name;
-        EXPECT_EQ(Boxes[0].title, "out") << name;
-        EXPECT_TRUE(PackedFileStopped) << name;
+        WritePacked("evil.exZ", Packed(c.name, "payload"));
+        UnpackFile("C:\\media\\evil.exZ", c.folder);
+        ASSERT_EQ(Fatals, std::vector<std::string>{"100 read C:\\media\\evil.exZ"}) << c.name;
+        EXPECT_NE(PackedFailureReason.find("damaged: the name stored in it"), std::string::npos) << PackedFailureReason;
+        EXPECT_TRUE(Boxes.empty()) << c.name;
+        EXPECT_TRUE(PackedFileStopped) << c.name;
     }
-    // Nothing was written anywhere.
+    // Nothing was written anywhere, not even a folder.
     EXPECT_EQ(Tree(root), (std::vector<std::string>{"mavo", "mavo/sub", "media", "media/evil.exZ"}));
+    // Without a hook that returns, the run ends as for any damaged file.
+    PackedFileFatal = RunTimeIOError;
+    WritePacked("evil.exZ", Packed("..\\x", "payload"));
+    EXPECT_EXIT(UnpackFile("C:\\media\\evil.exZ", "C:\\mavo"), ExitedWithCode(100), "Runtime error 100: read");
+}
+
+TEST_F(PackedFileTest, NamesBelowFoldersInstallThereMakingTheFolders) {
+    fs::create_directories(root + "/mavo/Docs");  // there already, in another case
+    const std::pair<std::string, std::string> files[] = {
+        {"top.txt", "top.txt"},
+        {"docs\\guide\\intro.txt", "Docs/guide/intro.txt"},
+        {"docs\\guide\\more.txt", "Docs/guide/more.txt"},
+        {"a\\b\\c\\d\\e.dat", "a/b/c/d/e.dat"},
+    };
+    for (const auto& [stored, where] : files) {
+        WritePacked("f.daZ", Packed(stored, "contents of " + stored));
+        UnpackFile("C:\\media\\f.daZ", "C:\\mavo");
+        EXPECT_FALSE(PackedFileStopped) << stored;
+        EXPECT_EQ(ReadWholeFile(root + "/mavo/" + where), "contents of " + stored);
+    }
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Tree(root + "/mavo"),
+              (std::vector<std::string>{"Docs", "Docs/guide", "Docs/guide/intro.txt", "Docs/guide/more.txt", "a", "a/b",
+                                        "a/b/c", "a/b/c/d", "a/b/c/d/e.dat", "top.txt"}));
+    // A file where a folder must go: the output cannot be written.
+    WriteWholeFile(root + "/mavo/block", "a file");
+    WritePacked("f.daZ", Packed("block\\x.txt", "x"));
+    UnpackFile("C:\\media\\f.daZ", "C:\\mavo");
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].title, "out");
+    EXPECT_EQ(Boxes[0].text, "file not found: C:\\mavo\\block\\x.txt");
+    EXPECT_TRUE(PackedFileStopped);
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/block"), "a file");
+}
+
+TEST_F(PackedFileTest, Utf8MediaRefuseNamesThatAreNotUtf8) {
+    PackedFileFatal = RecordFatal;
+    FileNamesUtf8 = true;
+    WritePacked("v.txZ", Packed("Vi\xA1t.txt", "bytes"));
+    UnpackFile("C:\\media\\v.txZ", "C:\\mavo");
+    EXPECT_EQ(Fatals, std::vector<std::string>{"100 read C:\\media\\v.txZ"});
+    WritePacked("v.txZ", Packed("th\xC6\xB0 m\xE1\xBB\xA5\x63\\Vi\xE1\xBB\x87t.txt", "utf-8"));
+    UnpackFile("C:\\media\\v.txZ", "C:\\mavo");
+    FileNamesUtf8 = false;
+    EXPECT_EQ(Fatals.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(root + "/mavo/th\xC6\xB0 m\xE1\xBB\xA5\x63/Vi\xE1\xBB\x87t.txt"), "utf-8");
 }
 
 TEST_F(PackedFileTest, PollsOncePerRefillAndCancelKeepsTheEarlierCopy) {

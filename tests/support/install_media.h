@@ -102,6 +102,18 @@ inline std::string Packed(const std::string& storedName, const std::string& byte
     return s + std::string(stream.begin(), stream.end());
 }
 
+// A stored payload file: the marker after the name, then the bytes as
+// they are.
+inline std::string Stored(const std::string& storedName, const std::string& bytes) {
+    std::string s(256, '\0');
+    s[0] = static_cast<char>(storedName.size());
+    s.replace(1, storedName.size(), storedName);
+    s.replace(1 + storedName.size(), 6, std::string("\0MAVOS", 6));
+    std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+    return s + bytes;
+}
+
 // The compose rules of the test keyboard table: sequence, result.
 struct Rule {
     const char* sequence;

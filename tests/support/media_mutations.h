@@ -37,16 +37,19 @@ inline std::vector<PayloadFile> Payload() {
 }
 
 // The media into dir: the installer's own files, the packed payload, the
-// install list and checksum list 2, as mavo-media writes them.
-inline void MakeMedia(const fs::path& dir) {
+// install list and checksum list 2, as mavo-media writes them (or a list
+// of version 1, as it wrote them before).
+inline void MakeMedia(const fs::path& dir, int version = ChecksumListVersion) {
     fs::create_directories(dir);
     media::WriteInstallerFiles(dir);
     ChecksumList sums;
+    sums.version = version;
     std::string inf = "MAVO install list\r\none packed payload file a line, up to [end]\r\n";
     for (const PayloadFile& p : Payload()) {
         media::Write(dir / p.packed, media::Packed(p.stored, p.bytes));
-        sums.entries.push_back({p.packed, p.stored, static_cast<std::int32_t>(p.bytes.size()), 0,
-                                Sha256Hex(p.bytes.data(), p.bytes.size())});
+        sums.entries.push_back({p.packed, p.stored, static_cast<std::int32_t>(p.bytes.size()),
+                                version == 1 ? Crc32Update(0, p.bytes.data(), p.bytes.size()) : 0,
+                                version == 1 ? std::string() : Sha256Hex(p.bytes.data(), p.bytes.size())});
         inf += p.packed + "\r\n";
     }
     media::Write(dir / "setup.inf", inf + "[end]\r\n");

@@ -16,6 +16,7 @@
 #include "platform/host_window_proc.h"
 #include "platform/presentation.h"
 #include "platform/run_observer.h"
+#include "platform/standin/shell_standin.h"
 #include "platform/standin/sim_device.h"
 #include "platform/surface.h"
 
@@ -48,6 +49,9 @@ struct Options {
     // False: a box leaves the running script alone.
     bool boxesTakeScripts = true;
     std::vector<std::pair<std::string, std::string>> env;
+    // The folders the shell reports, where not its default below
+    // USERPROFILE; "" for none.
+    std::map<ShellFolder, std::string> shellFolders;
     // Virtual milliseconds without input, once a script has ended, after
     // which the run is stuck; onStall decides what then happens (by
     // default the test process ends with code 99 and the events so far).
@@ -111,6 +115,7 @@ inline void Dump() {
 // A fresh device and program state, as at program start.
 inline void ResetEngineState() {
     sim::Reset();
+    StandInResetShellFolders();
     sim::SetPageNames(SetupPageNames());
     ResetForRun();
 }
@@ -122,6 +127,7 @@ inline Result Run(Options options) {
     ResetEngineState();
     StandInSetDriveFolder('C', options.driveC.string().c_str());
     for (const auto& [name, value] : options.env) sim::SetEnvironment(name, value);
+    for (const auto& [which, path] : options.shellFolders) StandInSetShellFolder(which, path.c_str());
     detail::Current = &options;
     detail::Out = &result;
     detail::BoxesSeen = 0;

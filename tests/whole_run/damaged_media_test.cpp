@@ -2,13 +2,17 @@
 // mavo-sim with the README's defaults script: whatever the damage, no run
 // leaves a wrong or cut file under a payload file's name, nor a file under
 // a name of no payload file, and a run whose media were damaged never ends
-// with the success box. The media carry a checksum list, so each damage
-// ends in the box of the damaged file and the incomplete end, exit 1.
+// with the success box. Each fault is tried on a packed file and on a
+// stored one (data the packer stores as it is). The media carry a checksum
+// list, so each damage ends in the box of the damaged file and the
+// incomplete end, exit 1.
+#include "tests/support/random_bytes.h"
 #include "tests/support/tool_run.h"
 #include "codec/checksum_list.h"
 #include "tests/whole_run/run_fixture.h"
 #include "tools/mavo-media/setup_resources.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -33,6 +37,7 @@ const std::string UpToCopy =
     "await box  Create a shortcut\nkey Enter\n";
 const std::string DamagedFile =
     UpToCopy + "await box in\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
+// The end after one file missing or damaged.
 const std::string IncompleteOne =
     "msgbox \"Installation incomplete\" \"C\\xA7i \\xA6\\xB5t ch\\xA5" "a xong: 1 file b\\xDE h\\xE1ng ho\\xB5"
     "c thi\\xD5u.\\x0DInstallation incomplete:\\x0D1 file damaged or missing.\" -> Ok\nexit 1\n";
@@ -66,7 +71,8 @@ protected:
         root = FreshFolder(std::string("damaged-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         payload = {{"main.exe", media::SampleText(20000, 3)},
                    {"data.dat", RandomText(9000)},
-                   {"mavo.ico", std::string(766, '\x11')}};
+                   {"mavo.ico", std::string(766, '\x11')},
+                   {"clip.avi", RandomBytes(12000, 5)}};
         fs::create_directories(fs::path(root) / "payload");
         for (const auto& [name, bytes] : payload) media::Write(fs::path(root) / "payload" / name, bytes);
         int code = -1;
@@ -130,18 +136,36 @@ protected:
     std::map<std::string, std::string> payload;
 };
 
+// The two files every fault is tried on: one packed, one stored.
+struct Target {
+    const char* packed;
+    const char* name;
+    bool stored;
+};
+const Target Targets[] = {{"data.daZ", "data.dat", false}, {"clip.avZ", "clip.avi", true}};
+const std::string Marker("\0MAVOS", 6);
+
+bool IsStored(const fs::path& file, const std::string& name) {
+    return media::Read(file).compare(1 + name.size(), Marker.size(), Marker) == 0;
+}
+
 TEST_F(DamagedMedia, UndamagedMediaInstallEveryFile) {
     Outcome o = Install([](const fs::path&) {});
     EXPECT_TRUE(o.success) << o.events;
     EXPECT_TRUE(NothingWrongInstalled());
     EXPECT_EQ(InstalledCount(), payload.size());
+    for (const Target& t : Targets) EXPECT_EQ(IsStored(fs::path(root) / "pristine" / t.packed, t.name), t.stored) << t.packed;
 }
 
 // A bit flipped in a packed file: in its name, its size or its stream, the
-// run ends with the run-time error of a damaged file and installs nothing
-// under that file's name. The name field's unused bytes mean nothing.
+// run tells the damaged file, installs nothing under its name and ends
+// incomplete. The name field's unused bytes mean nothing (a
+// stored file's marker is not among them: without it the bytes are taken
+// for a stream, which does not decode to them).
 TEST_F(DamagedMedia, ABitFlippedAnywhereInAPackedFileInstallsNothingWrong) {
-    const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / "data.daZ");
+  for (const Target& t : Targets) {
+    SCOPED_TRACE(t.packed);
+    const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / t.packed);
     struct Flip {
         std::size_t at;
         int bit;
@@ -152,77 +176,119 @@ TEST_F(DamagedMedia, ABitFlippedAnywhereInAPackedFileInstallsNothingWrong) {
     flips.push_back({packedSize - 2, 1});
     flips.push_back({packedSize - 1, 0});
     flips.push_back({packedSize - 1, 7});
-    const std::size_t nameEnd = 1 + std::string("data.dat").size();
+    const std::size_t nameEnd = 1 + std::string(t.name).size() + (t.stored ? Marker.size() : 0);
     for (const Flip& f : flips) {
         SCOPED_TRACE("byte " + std::to_string(f.at) + " bit " + std::to_string(f.bit));
-        Outcome o = Install([&](const fs::path& m) { FlipBit(m / "data.daZ", f.at, f.bit); });
+        Outcome o = Install([&](const fs::path& m) { FlipBit(m / t.packed, f.at, f.bit); });
         EXPECT_TRUE(NothingWrongInstalled()) << o.events;
         bool unused = f.at >= nameEnd && f.at < 256;
+        // A stream's last byte may end in padding bits; every byte of a
+        // stored file counts.
         if (unused) EXPECT_TRUE(o.success) << o.events;
-        else if (f.at < packedSize - 1) {
-            o = Install([&](const fs::path& m) { FlipBit(m / "data.daZ", f.at, f.bit); }, DamagedFile);
+        else if (f.at < packedSize - 1 || t.stored) {
+            o = Install([&](const fs::path& m) { FlipBit(m / t.packed, f.at, f.bit); }, DamagedFile);
             EXPECT_FALSE(o.success) << o.events;
             // No run-time error: a damaged file, told, the others installed.
-            EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos)
+            EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: " + std::string(t.packed) + "\" -> Ok\n" + IncompleteOne),
+                      std::string::npos)
                 << o.events;
-            EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / "data.dat"));
+            EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / t.name));
             EXPECT_EQ(InstalledCount(), payload.size() - 1);
         }
     }
+  }
+}
+
+// Without the list a flipped byte of a stored file cannot be seen: the
+// run installs it as it is on the media, like any other file, and ends as
+// usual. The header is checked still.
+TEST_F(DamagedMedia, WithoutTheListAStoredFileInstallsAsItIs) {
+    const std::size_t size = fs::file_size(fs::path(root) / "pristine" / "clip.avZ");
+    for (std::size_t at : {std::size_t{260}, size / 2, size - 1}) {
+        SCOPED_TRACE(at);
+        Outcome o = Install([&](const fs::path& m) {
+            fs::remove(m / "setup.crc");
+            FlipBit(m / "clip.avZ", at, 3);
+        });
+        EXPECT_TRUE(o.success) << o.events;
+        std::string want = payload["clip.avi"];
+        want[at - 260] = static_cast<char>(want[at - 260] ^ 8);
+        EXPECT_EQ(media::Read(fs::path(root) / "C" / "mavo" / "clip.avi"), want);
+    }
+    Outcome o = Install([&](const fs::path& m) {
+        fs::remove(m / "setup.crc");
+        SetSizeField(m / "clip.avZ", 11999);
+    });
+    EXPECT_FALSE(o.success) << o.events;
+    EXPECT_NE(o.events.find("exit 100"), std::string::npos) << o.events;
+    EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / "clip.avi"));
 }
 
 TEST_F(DamagedMedia, AChangedSizeOrACutFileInstallsNothingWrong) {
-    const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / "data.daZ");
+  for (const Target& t : Targets) {
+    SCOPED_TRACE(t.packed);
+    const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / t.packed);
+    const std::uint32_t size = static_cast<std::uint32_t>(payload[t.name].size());
+    const fs::path file = t.packed;
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> damage;
     };
     const Case cases[] = {
-        {"size 0", [](const fs::path& m) { SetSizeField(m / "data.daZ", 0); }},
-        {"size 1000", [](const fs::path& m) { SetSizeField(m / "data.daZ", 1000); }},
-        {"size one less", [](const fs::path& m) { SetSizeField(m / "data.daZ", 8999); }},
-        {"size one more", [](const fs::path& m) { SetSizeField(m / "data.daZ", 9001); }},
-        {"size huge", [](const fs::path& m) { SetSizeField(m / "data.daZ", 0x7FFFFFFF); }},
-        {"cut in the name field", [](const fs::path& m) { Cut(m / "data.daZ", 100); }},
-        {"cut in the size field", [](const fs::path& m) { Cut(m / "data.daZ", 258); }},
-        {"cut after the header", [](const fs::path& m) { Cut(m / "data.daZ", 260); }},
-        {"cut in half", [&](const fs::path& m) { Cut(m / "data.daZ", packedSize / 2); }},
-        {"last byte gone", [&](const fs::path& m) { Cut(m / "data.daZ", packedSize - 1); }},
-        {"another file's bytes", [](const fs::path& m) { fs::copy_file(m / "main.exZ", m / "data.daZ", fs::copy_options::overwrite_existing); }},
+        {"size 0", [&](const fs::path& m) { SetSizeField(m / file, 0); }},
+        {"size 1000", [&](const fs::path& m) { SetSizeField(m / file, 1000); }},
+        {"size one less", [&](const fs::path& m) { SetSizeField(m / file, size - 1); }},
+        {"size one more", [&](const fs::path& m) { SetSizeField(m / file, size + 1); }},
+        {"size huge", [&](const fs::path& m) { SetSizeField(m / file, 0x7FFFFFFF); }},
+        {"cut in the name field", [&](const fs::path& m) { Cut(m / file, 100); }},
+        {"cut in the size field", [&](const fs::path& m) { Cut(m / file, 258); }},
+        {"cut after the header", [&](const fs::path& m) { Cut(m / file, 260); }},
+        {"cut in half", [&](const fs::path& m) { Cut(m / file, packedSize / 2); }},
+        {"last byte gone", [&](const fs::path& m) { Cut(m / file, packedSize - 1); }},
+        {"another file's bytes", [&](const fs::path& m) { fs::copy_file(m / "main.exZ", m / file, fs::copy_options::overwrite_existing); }},
+        {"a byte more", [&](const fs::path& m) { media::Write(m / file, media::Read(m / file) + "x"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Bytes after a stream are never read (below).
+        if (!t.stored && std::string(c.what) == "a byte more") continue;
         Outcome o = Install(c.damage, DamagedFile);
         EXPECT_FALSE(o.success) << o.events;
-        EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos)
+        EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: " + std::string(t.packed) + "\" -> Ok\n" + IncompleteOne),
+                  std::string::npos)
             << o.events;
         EXPECT_TRUE(NothingWrongInstalled()) << o.events;
-        EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / "data.dat"));
+        EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / t.name));
     }
+  }
 }
 
 // A file that does not match its checksum leaves an earlier copy of it as
 // it was, and no temporary file.
 TEST_F(DamagedMedia, AnEarlierCopyStaysWhenTheNewOneIsDamaged) {
-    const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / "data.daZ");
-    for (std::size_t at : {std::size_t{257}, std::size_t{300}, packedSize / 2}) {
+  for (const Target& t : Targets) {
+    SCOPED_TRACE(t.packed);
+    const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / t.packed);
+    for (std::size_t at : {std::size_t{257}, std::size_t{300}, packedSize / 2, packedSize - 2}) {
         SCOPED_TRACE(at);
         Outcome o = Install(
             [&](const fs::path& m) {
-                FlipBit(m / "data.daZ", at, 2);
+                FlipBit(m / t.packed, at, 2);
                 fs::create_directories(fs::path(root) / "C" / "mavo");
-                media::Write(fs::path(root) / "C" / "mavo" / "data.dat", "the earlier data.dat");
+                media::Write(fs::path(root) / "C" / "mavo" / t.name, std::string("the earlier ") + t.name);
             },
             DamagedFile);
         EXPECT_FALSE(o.success) << o.events;
         EXPECT_NE(o.events.find("exit 1\n"), std::string::npos) << o.events;
-        EXPECT_EQ(media::Read(fs::path(root) / "C" / "mavo" / "data.dat"), "the earlier data.dat");
+        EXPECT_EQ(media::Read(fs::path(root) / "C" / "mavo" / t.name), std::string("the earlier ") + t.name);
         for (const auto& e : fs::directory_iterator(fs::path(root) / "C" / "mavo"))
             EXPECT_NE(e.path().filename().string()[0], '~') << e.path();
     }
+  }
 }
 
 // Bytes after the end of a stream are never read: the file installs whole.
+// (After a stored file's bytes they are damage: "a byte more" above.)
 TEST_F(DamagedMedia, BytesAfterTheStreamChangeNothing) {
     Outcome o = Install([](const fs::path& m) { media::Write(m / "data.daZ", media::Read(m / "data.daZ") + "more"); });
     EXPECT_TRUE(o.success) << o.events;
@@ -250,7 +316,7 @@ TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
     struct Listed {
         const char* what;
         std::function<void(const fs::path&)> damage;
-        int files = 3;
+        int files = 4;
     };
     const Listed cases[] = {
         {"a digit of a digest", [&](const fs::path& m) { std::string s = list(m); s[s.find("\r\n") + 2] ^= 1; media::Write(m / "setup.crc", s); }},
@@ -264,7 +330,7 @@ TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
              std::string inf = media::Read(m / "setup.inf");
              std::size_t at = inf.find("mavo.icZ\r\n");
              media::Write(m / "setup.inf", inf.erase(at, 10));
-         }, 2},
+         }, 3},
         {"not a list at all", [&](const fs::path& m) { fs::copy_file(m / "main.exZ", m / "setup.crc", fs::copy_options::overwrite_existing); }},
     };
     for (const Listed& c : cases) {
@@ -295,6 +361,35 @@ TEST_F(DamagedMedia, AMissingFileIsToldAndTheOthersInstallWhole) {
     EXPECT_EQ(InstalledCount(), payload.size() - 1);
 }
 
+// What is not a file where a packed file should be opens as no file does,
+// at once: a FIFO is never waited on.
+TEST_F(DamagedMedia, AFifoOrAFolderForAPackedFileIsAMissingFile) {
+    const std::string script = UpToCopy +
+        "await box file not found\nkey Enter\n"
+        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
+    const std::function<void(const fs::path&)> cases[] = {
+        [](const fs::path& m) {
+            fs::remove(m / "data.daZ");
+            ASSERT_EQ(::mkfifo((m / "data.daZ").c_str(), 0666), 0);
+        },
+        [](const fs::path& m) {
+            fs::remove(m / "data.daZ");
+            fs::create_directory(m / "data.daZ");
+        },
+        [](const fs::path& m) {
+            fs::remove(m / "data.daZ");
+            fs::create_symlink("/dev/zero", m / "data.daZ");
+        },
+    };
+    for (const auto& damage : cases) {
+        Outcome o = Install(damage, script);
+        EXPECT_NE(o.events.find("msgbox \"file not found\" \"data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos)
+            << o.events;
+        EXPECT_TRUE(NothingWrongInstalled());
+        EXPECT_EQ(InstalledCount(), payload.size() - 1);
+    }
+}
+
 // Two files gone: the box counts both.
 TEST_F(DamagedMedia, TheIncompleteBoxCountsEveryFileAffected) {
     const std::string script = UpToCopy +
@@ -307,7 +402,7 @@ TEST_F(DamagedMedia, TheIncompleteBoxCountsEveryFileAffected) {
         },
         script);
     EXPECT_NE(o.events.find("2 files damaged or missing.\" -> Ok\nexit 1\n"), std::string::npos) << o.events;
-    EXPECT_EQ(InstalledCount(), 1u);
+    EXPECT_EQ(InstalledCount(), payload.size() - 2);
 }
 
 // Media of the older kind: a Setup.exe without the seal.

@@ -36,15 +36,20 @@ namespace {
 class FaultRun : public WholeRun {};
 
 TEST_F(FaultRun, DiskFullWhileUnpackingEndsTheRunAndKeepsTheEarlierCopy) {
-    StandardPayload();
-    fs::create_directories(C("mavo"));  // an earlier installation
-    media::Write(C("mavo/data.dat"), "the earlier data.dat");
-    // main.exe (20000 bytes) fits, data.dat does not.
-    options.pageActions["CopyFilesPage"] = [] { FileFaultDiskFullAfter(22000); };
-    EXPECT_RUN_ENDS(101, "page CopyFilesPage\nRuntime error 101: write '[^']*'");
-    EXPECT_EQ(ReadC("mavo/main.exe"), mainExe);
-    EXPECT_EQ(ReadC("mavo/data.dat"), "the earlier data.dat");
-    EXPECT_TRUE(NoTemporaryFiles(root));
+    for (bool stored : {false, true}) {  // data.dat packed, or stored as it is
+        SCOPED_TRACE(stored ? "stored" : "packed");
+        StandardPayload();
+        if (stored) media::Write(mediaDir / "data.daZ", media::Stored("data.dat", dataDat));
+        fs::remove_all(C("mavo"));
+        fs::create_directories(C("mavo"));  // an earlier installation
+        media::Write(C("mavo/data.dat"), "the earlier data.dat");
+        // main.exe (20000 bytes) fits, data.dat does not.
+        options.pageActions["CopyFilesPage"] = [] { FileFaultDiskFullAfter(22000); };
+        EXPECT_RUN_ENDS(101, "page CopyFilesPage\nRuntime error 101: write '[^']*'");
+        EXPECT_EQ(ReadC("mavo/main.exe"), mainExe);
+        EXPECT_EQ(ReadC("mavo/data.dat"), "the earlier data.dat");
+        EXPECT_TRUE(NoTemporaryFiles(root));
+    }
 }
 
 TEST_F(FaultRun, DiskFullWhileWritingTheDetailsKeepsTheEarlierFile) {
@@ -100,8 +105,11 @@ TEST_F(FaultRun, ReadOnlyDesktopSaysTheShortcutWasNotMadeAndTheRunGoesOn) {
 }
 
 TEST_F(FaultRun, PayloadThatStopsReadingEndsTheRunWithTheFilesBeforeIt) {
+  for (bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "stored" : "packed");
     StandardPayload();
-    for (std::int64_t after : {100, 300}) {  // in the header, in the stream
+    if (stored) media::Write(mediaDir / "data.daZ", media::Stored("data.dat", dataDat));
+    for (std::int64_t after : {100, 300}) {  // in the header, in the stream or the stored bytes
         fs::remove_all(C("mavo"));
         options.pageActions["CopyFilesPage"] = [after] { FileFaultReadFailsAfter("data.daZ", after); };
         EXPECT_RUN_ENDS(100, "page CopyFilesPage\nRuntime error 100: read 'data\\.daZ'");
@@ -109,6 +117,7 @@ TEST_F(FaultRun, PayloadThatStopsReadingEndsTheRunWithTheFilesBeforeIt) {
         EXPECT_FALSE(fs::exists(C("mavo/data.dat"))) << after;
         EXPECT_TRUE(NoTemporaryFiles(root));
     }
+  }
 }
 
 TEST_F(FaultRun, UnreadableListEndsTheRunAtTheCopyPage) {

@@ -68,6 +68,23 @@ TEST_F(VerifyDifferential, ChosenChangesAgree) {
     EXPECT_GT(brokenRuns, 0);
 }
 
+// Media of the earlier kind, with a list of version 1 (CRC-32): the
+// installer still checks every file by it, and verify agrees.
+TEST_F(VerifyDifferential, AListOfVersionOneChecksAsBefore) {
+    fs::remove_all(pristine);
+    mutations::MakeMedia(pristine, 1);
+    const Mutation cases[] = {
+        {mutations::InfByte, 0, 0, 'M'},  {mutations::StreamBit, 0, 7, 3}, {mutations::StreamBit, 1, 300, 0},
+        {mutations::SizeByte, 2, 0, 1},   {mutations::NameByte, 1, 2, 'A'}, {mutations::ListByte, 0, 25, '1'},
+    };
+    for (const Mutation& m : cases) Judge(m);
+    EXPECT_EQ(wholeRuns, 1);
+    std::string lines;
+    EXPECT_TRUE(mutations::VerifyPasses(pristine, lines));
+    EXPECT_NE(lines.find("ok setup.crc: 3 files, version 1"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(", CRC-32 "), std::string::npos) << lines;
+}
+
 // Changes drawn at random, the same every run.
 TEST_F(VerifyDifferential, RandomChangesAgree) {
     std::mt19937 rng(2026);

@@ -236,20 +236,25 @@ TEST_F(WholeRun, OutputThatCannotBeCreatedCancelsAfterItsEntry) {
 }
 
 TEST_F(WholeRun, CancelHeldDuringALargeFileStopsAfterIt) {
-    std::string big = media::SampleText(3 << 20, 9);
-    Payload("big.daZ", "big.dat", big);
-    Payload("after.exZ", "after.exe", "after");
-    List({"big.daZ", "after.exZ"});
-    // The button goes down once the page has started copying; the harness
-    // lets it go when the result box opens.
-    options.pageScripts["CopyFilesPage"] = "move " + std::to_string(CopyCancelX) + " " + std::to_string(CopyCancelY) +
-                                           "\ndown " + std::to_string(CopyCancelX) + " " + std::to_string(CopyCancelY) + "\n";
-    setuprun::Result r = Run();
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.events.back(), CancelledEvent);
-    EXPECT_FALSE(fs::exists(C("mavo/big.dat")));  // cut short: never under its name
-    EXPECT_FALSE(fs::exists(C("mavo/after.exe")));
-    EXPECT_EQ(TrackedBytes, 0);
+    // A packed file, and a stored one, whose copy polls once a large block.
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored" : "packed");
+        fs::remove_all(C("mavo"));
+        if (stored) media::Write(mediaDir / "big.daZ", media::Stored("big.dat", media::NoisyWords(9, 24 << 20, 2)));
+        else Payload("big.daZ", "big.dat", media::SampleText(3 << 20, 9));
+        Payload("after.exZ", "after.exe", "after");
+        List({"big.daZ", "after.exZ"});
+        // The button goes down once the page has started copying; the
+        // harness lets it go when the result box opens.
+        options.pageScripts["CopyFilesPage"] = "move " + std::to_string(CopyCancelX) + " " + std::to_string(CopyCancelY) +
+                                               "\ndown " + std::to_string(CopyCancelX) + " " + std::to_string(CopyCancelY) + "\n";
+        setuprun::Result r = Run();
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.events.back(), CancelledEvent);
+        EXPECT_FALSE(fs::exists(C("mavo/big.dat")));  // cut short: never under its name
+        EXPECT_FALSE(fs::exists(C("mavo/after.exe")));
+        EXPECT_EQ(TrackedBytes, 0);
+    }
 }
 
 // Picture n of the slide show shows at (60, 60) in its own colour.

@@ -5,7 +5,8 @@
 # error's number when the desktop's font is missing.
 #
 # With --pack, also the whole installation with every default answer given
-# by key: the payload in C:\mavo, userinfo.inp, the shortcut, exit 0.
+# by key: the payload in C:\mavo (two packed files and a stored one),
+# userinfo.inp, the shortcut, exit 0.
 #
 # Usage: setup_run_test.sh --exe SETUP.EXE --source DIR [--pack MAVO-PACK] [--shots DIR]
 set -uo pipefail
@@ -85,9 +86,15 @@ run_case nofont 2 "Runtime error 2: open 'vn.bin'"
 [ -n "$pack" ] || { echo "setup-run: 2 passed, 0 failed"; exit 0; }
 
 # The whole installation: the shipped pictures, font and table, and a
-# payload of two packed files.
+# payload of two packed files and one of random bytes, which mavo-pack
+# stores as it is.
 full=$MAVO_TMP/full
 mavo_two_file_media "$full" "$pack" "$source" 200000 500
+head -c 3000000 /dev/urandom >"$MAVO_TMP/clip.avi.orig" && cp "$MAVO_TMP/clip.avi.orig" "$full/clip.avi" &&
+    (cd "$full" && "$pack" pack clip.avi >/dev/null) && rm "$full/clip.avi" || mavo_die "cannot pack clip.avi"
+[ "$(head -c 15 "$full/clip.avZ" | tail -c 6 | od -An -tx1 | tr -d ' ')" = 004d41564f53 ] ||
+    mavo_die "clip.avZ is not stored"
+printf '[Setup]\r\nMAVO\r\nmain.exZ\r\nclip.avZ\r\ndata.daZ\r\n[end]\r\n' >"$full/setup.inf"
 drive_c=$WINEPREFIX/drive_c
 rm -rf "$drive_c/mavo"
 mavo_run_wine "$full" "$exe"
@@ -96,6 +103,7 @@ rc=$?
 [ "$rc" = 0 ] || mavo_die "full: Setup.exe ended with $rc; its output: $(tail -5 "$MAVO_LAST_OUT")"
 cmp -s "$drive_c/mavo/main.exe" "$MAVO_TMP/main.exe.orig" || mavo_die "full: main.exe not installed whole"
 cmp -s "$drive_c/mavo/data.dat" "$MAVO_TMP/data.dat.orig" || mavo_die "full: data.dat not installed whole"
+cmp -s "$drive_c/mavo/clip.avi" "$MAVO_TMP/clip.avi.orig" || mavo_die "full: the stored clip.avi not installed whole"
 want=$(printf '[User]\r\nNguy\xd4n V\xa0n An\r\nH\xa7 N\xe9i\r\n[end]\r\n' | od -An -tx1)
 got=$(od -An -tx1 <"$drive_c/mavo/userinfo.inp" 2>/dev/null)
 [ "$want" = "$got" ] || mavo_die "full: userinfo.inp holds $got"

@@ -1,5 +1,6 @@
 #include "tools/mavo-media/media_tool.h"
 
+#include "codec/font_utf8.h"
 #include "platform/byte_escape.h"
 
 #include <dirent.h>
@@ -56,7 +57,24 @@ std::string Lower(std::string s) {
     return s;
 }
 
-std::string Shown(const std::string& s) { return EscapeBytes(s, ByteEscape::AllHex); }
+std::string Shown(const std::string& s) {
+    // Names are UTF-8 on a publisher's system: whole letters stay as they
+    // are, every other byte outside printable ASCII is written \xNN.
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (c >= 0x80 && i + n <= s.size() && IsValidUtf8(s.substr(i, n))) {
+            out += s.substr(i, n);
+            i += n;
+            continue;
+        }
+        if (c >= 32 && c < 127) out += s[i];
+        else out += EscapeBytes(s.substr(i, 1), ByteEscape::AllHex);
+        ++i;
+    }
+    return out;
+}
 
 std::vector<std::string> ListFolder(const std::string& dir) {
     std::vector<std::string> names;
@@ -177,6 +195,9 @@ InstallEntries ReadInstallEntries(const std::string& media) {
         pos = end + 1;
     }
     r.ours = !lines.empty() && lines[0] == ListHeader1;
+    const std::string mark = "; names in UTF-8";
+    r.utf8 = r.ours && lines.size() > 1 && lines[1].size() >= mark.size() &&
+             lines[1].compare(lines[1].size() - mark.size(), mark.size(), mark) == 0;
     if (lines.size() < 2) {
         r.problem = std::string(ListName) + ": shorter than its two header lines";
         return r;

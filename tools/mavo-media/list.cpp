@@ -1,5 +1,6 @@
 // mavo-media list: each packed file of the install list with the size it
-// unpacks to, its packed size and the ratio, and the totals.
+// unpacks to, its packed size and the ratio ("stored" for a file stored as
+// it is), and the totals.
 #include "codec/packed_file.h"
 #include "tools/mavo-media/media_tool.h"
 
@@ -38,9 +39,10 @@ int ListMain(const std::vector<std::string>& args) {
     for (const std::string& e : list.entries) {
         std::string stored;
         std::int32_t size = 0;
+        bool isStored = false;
         struct stat st;
-        if (!IsSafeStoredName(e) || ReadPackedHeader(e, stored, size) != PackedHeaderOk || size < 0 ||
-            ::stat(e.c_str(), &st) != 0) {
+        if (!IsSafeStoredName(e) || ReadPackedHeader(e, stored, size, &isStored) != PackedHeaderOk || size < 0 ||
+            ::stat(DiskPath(e).c_str(), &st) != 0) {
             std::printf("%-24s %s\n", Shown(e).c_str(), "missing or not a packed file");
             failed = true;
             continue;
@@ -48,7 +50,8 @@ int ListMain(const std::vector<std::string>& args) {
         unpacked += size;
         packed += st.st_size;
         std::printf("%-24s %12ld %12lld %7s  %s\n", Shown(e).c_str(), static_cast<long>(size),
-                    static_cast<long long>(st.st_size), Ratio(st.st_size, size).c_str(), Shown(stored).c_str());
+                    static_cast<long long>(st.st_size), isStored ? "stored" : Ratio(st.st_size, size).c_str(),
+                    Shown(stored).c_str());
     }
     std::printf("%-24s %12lld %12lld %7s\n", ("total: " + std::to_string(list.entries.size()) + " files").c_str(),
                 static_cast<long long>(unpacked), static_cast<long long>(packed), Ratio(packed, unpacked).c_str());

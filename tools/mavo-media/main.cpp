@@ -17,6 +17,7 @@
 #include "codec/checksum_list.h"
 #include "codec/media_seal.h"
 #include "codec/packed_file.h"
+#include "codec/stored_path.h"
 #include "installer/product.h"
 #include "platform/sha256.h"
 #include "tools/mavo-media/media_tool.h"
@@ -52,7 +53,7 @@ namespace {
 
 const char* const Usage =
     "usage: mavo-media --payload DIR --out MEDIA [--product FILE] [--setup FILE] [--assets DIR]\n"
-    "                  [--jobs N] [--sign CERT.pfx [--sign-password-file FILE]]\n"
+    "                  [--jobs N] [--no-store] [--sign CERT.pfx [--sign-password-file FILE]]\n"
     "       mavo-media preview --product FILE [--assets DIR] [--setup FILE] --out DIR\n"
     "       mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n"
     "       mavo-media list MEDIA\n"
@@ -61,9 +62,11 @@ const char* const Usage =
     "packed payload files and the installer's own files (pictures, vn.bin,\n"
     "keytab.inp).\n"
     "\n"
-    "  --payload DIR  the product's files, all plain files directly in DIR;\n"
-    "                 each is packed under its own name (main.exe -> main.exZ)\n"
-    "                 and installed under that name\n"
+    "  --payload DIR  the product's files: a tree of folders and plain files;\n"
+    "                 each is packed under its own name in the same folder of\n"
+    "                 the media (docs/a.txt -> docs\\a.txZ) and installed under\n"
+    "                 that name in the same folder below the destination;\n"
+    "                 names beyond ASCII are UTF-8\n"
     "  --out MEDIA    the media folder, made if missing; it may hold only an\n"
     "                 earlier media of mavo-media, which the new one replaces\n"
     "  --product FILE the product file (TOML, docs/product.md): the product's\n"
@@ -72,6 +75,10 @@ const char* const Usage =
     "  --setup FILE   the Setup.exe to ship (default: " MAVO_DEFAULT_SETUP ")\n"
     "  --assets DIR   the installer's own files (default: " MAVO_DEFAULT_ASSETS ")\n"
     "  --jobs N       pack N files at once (default: one a core)\n"
+    "  --no-store     pack every file; without it a file that packing would\n"
+    "                 shrink by less than 5 % (judged from up to 1 MiB of\n"
+    "                 samples) is stored as it is, which the classic LZH tools\n"
+    "                 do not read\n"
     "  --sign CERT.pfx  sign Setup.exe (Authenticode, SHA-256) with osslsigncode\n"
     "  --sign-password-file FILE  the certificate's password, read from FILE\n"
     "\n"
@@ -84,8 +91,9 @@ const char* const Usage =
     "                 DIR, from throwaway media run in mavo-sim\n"
     "\n"
     "Refuses, before it writes anything, a payload the installer could not\n"
-    "install: no files at all, a name that is not a plain Windows file name,\n"
-    "a name without an extension or longer than 255 bytes, a name the\n"
+    "install: no files at all, a link or special file, a file or folder name\n"
+    "that Windows would not keep as written or that is not UTF-8, a file name\n"
+    "without an extension or a path longer than 255 bytes, a name the\n"
     "installer itself reads or writes (setup.inf, userinfo.inp, ...), two\n"
     "names whose packed names are the same also without regard to case, a\n"
     "file of 2 GiB or more; and a MEDIA that holds anything else than an\n"
@@ -98,65 +106,77 @@ const char* const Usage =
 ProductInfo Shipped;
 
 struct Payload {
-    std::string name;    // plain file name in the payload folder
-    std::string packed;  // its packed name in the media
+    std::string name;    // the name it installs as, "\\" between folders
+    std::string packed;  // its packed name in the media, in the same folders
     std::int64_t size = 0;
     timespec modified{};  // as found before packing; a change after that fails the run
     std::int64_t packedSize = 0;
     std::uint32_t crc = 0;
+    std::string path;    // below the payload folder, "/" between folders
     std::string sha256;
 };
+
+const char* const StagePrefix = ".mavo-media-new.";
 
 // Everything the installer could not install, all of it, before anything
 // is written.
 std::vector<Payload> CheckPayload(const std::string& dir) {
     std::vector<Payload> files;
-    std::vector<std::string> problems;
+    PayloadTree tree = WalkPayload(dir);
+    std::vector<std::string> problems = tree.problems;
     std::vector<std::string> reserved;
-    std::map<std::string, std::string> byPacked;  // lower-case packed name -> source
-    for (const std::string& name : ListFolder(dir)) {
+    // Windows does not tell case apart: packed names and folders share the
+    // media, installed names and folders the destination.
+    std::map<std::string, std::string> byPacked, byInstalled;  // lower case -> what has it
+    for (const std::string& folder : tree.folders) {
+        byPacked.emplace(NameKey(folder), folder + "\\");
+        byInstalled.emplace(NameKey(folder), folder + "\\");
+        // The media's own files and a run's folders lie beside the top ones.
+        if (folder.find('\\') == std::string::npos && (IsInstallerName(folder) || folder.rfind(StagePrefix, 0) == 0))
+            reserved.push_back("\"" + Shown(folder) + "\" (a folder)");
+    }
+    for (const PayloadFile& f : tree.files) {
+        const std::string& name = f.name;
         const std::string shown = "\"" + Shown(name) + "\"";
-        struct stat st;
-        if (::stat((dir + "/" + name).c_str(), &st) != 0) {
-            problems.push_back(shown + ": " + std::strerror(errno));
-            continue;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            problems.push_back(shown + ": not a plain file (the installer installs no folders)");
-            continue;
-        }
+        const std::string leaf = name.substr(name.rfind('\\') + 1);
         if (name.size() > 255) {
             problems.push_back(shown + ": the name is longer than the 255 bytes of a packed file's name field");
             continue;
         }
-        if (!IsSafeStoredName(name)) {
-            problems.push_back(shown + ": not a plain Windows file name");
-            continue;
-        }
-        if (IsInstallerName(name)) {
+        if (leaf == name && IsInstallerName(name)) {
             reserved.push_back(shown);
             continue;
         }
-        std::size_t dot = name.rfind('.');
-        if (dot == std::string::npos || dot + 1 == name.size()) {
+        std::size_t dot = leaf.rfind('.');
+        if (dot == std::string::npos || dot + 1 == leaf.size()) {
             problems.push_back(shown + ": no extension (its packed name would be its own name)");
             continue;
         }
-        if (st.st_size > INT32_MAX) {
+        if (f.st.st_size > INT32_MAX) {
             problems.push_back(shown + ": 2 GiB or more, more than a packed file's size field holds");
             continue;
         }
-        Payload p{name, PackedName(name, ""), st.st_size, st.st_mtim};
+        Payload p{name, PackedName(name, ""), f.st.st_size, f.st.st_mtim, 0, 0, f.path};
         if (Lower(p.packed) == Lower(name)) {
             problems.push_back(shown + ": its extension ends in Z, so its packed name would be its own name");
             continue;
         }
-        auto [it, fresh] = byPacked.emplace(Lower(p.packed), name);
+        auto [it, fresh] = byPacked.emplace(NameKey(p.packed), name);
         if (!fresh) {
             problems.push_back(shown + " and \"" + Shown(it->second) + "\" would both be packed as \"" +
                                Shown(p.packed) + "\" (Windows does not tell case apart)");
             continue;
         }
+        auto [at, unique] = byInstalled.emplace(NameKey(name), name);
+        if (!unique) {
+            problems.push_back(shown + " and \"" + Shown(at->second) + "\" would both install as \"" + Shown(name) +
+                               "\" (Windows does not tell case apart)");
+            continue;
+        }
+        // Setup refuses a name that does not fit with its folder.
+        if (name.size() > 255 - std::strlen("C:\\mavo\\"))
+            Warn(shown + " is " + std::to_string(name.size()) + " bytes long: it installs only into a folder of at most " +
+                 std::to_string(254 - name.size()) + " bytes (C:\\mavo is 7)");
         files.push_back(p);
     }
     if (!reserved.empty()) {
@@ -184,7 +204,6 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
 
 // Earlier runs made their new media inside MEDIA; now they are made beside
 // it, ".NAME.mavo-media-new.PID", and exchanged with it in one step.
-const char* const StagePrefix = ".mavo-media-new.";
 const char* const ProbePrefix = ".mavo-media-probe.";
 
 std::string Media;          // --out, made absolute
@@ -222,12 +241,20 @@ std::vector<std::string> EarlierMedia(const std::string& assets) {
     std::set<std::string> known = {"Setup.exe", ListName, ChecksumListName};
     for (const char* a : RequiredAssets) known.insert(a);
     for (const std::string& a : ListFolder(assets)) known.insert(a);
+    // The folders that hold the earlier media's packed files, and those.
+    std::set<std::string> folders;
     InstallEntries earlier = ReadInstallEntries(Media);
     if (earlier.ours)
-        for (const std::string& e : earlier.entries) known.insert(e);
+        for (const std::string& e : earlier.entries) {
+            std::string path = DiskPath(e);
+            known.insert(path);
+            for (std::size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
+                folders.insert(path.substr(0, cut));
+        }
     std::vector<std::string> ours, strays;
-    std::vector<std::string> present = ListFolder(Media);
-    for (const std::string& name : present) {
+    std::vector<std::string> todo = ListFolder(Media);
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        const std::string name = todo[i];
         std::string path = Media + "/" + name;
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) continue;
@@ -237,7 +264,9 @@ std::vector<std::string> EarlierMedia(const std::string& assets) {
             continue;
         }
         if (S_ISLNK(st.st_mode)) strays.push_back("\"" + Shown(name) + "\" (a link)");
-        else if (S_ISDIR(st.st_mode)) strays.push_back("\"" + Shown(name) + "\" (a folder)");
+        else if (S_ISDIR(st.st_mode) && folders.count(name) != 0) {
+            for (const std::string& leaf : ListFolder(path)) todo.push_back(name + "/" + leaf);
+        } else if (S_ISDIR(st.st_mode)) strays.push_back("\"" + Shown(name) + "\" (a folder)");
         else if (!S_ISREG(st.st_mode)) strays.push_back("\"" + Shown(name) + "\" (not a plain file)");
         else if (known.count(name) == 0) strays.push_back("\"" + Shown(name) + "\"");
         else ours.push_back(name);
@@ -472,9 +501,10 @@ void ClearProgressLine() {
 }
 
 WorkerSlot* ChildSlot = nullptr;
+bool NoStore = false;
 
 bool CountRead() {
-    ChildSlot->progress = ChildSlot->progress + PackedBufferSize;
+    ChildSlot->progress = PackedBytesRead();
     return false;  // never a reason to stop
 }
 
@@ -492,28 +522,32 @@ void ChildFatal(int, const std::string&, const std::string&) { ChildReason = Pac
 void PackInWorker(const Payload& p, const std::string& source, const std::string& work, WorkerSlot& slot) {
     if (::mkdir(work.c_str(), 0777) != 0) return ChildFailed(slot, work + ": " + std::strerror(errno));
     if (::chdir(work.c_str()) != 0) return ChildFailed(slot, work + ": " + std::strerror(errno));
-    if (::symlink(source.c_str(), p.name.c_str()) != 0) return ChildFailed(slot, std::strerror(errno));
+    std::string why;
+    if (!MakeParents(".", p.path, why)) return ChildFailed(slot, why);
+    if (::symlink(source.c_str(), p.path.c_str()) != 0) return ChildFailed(slot, std::strerror(errno));
     // PackFile's "Compress:" lines are for a person packing by hand.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return ChildFailed(slot, "cannot silence PackFile");
     ChildSlot = &slot;
     PackedFileStop = CountRead;
     PackedFileFatal = ChildFatal;
+    PackedFileMayStore = !NoStore;
     PackFile(p.name, "");
     PackedFileStop = nullptr;
     if (!ChildReason.empty()) return ChildFailed(slot, ChildReason);
     PackedCheck check;
     if (!CheckPackedFile(p.packed, check)) return ChildFailed(slot, "the packed file does not read back: " + check.problem);
     std::string bytes;
-    if (!ReadAll(p.name, bytes)) return ChildFailed(slot, std::string("cannot read it again: ") + std::strerror(errno));
+    if (!ReadAll(p.path, bytes)) return ChildFailed(slot, std::string("cannot read it again: ") + std::strerror(errno));
     if (static_cast<std::int64_t>(bytes.size()) != check.size || Crc32Update(0, bytes.data(), bytes.size()) != check.crc ||
         Sha256Hex(bytes.data(), bytes.size()) != check.sha256)
         return ChildFailed(slot, "the file changed while it was packed");
     if (check.sha256.empty()) return ChildFailed(slot, "no SHA-256 could be taken");
     std::snprintf(slot.sha256, sizeof slot.sha256, "%s", check.sha256.c_str());
-    ::unlink(p.name.c_str());
+    ::unlink(p.path.c_str());
     slot.crc = check.crc;
     slot.size = check.size;
     slot.packedSize = check.packedSize;
+    slot.isStored = check.isStored;
 }
 
 void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) {
@@ -528,13 +562,14 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
     const int width = static_cast<int>(std::to_string(files.size()).size());
     int shownPercent = -1;
     auto work = [&](std::size_t i, WorkerSlot& slot) {
-        PackInWorker(files[i], Absolute(payload + "/" + files[i].name), Stage + "/.work" + std::to_string(i), slot);
+        PackInWorker(files[i], Absolute(payload + "/" + files[i].path), Stage + "/:work" + std::to_string(i), slot);
     };
     auto finished = [&](std::size_t i, bool ok, WorkerSlot& slot) {
         Payload& p = files[i];
-        std::string workDir = Stage + "/.work" + std::to_string(i);
-        std::string from = workDir + "/" + p.packed;
-        ok = ok && ::rename(from.c_str(), (Stage + "/" + p.packed).c_str()) == 0;
+        std::string workDir = Stage + "/:work" + std::to_string(i);
+        std::string from = workDir + "/" + DiskPath(p.packed), why;
+        ok = ok && MakeParents(Stage, DiskPath(p.packed), why) &&
+             ::rename(from.c_str(), (Stage + "/" + DiskPath(p.packed)).c_str()) == 0;
         RemoveTree(workDir);
         ++done;
         ClearProgressLine();
@@ -556,9 +591,10 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
         p.sha256 = slot.sha256;
         p.packedSize = slot.packedSize;
         bytesDone += p.size;
-        std::printf("[%*zu/%zu] %3d%%  %s -> %s (%lld -> %lld bytes)\n", width, done, files.size(),
+        std::printf("[%*zu/%zu] %3d%%  %s -> %s (%lld -> %lld bytes%s)\n", width, done, files.size(),
                     total > 0 ? static_cast<int>(bytesDone * 100 / total) : 100, Shown(p.name).c_str(),
-                    Shown(p.packed).c_str(), static_cast<long long>(p.size), static_cast<long long>(p.packedSize));
+                    Shown(p.packed).c_str(), static_cast<long long>(p.size), static_cast<long long>(p.packedSize),
+                    slot.isStored ? ", stored" : "");
         std::fflush(stdout);
     };
     // Within a long file too, on a terminal only: the share of all bytes read.
@@ -580,7 +616,12 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
 }
 
 std::string InstallListText(const std::vector<Payload>& files) {
-    std::string text = std::string(ListHeader1) + "\r\none packed payload file a line, up to [end]\r\n";
+    // Names beyond ASCII are UTF-8, and line 2 says so; other media are
+    // as they always were.
+    bool utf8 = false;
+    for (const Payload& p : files) utf8 = utf8 || !IsAsciiName(p.name);
+    std::string text = std::string(ListHeader1) + "\r\none packed payload file a line, up to [end]" +
+                       (utf8 ? "; names in UTF-8" : "") + "\r\n";
     for (const Payload& p : files) text += p.packed + "\r\n";
     return text + "[end]\r\n";
 }
@@ -590,7 +631,7 @@ std::string InstallListText(const std::vector<Payload>& files) {
 void CheckPayloadUnchanged(const std::vector<Payload>& files, const std::string& payload) {
     for (const Payload& p : files) {
         struct stat st;
-        if (::stat((payload + "/" + p.name).c_str(), &st) != 0)
+        if (::lstat((payload + "/" + p.path).c_str(), &st) != 0)
             Fail("payload \"" + Shown(p.name) + "\" went while the run packed: " + std::strerror(errno));
         if (st.st_size != p.size || st.st_mtim.tv_sec != p.modified.tv_sec || st.st_mtim.tv_nsec != p.modified.tv_nsec)
             Fail("payload \"" + Shown(p.name) + "\" changed while the run packed; nothing was changed in " + Media);
@@ -639,6 +680,7 @@ int main(int argc, char** argv) {
         else if (a == "--product") productFile = value();
         else if (a == "--assets") assets = value();
         else if (a == "--sign") signing.cert = value();
+        else if (a == "--no-store") NoStore = true;
         else if (a == "--sign-password-file") signing.passwordFile = value();
         else if (a == "--jobs") {
             std::string v = value();
@@ -708,6 +750,8 @@ int main(int argc, char** argv) {
     Base = Media.substr(Media.rfind('/') + 1);
     if (Parent.empty()) Parent = "/";
     if (Base.empty() || Base == "." || Base == "..") Die(Media + ": not a folder the media can be made in");
+    if (IsInside(Media, payload)) Die("the media folder must not lie inside the payload folder");
+    if (IsInside(payload, Media)) Die("the payload folder must not lie inside the media folder");
     LockMedia();
     EarlierMedia(assets);
     CheckExchange();

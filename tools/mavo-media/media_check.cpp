@@ -2,6 +2,9 @@
 
 #include "codec/checksum_list.h"
 #include "codec/packed_file.h"
+#include "codec/stored_copy.h"
+#include "codec/stored_path.h"
+#include "installer/file_names.h"
 #include "installer/install_list.h"
 #include "installer/media_list.h"
 #include "installer/product.h"
@@ -31,6 +34,7 @@ struct EntryResult {
     int outcome = EntryNotWritten;
     std::string stored;
     std::int32_t size = 0;
+    bool isStored = false;
     std::string message;
 };
 
@@ -77,6 +81,12 @@ EntryResult CheckEntry(const std::string& entry, const ChecksumList* sums) {
     UnpackFile(entry, folder);
     const std::string reason = PackedFailureReason;
     ReadPackedHeader(entry, r.stored, r.size);
+    FileHandle f;
+    std::uint8_t field[PackedNameField];
+    if (TryOpenForRead(f, entry)) {
+        r.isStored = ReadUpTo(f, field, sizeof field) == sizeof field && IsStoredField(field);
+        DiscardFile(f);
+    }
     if (LastUnpack == UnpackInstalled) r.outcome = EntryInstalled;
     else if (LastUnpack == UnpackMissing) {
         r.outcome = EntryMissing;
@@ -98,7 +108,8 @@ EntryResult CheckEntry(const std::string& entry, const ChecksumList* sums) {
 
 // The line of a file the installer installs.
 std::string InstalledText(const EntryResult& r, const ChecksumEntry* sum, int version) {
-    std::string text = "installs as " + Shown(r.stored) + ", " + std::to_string(r.size) + " bytes";
+    std::string text = "installs as " + Shown(r.stored) + ", " + std::to_string(r.size) + " bytes" +
+                       (r.isStored ? ", stored" : "");
     if (sum == nullptr) return text + ", unchecked";
     if (version == 1) {
         char crc[16];
@@ -123,6 +134,10 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
         line("BAD", media, std::string("cannot enter the media folder: ") + std::strerror(errno));
         return v;
     }
+    // The kind of names, as the installer takes it at its start.
+    const bool namesWere = FileNamesUtf8;
+    ReadFileNamesKind();
+    const bool utf8 = FileNamesUtf8;
 
     // The install list, through the installer's own reader. A list that
     // does not open ends the installer's run with a run-time error.
@@ -131,6 +146,7 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
         FileHandle probe;
         if (!TryOpenForRead(probe, InstallListName)) {
             line("BAD", ListName, "cannot be read (" + FileErrorText() + "): the installer stops with a run-time error");
+            FileNamesUtf8 = namesWere;
             if (haveHere && ::chdir(here) != 0) {}
             return v;
         }
@@ -170,6 +186,7 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
             EntryResult r = CheckEntry(entries[i], checks);
             slot.outcome = r.outcome + 1;  // 0: the worker never got here
             slot.size = r.size;
+            slot.isStored = r.isStored;
             std::snprintf(slot.stored, sizeof slot.stored, "%s", r.stored.c_str());
             std::snprintf(slot.message, sizeof slot.message, "%s", r.message.c_str());
         };
@@ -177,6 +194,7 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
             bool reported = slot.outcome > 0;
             results[i].outcome = reported ? slot.outcome - 1 : EntryNotWritten;
             results[i].size = slot.size;
+            results[i].isStored = slot.isStored;
             results[i].stored = slot.stored;
             results[i].message = reported ? std::string(slot.message) : "the check of it failed: " + std::string(slot.message);
         };
@@ -204,39 +222,63 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
             line("note", e, "listed again in setup.inf: installed once more");
             continue;
         }
-        if (IsInstallerName(r.stored)) {
+        // What the installer cannot know: bytes beyond ASCII that the media
+        // do not call UTF-8 become whatever the user's code page makes of
+        // them.
+        if (!utf8 && !IsAsciiName(r.stored)) {
+            line("BAD", e, "stores the name \"" + Shown(r.stored) + "\" beyond ASCII, but line 2 of setup.inf does not "
+                           "say names are UTF-8: Setup would create it under another name");
+            continue;
+        }
+        if (r.stored.find('\\') == std::string::npos && IsInstallerName(r.stored)) {
             line("BAD", e, "installs as \"" + Shown(r.stored) + "\", a file the installer itself reads or writes");
             continue;
         }
-        auto [it, fresh] = storedBy.emplace(Lower(r.stored), e);
+        auto [it, fresh] = storedBy.emplace(NameKey(r.stored), e);
         if (!fresh) {
             line("BAD", e, "installs as \"" + Shown(r.stored) + "\", as " + Shown(it->second) + " does");
             continue;
         }
         const ChecksumEntry* sum = checks != nullptr ? FindChecksum(sums, e) : nullptr;
         line("ok", e, InstalledText(r, sum, sums.version));
-        if (::lstat(e.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        if (::lstat(DiskPath(e).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             line("note", e, "a link: media copied without following links lose it");
     }
 
     // What else is there: a packed file nobody lists is one the installer
-    // leaves alone.
+    // leaves alone. Folders that hold listed files are looked into.
     std::vector<std::string> known = {"Setup.exe", ListName, ChecksumListName};
     for (const char* a : RequiredAssets) known.push_back(a);
     for (const char* a : SlidePictures) known.push_back(a);
-    for (const std::string& e : entries) known.push_back(e);
-    for (const std::string& name : ListFolder(absMedia)) {
-        bool isKnown = false;
-        for (const std::string& k : known) isKnown = isKnown || SameNameIgnoringCase(k, name);
-        if (isKnown) continue;
+    std::vector<std::string> folders;
+    for (const std::string& e : entries) {
+        std::string path = DiskPath(e);
+        known.push_back(path);
+        for (std::size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
+            folders.push_back(path.substr(0, cut));
+    }
+    auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+        for (const std::string& k : names)
+            if (SameNameIgnoringCase(k, name)) return true;
+        return false;
+    };
+    std::vector<std::string> todo = ListFolder(absMedia);
+    for (std::size_t t = 0; t < todo.size(); ++t) {
+        const std::string name = todo[t];
+        if (listed(known, name)) continue;
+        if (listed(folders, name) && !IsFile(absMedia + "/" + name)) {
+            for (const std::string& leaf : ListFolder(absMedia + "/" + name)) todo.push_back(name + "/" + leaf);
+            continue;
+        }
         std::string stored;
         std::int32_t size = 0;
-        bool packed = IsFile(absMedia + "/" + name) && IsSafeStoredName(name) &&
-                      ReadPackedHeader(name, stored, size) == PackedHeaderOk && size >= 0 && !stored.empty() &&
-                      IsSafeStoredName(stored);
-        line("note", name, packed ? "a packed file that setup.inf does not list: the installer leaves it alone"
-                                  : "not part of the media");
+        bool packed = IsFile(absMedia + "/" + name) && StoredNameProblem(WindowsName(name), false).empty() &&
+                      ReadPackedHeader(WindowsName(name), stored, size) == PackedHeaderOk && size >= 0 &&
+                      StoredNameProblem(stored, utf8).empty();
+        line("note", WindowsName(name), packed ? "a packed file that setup.inf does not list: the installer leaves it alone"
+                                               : "not part of the media");
     }
+    FileNamesUtf8 = namesWere;
     if (haveHere && ::chdir(here) != 0) line("BAD", media, "cannot go back to the folder the check started in");
     return v;
 }

@@ -2,6 +2,8 @@
 // worker processes and the interrupt.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -39,9 +41,36 @@ extern const char* const ListHeader1;
 struct InstallEntries {
     std::vector<std::string> entries;
     bool ours = false;    // its first line is the one mavo-media writes
+    bool utf8 = false;    // ours, and line 2 says the names are UTF-8
     std::string problem;  // why it does not parse, empty when it does
 };
 InstallEntries ReadInstallEntries(const std::string& media);
+
+// The payload as a tree (payload_tree.cpp): its files in name order, each
+// with its path below the payload folder ("/") and the name it installs
+// as ("\" between folders); its folders; what the installer could not
+// install (links, special files, names Windows would not keep as written,
+// names beyond ASCII that are not UTF-8).
+struct PayloadFile {
+    std::string path;
+    std::string name;
+    struct ::stat st;
+};
+struct PayloadTree {
+    std::vector<PayloadFile> files;
+    std::vector<std::string> folders;  // as installed, "\" between folders
+    std::vector<std::string> problems;
+};
+PayloadTree WalkPayload(const std::string& dir);
+std::string WindowsName(const std::string& path);  // "/" -> "\"
+// A name as Windows compares it: letters of any script by their capitals.
+std::string NameKey(const std::string& name);
+std::string DiskPath(const std::string& name);     // "\" -> "/"
+// Makes the folders of path ("/" between them) below root that are not
+// there; false, with why, when one cannot be made.
+bool MakeParents(const std::string& root, const std::string& path, std::string& why);
+// Whether the folder inner (which need not exist yet) lies below outer.
+bool IsInside(const std::string& inner, const std::string& outer);
 
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE set Interrupted; the code that
 // waits sees it and ends the run cleanly.
@@ -61,6 +90,7 @@ struct WorkerSlot {
     int outcome;
     std::int32_t size;
     std::int64_t packedSize;
+    bool isStored;  // a stored file, not a packed one
     char stored[256];
     char message[512];  // empty when all went well
 };

@@ -29,20 +29,24 @@ const char* const Usage =
     "       mavo-pack info PACKED...\n"
     "Makes and reads the installer's packed payload files: a 256-byte name\n"
     "field (length byte and name), the size as 4 bytes low byte first, and\n"
-    "the LZH stream.\n"
+    "the LZH stream; or, for a stored file (marked after the name), the file\n"
+    "as it is.\n"
     "\n"
-    "  pack [--sub DIR] FILE...\n"
+    "  pack [--sub DIR] [--no-store] FILE...\n"
     "      Packs each FILE under its plain name into the folder DIR below\n"
     "      the file's own folder (beside it without --sub). The packed name\n"
     "      ends in Z in place of the last letter of the extension:\n"
     "      main.exe -> main.exZ. Prints 'Compress: FILE' and 'Compress: PACKED'.\n"
+    "      A file that packing would shrink by less than 5 % (judged from up to\n"
+    "      1 MiB of samples) is stored as it is; --no-store packs every file.\n"
     "  unpack [--into DIR] PACKED...\n"
     "      Unpacks each packed file into DIR (default: the current folder)\n"
     "      under the name stored in it, replacing a file of that name only\n"
     "      once the new one is complete.\n"
     "  info PACKED...\n"
     "      Prints 'PACKED: NAME, SIZE bytes' for each packed file whose\n"
-    "      stream decodes to that size; bytes outside printable ASCII as \\xNN.\n"
+    "      stream decodes to that size (', stored' after it for a stored file\n"
+    "      of exactly that size); bytes outside printable ASCII as \\xNN.\n"
     "\n"
     "Paths are the host's own. On a terminal, long files show a progress\n"
     "line on standard error.\n"
@@ -80,15 +84,16 @@ void Error(const std::string& file, const std::string& message) {
 // A stored name as it may be shown between quotes.
 std::string Shown(const std::string& s) { return EscapeBytes(s, ByteEscape::AllHex); }
 
-// Progress: the reader polls once per 4096 bytes it reads.
+// Progress: the readers poll as they read.
 constexpr std::int64_t LongFile = 4 << 20;
 bool ShowProgress = false;
 std::int64_t ProgressTotal = 0;
+std::int64_t ProgressBase = 0;  // what is read before the reader counts: an unpack's header
 std::int64_t ProgressDone = 0;
 int ProgressShown = -1;
 
 bool ProgressPoll() {
-    ProgressDone += PackedBufferSize;
+    ProgressDone = ProgressBase + PackedBytesRead();
     if (ProgressTotal > 0) {
         std::int64_t done = ProgressDone < ProgressTotal ? ProgressDone : ProgressTotal;
         int percent = static_cast<int>(done * 100 / ProgressTotal);
@@ -234,6 +239,7 @@ void UnpackOne(const std::string& file, const std::string& into) {
     Current = file;
     Target = into.empty() ? stored : into + (into.back() == '/' ? "" : "/") + stored;
     StartProgress(file);
+    ProgressBase = PackedHeaderSize;
     UnpackFile(file, into);
     EndProgress();
     if (!PackedFileStopped) std::printf("%s -> %s (%ld bytes)\n", file.c_str(), Target.c_str(), static_cast<long>(size));
@@ -250,7 +256,8 @@ void InfoOne(const std::string& file) {
         Error(file, "not a packed file, or a damaged one (" + check.problem + ")");
         return;
     }
-    std::printf("%s: %s, %ld bytes\n", file.c_str(), Shown(stored).c_str(), static_cast<long>(size));
+    std::printf("%s: %s, %ld bytes%s\n", file.c_str(), Shown(stored).c_str(), static_cast<long>(size),
+                check.isStored ? ", stored" : "");
 }
 
 // A failure the installer cannot handle (a full disk, a read error part
@@ -310,9 +317,12 @@ int main(int argc, char** argv) {
         return ExitUsage;
     }
     std::string optionValue;
+    bool noStore = false;
     std::vector<std::string> files;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (!option.empty() && args[i] == option) {
+        if (command == "pack" && args[i] == "--no-store") {
+            noStore = true;
+        } else if (!option.empty() && args[i] == option) {
             if (i + 1 >= args.size()) {
                 std::fprintf(stderr, "mavo-pack: %s needs a folder\n", option.c_str());
                 return ExitUsage;
@@ -339,6 +349,7 @@ int main(int argc, char** argv) {
     SetReadOnlyOpening();
     PackedFileBox = BoxAsError;
     PackedFileFatal = FatalAsError;
+    PackedFileMayStore = !noStore;
     ShowProgress = ::isatty(2) != 0;
 
     if (command == "unpack" && !optionValue.empty() && !FolderExists(optionValue)) {

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/frame_size.h"
 #include "platform/standin/sim_device.h"
+#include "platform/standin/shell_standin.h"
 #include "platform/standin/sim_observer.h"
 #include "tools/common/png_writer.h"
 
@@ -87,6 +88,9 @@ const char* const Usage =
     "  --cwd DIR         the folder the installer starts in (its install media)\n"
     "  --drive L=DIR     the folder that drive L: stands for (default C: is SHOTS/drive-C)\n"
     "  --env NAME=VALUE  an environment variable the installer sees (repeatable; none by default)\n"
+    "  --shell-folder NAME=PATH  the folder the shell reports for NAME (desktop,\n"
+    "                    programs, localappdata), a Windows path; empty: none\n"
+    "                    (default: below USERPROFILE, as Windows lays them out)\n"
     "  --shots DIR       where screenshots go (default ./shots); the last frame is final.png\n"
     "  --no-mmx          pretend the processor lacks MMX\n"
     "  --stall MS        virtual time to wait for input after the script has ended\n"
@@ -286,6 +290,7 @@ int main(int argc, char** argv) {
     std::string scriptFile, cwd;
     std::vector<std::pair<char, std::string>> drives;
     std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::pair<ShellFolder, std::string>> shellFolders;
     bool noMmx = false;
     long stall = 120000;
     for (int i = 1; i < argc; ++i) {
@@ -313,6 +318,13 @@ int main(int argc, char** argv) {
             std::size_t eq = e.find('=');
             if (eq == std::string::npos || eq == 0) Fail("--env takes NAME=VALUE (not " + Q(e) + ")");
             env.push_back({e.substr(0, eq), e.substr(eq + 1)});
+        } else if (a == "--shell-folder") {
+            std::string e = value();
+            std::size_t eq = e.find('=');
+            ShellFolder which{};
+            if (eq == std::string::npos || !StandInShellFolderByName(e.substr(0, eq), which))
+                Fail("--shell-folder takes NAME=PATH, NAME one of desktop, programs, localappdata (not " + Q(e) + ")");
+            shellFolders.push_back({which, e.substr(eq + 1)});
         } else if (a == "--no-mmx") {
             noMmx = true;
         } else if (a == "--stall") {
@@ -341,6 +353,7 @@ int main(int argc, char** argv) {
         StandInSetDriveFolder('C', c.c_str());
     }
     for (auto& [name, v] : env) sim::SetEnvironment(name, v);
+    for (auto& [which, path] : shellFolders) StandInSetShellFolder(which, path.c_str());
     if (noMmx) sim::SetCpu(true, false);
     {
         // No script is an empty one: the installer gets no input.

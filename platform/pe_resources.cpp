@@ -1,5 +1,7 @@
 #include "platform/pe_resources.h"
 
+#include "platform/wide_text.h"
+
 #include <cstring>
 
 namespace {
@@ -27,6 +29,7 @@ struct TreeReader {
     std::size_t limit;  // bytes of the section from there
     std::string why;
     std::vector<PeResource>& out;
+    std::uint64_t total = 0;  // bytes of data read so far
 
     bool Key(std::uint32_t field, PeKey& key) {
         key = {};
@@ -40,7 +43,8 @@ struct TreeReader {
         if (!Fits(limit, at + 2u, 2u * units)) return Fail("a resource name runs past its section");
         std::u16string text;
         for (std::uint16_t i = 0; i < units; ++i) text.push_back(static_cast<char16_t>(U16(file, base + at + 2 + 2u * i)));
-        if (!Utf16ToUtf8(text, key.text) || key.text.empty()) return Fail("a resource name is not well-formed text");
+        key.text = Utf16ToUtf8(text);
+        if (key.text.empty()) return Fail("a resource name is empty");
         return true;
     }
 
@@ -71,6 +75,10 @@ struct TreeReader {
             std::uint32_t rva = U32(file, base + target), size = U32(file, base + target + 4);
             std::size_t offset = 0;
             if (!MapRva(rva, size, offset)) return Fail("a resource's data lies outside the file's sections");
+            // Resources that share their bytes could make a small file
+            // cost any memory; ours never do, so together they fit the file.
+            total += size;
+            if (total > file.size()) return Fail("the resources' data overlap");
             PeResource r = path;
             r.language = static_cast<std::uint16_t>(nameField);
             r.codePage = U32(file, base + target + 8);
@@ -268,66 +276,11 @@ bool ReadPeVersion(const std::string& d, PeVersionInfo& info, std::string& why) 
                     if (c == 0) break;
                     value.push_back(c);
                 }
-                std::string k, v;
-                if (!Utf16ToUtf8(str.key, k) || !Utf16ToUtf8(value, v)) return why = "a version string is not well-formed text", false;
-                info.strings.emplace_back(k, v);
+                info.strings.emplace_back(Utf16ToUtf8(str.key), Utf16ToUtf8(value));
                 s = NextBlock(str.end);
             }
         }
         at = NextBlock(child.end);
-    }
-    return true;
-}
-
-bool Utf16ToUtf8(const std::u16string& in, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        std::uint32_t c = in[i];
-        if (c >= 0xdc00 && c < 0xe000) return false;
-        if (c >= 0xd800 && c < 0xdc00) {
-            if (i + 1 >= in.size() || in[i + 1] < 0xdc00 || in[i + 1] >= 0xe000) return false;
-            c = 0x10000 + ((c - 0xd800) << 10) + (in[++i] - 0xdc00);
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xc0 | c >> 6));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xe0 | c >> 12));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else {
-            out.push_back(static_cast<char>(0xf0 | c >> 18));
-            out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        }
-    }
-    return true;
-}
-
-bool Utf8ToUtf16(const std::string& in, std::u16string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < in.size();) {
-        unsigned char b = static_cast<unsigned char>(in[i]);
-        int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (more < 0 || static_cast<std::size_t>(more) >= in.size() - i) return false;
-        std::uint32_t c = more == 0 ? b : b & (0x3f >> more);
-        for (int k = 1; k <= more; ++k) {
-            unsigned char t = static_cast<unsigned char>(in[i + k]);
-            if ((t & 0xc0) != 0x80) return false;
-            c = c << 6 | (t & 0x3f);
-        }
-        static const std::uint32_t least[4] = {0, 0x80, 0x800, 0x10000};
-        if (c < least[more] || c > 0x10ffff || (c >= 0xd800 && c < 0xe000)) return false;
-        if (c >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xd800 + ((c - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xdc00 + ((c - 0x10000) & 0x3ff)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-        i += 1 + more;
     }
     return true;
 }

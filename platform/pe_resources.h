@@ -15,8 +15,8 @@ inline constexpr std::uint32_t PeTypeGroupIcon = 14;
 inline constexpr std::uint32_t PeTypeVersion = 16;
 
 // A resource's type or name: a number, or (when text is not empty) a name,
-// which Windows compares without regard to case; kept as the file has it,
-// UTF-16 units below 128 as bytes, others as UTF-8.
+// which Windows compares without regard to case; as UTF-8 (an unpaired
+// surrogate of the file's UTF-16 as U+FFFD).
 struct PeKey {
     std::uint32_t id = 0;
     std::string text;
@@ -76,8 +76,3 @@ struct PeVersionInfo {
     std::string Value(const std::string& key) const;  // "" if absent
 };
 bool ReadPeVersion(const std::string& data, PeVersionInfo& info, std::string& why);
-
-// UTF-16 (little-endian units) to and from UTF-8; false for text that is
-// not well formed.
-bool Utf16ToUtf8(const std::u16string& in, std::string& out);
-bool Utf8ToUtf16(const std::string& in, std::u16string& out);

@@ -268,14 +268,14 @@ TEST_F(PeFiles, DamagedProgramsReadWithinTheirBytes) {
     std::string why;
     for (std::size_t cut = 0; cut < setup.size(); cut += 4099) ReadPeImage(setup.substr(0, cut), image, why);
     ASSERT_TRUE(ReadPeImage(setup, image, why));
-    const PeSection& rs = image.sections[image.resourceSection];
+    const std::uint32_t tree = image.sections[image.resourceSection].rawOffset;
     std::uint32_t seed = 7;
     for (int round = 0; round < 400; ++round) {
         std::string bytes = setup;
         for (int k = 0; k < 4; ++k) {
             seed = seed * 1103515245u + 12345u;
             // Header bytes and the resource tree, where a reader goes astray.
-            std::size_t at = (round & 1) ? seed % 1024 : rs.rawOffset + seed % 512;
+            std::size_t at = (round & 1) ? seed % 1024 : tree + seed % 512;
             bytes[at] = static_cast<char>(bytes[at] ^ (1 << (seed >> 16 & 7)));
         }
         if (!ReadPeImage(bytes, image, why)) continue;

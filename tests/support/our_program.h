@@ -8,6 +8,7 @@
 #include "tools/mavo-media/setup_resources.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace tiny {
@@ -69,7 +70,17 @@ inline std::string OurTinyProgram() {
     return out;
 }
 
+// Media of the older kind: the media's Setup.exe (if any) without its
+// seal, so that the checksum list is optional again. False if it does not
+// take the edit.
+inline bool UnsealSetup(const std::filesystem::path& media) {
+    const std::filesystem::path exe = media / "Setup.exe";
+    std::string why;
+    return !std::filesystem::exists(exe) || EditSetupResources(exe.string(), SetupEdits(), why);
+}
+
 }  // namespace tiny
 
 using tiny::OurTinyProgram;
 using tiny::TinyProgram;
+using tiny::UnsealSetup;

@@ -475,7 +475,9 @@ void SignSetup(const Signing& s) {
     if (!s.passwordFile.empty() && !ReadAll(s.passwordFile, password))
         Fail(s.passwordFile + ": cannot read the password file");
     if (!password.empty()) argv.insert(argv.end(), {"-readpass", s.passwordFile});
-    argv.insert(argv.end(), {"-h", "sha256", "-n", Shipped.name + " Setup", "-in", in, "-out", out});
+    std::string exe;
+    ReadAll(in, exe);
+    argv.insert(argv.end(), {"-h", "sha256", "-n", SetupDescription(exe), "-in", in, "-out", out});
     password.assign(password.size(), '\0');
     std::string output;
     int code = RunProgram(argv, false, &output);

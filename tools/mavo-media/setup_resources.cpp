@@ -2,6 +2,7 @@
 
 #include "codec/media_seal.h"
 #include "platform/pe_resources.h"
+#include "platform/wide_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -213,8 +214,7 @@ std::string ResourceSection(std::vector<PeResource> res, std::uint32_t rva) {
     auto nameOffset = [&](const std::string& text) {
         for (const auto& [t, at] : nameAt)
             if (t == text) return at;
-        std::u16string u;
-        Utf8ToUtf16(text, u);
+        std::u16string u = Utf8ToUtf16(text);
         std::uint32_t at = static_cast<std::uint32_t>(strings + nameBytes.size());
         Put16(nameBytes, static_cast<std::uint32_t>(u.size()));
         for (char16_t c : u) Put16(nameBytes, c);
@@ -295,6 +295,23 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
              std::string& why) {
     const std::size_t n = image.sections.size();
     const bool had = image.resourceSection >= 0;
+    // Alignments as Windows takes them, and an image that stays well inside
+    // 32 bits, so that no sum below can wrap.
+    auto powerOfTwo = [](std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; };
+    if (!powerOfTwo(image.fileAlignment) || image.fileAlignment > 0x10000 || !powerOfTwo(image.sectionAlignment) ||
+        image.sectionAlignment < image.fileAlignment || image.sectionAlignment > 0x100000)
+        return why = "the program's alignments are not ones Windows loads", false;
+    if (image.sizeOfImage > 0x40000000 || exe.size() > 0x40000000) return why = "the program is too large", false;
+    for (const PeSection& sec : image.sections)
+        if (sec.rawSize != 0 && sec.rawOffset < image.sizeOfHeaders)
+            return why = "section " + sec.name + " lies in the headers", false;
+    // Windows loads sections one after another in the image, each after the
+    // last; the resources' place depends on it.
+    for (std::size_t i = 1; i < n; ++i) {
+        const PeSection& a = image.sections[i - 1];
+        if (image.sections[i].virtualAddress < a.virtualAddress + Align(std::max(a.virtualSize, a.rawSize), image.sectionAlignment))
+            return why = "section " + image.sections[i].name + " does not follow the one before it in the image", false;
+    }
     // Sections [0, keep) stay where they are; the resources take the place
     // of their old section, or a new one after the last.
     const std::size_t keep = had ? static_cast<std::size_t>(image.resourceSection) : n;
@@ -315,11 +332,6 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
             if (image.directories[PeDirBaseReloc][0] != s.virtualAddress || image.directories[PeDirBaseReloc][1] > s.virtualSize)
                 return why = "section " + s.name + " after the resources is not the relocations: cannot place the resources", false;
         }
-        for (std::uint32_t d = 0; d < image.directoryCount; ++d) {
-            if (d == PeDirResource || d == PeDirBaseReloc || d == PeDirSecurity || image.directories[d][0] == 0) continue;
-            if (image.directories[d][0] >= rsrc.virtualAddress)
-                return why = "data directory " + std::to_string(d) + " lies in a section that would move", false;
-        }
         header = exe.substr(image.sectionTable + 40 * keep, 40);
         va = rsrc.virtualAddress;
         raw = rsrc.rawOffset;
@@ -336,6 +348,16 @@ bool Rebuild(const std::string& exe, const PeImage& image, const std::vector<PeR
         header.replace(0, 5, ".rsrc");
         Set32(header, 36, 0x40000040);  // initialised data, readable
     }
+    for (std::size_t i = 0; i < keep; ++i)
+        if (image.sections[i].rawSize != 0 && image.sections[i].rawOffset + image.sections[i].rawSize > raw)
+            return why = "section " + image.sections[i].name + " lies in the file after the resources", false;
+    // Nothing else may point at what moves or at where the resources go.
+    for (std::uint32_t d = 0; d < image.directoryCount; ++d) {
+        if (d == PeDirResource || d == PeDirBaseReloc || d == PeDirSecurity || image.directories[d][0] == 0) continue;
+        if (image.directories[d][0] >= va)
+            return why = "data directory " + std::to_string(d) + " lies where the resources would go", false;
+    }
+    if (!had && image.directories[PeDirBaseReloc][0] >= va) return why = "the relocations lie where the resources would go", false;
     out = exe.substr(0, std::min<std::size_t>(raw, exe.size()));
     out.resize(raw, '\0');
     std::vector<PeSection> placed(image.sections.begin(), image.sections.begin() + static_cast<std::ptrdiff_t>(keep));
@@ -410,9 +432,8 @@ bool BuildVersionResource(const ProductInfo& product, std::string& out, std::str
     };
     std::vector<std::string> strings;
     for (const auto& [key, value] : texts) {
-        std::u16string k, u;
-        Utf8ToUtf16(key, k);
-        if (!Utf8ToUtf16(value, u)) return why = std::string(key) + " is not UTF-8", false;
+        if (!IsUtf8(value)) return why = std::string(key) + " is not UTF-8", false;
+        std::u16string k = Utf8ToUtf16(key), u = Utf8ToUtf16(value);
         std::string bytes;
         PutText16(bytes, u);
         strings.push_back(VersionBlock(k, bytes, static_cast<std::uint32_t>(u.size() + 1), true, {}));
@@ -492,4 +513,13 @@ bool EditSetupResources(const std::string& exePath, const SetupEdits& edits, std
         return false;
     }
     return true;
+}
+
+std::string SetupDescription(const std::string& exe) {
+    PeImage image;
+    PeVersionInfo info;
+    std::string why;
+    const PeResource* v = ReadPeImage(exe, image, why) ? FindPeResource(image, PeKey{PeTypeVersion, ""}, PeKey{1, ""}) : nullptr;
+    if (v == nullptr || !ReadPeVersion(v->data, info, why) || info.Value("FileDescription").empty()) return "MAVO Setup";
+    return info.Value("FileDescription");
 }

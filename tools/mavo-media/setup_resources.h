@@ -23,6 +23,11 @@ bool EditSetupResources(const std::string& exePath, const SetupEdits& edits, std
 // The same on the bytes of a program.
 bool EditSetupBytes(const std::string& exe, const SetupEdits& edits, std::string& out, std::string& why);
 
+// What a signature names the program (the description Windows shows when
+// it asks to run it): the version resource's FileDescription ("MAVO
+// Setup", or "NAME Setup" of the product), "MAVO Setup" if it has none.
+std::string SetupDescription(const std::string& exe);
+
 // The version resource of a product: ProductName, FileDescription ("NAME
 // Setup"), CompanyName, LegalCopyright, FileVersion and ProductVersion,
 // and the fixed numbers from its version ("1.2" is 1.2.0.0). False with

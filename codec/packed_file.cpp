@@ -1,6 +1,6 @@
 #include "codec/packed_file.h"
 
-#include "codec/lzh.h"
+#include "codec/internal/lzh_inline.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
 #include "platform/short_string.h"

@@ -2,7 +2,7 @@
 """Makes the README's screenshots of every page and message box: runs the
 installer in mavo-sim on the demo media (demo-product/make_demo_media.sh)
 with scripted input, several runs for the boxes that only a failure or a
-cancel shows, and keeps the shots in docs/images/pages/.
+cancel shows (a missing file, a damaged checksum list), and keeps the shots in docs/images/pages/.
 
     assets/make_screenshots.py [--media DIR] [--out DIR]
 
@@ -80,13 +80,24 @@ def folder_run():
 
 def missing_run():
     """An entry of the list whose packed file is missing: a box while the
-    list is counted, two when its turn comes."""
+    list is counted, two when its turn comes; the media carry a checksum
+    list, so the end is the incomplete one."""
     s = to_details(False) + ["key Enter", "key Enter", "key Enter"]
     s += box(" Create a shortcut") + ["key Esc"]
     s += box("file not found", "file-not-found") + ["key Enter"]
     s += box("in", "file-not-found-in") + ["key Enter"]
     s += box("file not found", "file-not-found-copy") + ["key Enter"]
-    s += box("Installation successful") + ["key Enter"]
+    s += box("Installation incomplete", "installation-incomplete") + ["key Enter"]
+    return s
+
+
+def damaged_list_run():
+    """A checksum list that does not read: its box, then the incomplete
+    end for every file, nothing installed."""
+    s = to_details(False) + ["key Enter", "key Enter", "key Enter"]
+    s += box(" Create a shortcut") + ["key Esc"]
+    s += box("in", "file-damaged-list") + ["key Enter"]
+    s += box("Installation incomplete", "installation-incomplete-list") + ["key Enter"]
     return s
 
 
@@ -148,6 +159,14 @@ def main(argv):
         shutil.copytree(media, broken)
         os.remove(os.path.join(broken, "lesson03.daZ"))
         keep["missing"] = run("missing", missing_run(), broken, os.path.join(work, "drive-missing"), work)
+        damaged = os.path.join(work, "media-damaged-list")
+        shutil.copytree(media, damaged)
+        with open(os.path.join(damaged, "setup.crc"), "r+b") as f:
+            f.seek(20)
+            c = f.read(1)
+            f.seek(20)
+            f.write(bytes([c[0] ^ 1]))
+        keep["damaged"] = run("damaged", damaged_list_run(), damaged, os.path.join(work, "drive-damaged"), work)
         os.makedirs(out, exist_ok=True)
         n = 0
         for run_name, folder in keep.items():

@@ -12,7 +12,14 @@ UnpackCheck NextUnpackCheck;
 
 namespace {
 
-const char* const FirstLine = "MAVO checksums 1";
+const char* const FirstLine = "MAVO checksums ";
+
+bool IsSha256Hex(const std::string& s) {
+    if (s.size() != 64) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
 
 std::string Hex8(std::uint32_t v) {
     char buf[16];
@@ -67,9 +74,10 @@ std::uint32_t Crc32Update(std::uint32_t crc, const void* data, std::size_t size)
 }
 
 std::string FormatChecksumList(const ChecksumList& list) {
-    std::string text = std::string(FirstLine) + "\r\n";
+    std::string text = std::string(FirstLine) + std::to_string(list.version) + "\r\n";
     for (const ChecksumEntry& e : list.entries)
-        text += Hex8(e.crc) + " " + std::to_string(e.size) + " " + e.name + " > " + e.stored + "\r\n";
+        text += (list.version == 1 ? Hex8(e.crc) : e.sha256) + " " + std::to_string(e.size) + " " + e.name + " > " +
+                e.stored + "\r\n";
     std::uint32_t own = Crc32Update(0, text.data(), text.size());
     text += "end " + std::to_string(list.entries.size()) + " " + Hex8(own) + "\r\n";
     return text;
@@ -77,6 +85,7 @@ std::string FormatChecksumList(const ChecksumList& list) {
 
 bool ParseChecksumList(const std::string& text, ChecksumList& list, std::string& why) {
     list.entries.clear();
+    list.version = ChecksumListVersion;
     std::size_t pos = 0;
     int lineNo = 0;
     std::set<std::string> seen;
@@ -95,7 +104,9 @@ bool ParseChecksumList(const std::string& text, ChecksumList& list, std::string&
         for (unsigned char c : line)
             if (c < 32 || c == 127) return bad("a control byte");
         if (lineNo == 1) {
-            if (line != FirstLine) return bad("not a checksum list of MAVO media");
+            if (line == std::string(FirstLine) + "1") list.version = 1;
+            else if (line == std::string(FirstLine) + "2") list.version = 2;
+            else return bad("not a checksum list of MAVO media");
             continue;
         }
         if (line.rfind("end ", 0) == 0) {
@@ -114,7 +125,10 @@ bool ParseChecksumList(const std::string& text, ChecksumList& list, std::string&
         std::size_t s2 = s1 == std::string::npos ? s1 : line.find(' ', s1 + 1);
         ChecksumEntry e;
         std::int64_t size = 0;
-        if (s2 == std::string::npos || !ParseHex8(line.substr(0, s1), e.crc) ||
+        bool digest = s2 != std::string::npos &&
+                      (list.version == 1 ? ParseHex8(line.substr(0, s1), e.crc) : IsSha256Hex(line.substr(0, s1)));
+        if (digest && list.version == 2) e.sha256 = line.substr(0, s1);
+        if (!digest ||
             !ParseDecimal(line.substr(s1 + 1, s2 - s1 - 1), INT32_MAX, size))
             return bad("a damaged file line");
         e.size = static_cast<std::int32_t>(size);
@@ -153,6 +167,17 @@ const ChecksumEntry* FindChecksum(const ChecksumList& list, const std::string& n
     for (const ChecksumEntry& e : list.entries)
         if (SameNameIgnoringCase(e.name, name)) return &e;
     return nullptr;
+}
+
+UnpackCheck CheckOf(const ChecksumList& list, const ChecksumEntry& e) {
+    UnpackCheck c;
+    c.active = true;
+    c.stored = e.stored;
+    c.size = e.size;
+    c.version = list.version;
+    c.crc = e.crc;
+    c.sha256 = e.sha256;
+    return c;
 }
 
 void ResetChecksumList() { NextUnpackCheck = UnpackCheck(); }

@@ -2,6 +2,7 @@
 
 #include "codec/internal/lzh_inline.h"
 #include "platform/files.h"
+#include "platform/sha256.h"
 #include "platform/short_string.h"
 #include "platform/staged_file.h"
 #include "codec/checksum_list.h"
@@ -19,6 +20,7 @@ bool PackedFileStopped = false;
 PackedBoxProc PackedFileBox = PackedBoxOnStderr;
 std::string PackedFailureReason;
 PackedFatalProc PackedFileFatal = RunTimeIOError;
+UnpackEnd LastUnpack = UnpackNotInstalled;
 PackedPlacedProc PackedFilePlaced = nullptr;
 bool PackedFileMayStore = false;
 
@@ -39,9 +41,12 @@ int OutPos = 1;
 bool Unpacking = false;
 int PastEnd = 0;
 bool StreamEnded = false;
-// The CRC-32 of the output, taken as it is written, when it is checked.
+// The digest of the output, taken as it is written, when it is checked:
+// the CRC-32 for a list of version 1, the SHA-256 for version 2.
 bool OutChecked = false;
+bool OutHashed = false;
 std::uint32_t OutCrc = 0;
+Sha256State OutSha;
 std::int64_t InRead = 0;  // bytes read from the packed file after its header
 
 void ResetBuffers() {
@@ -51,7 +56,9 @@ void ResetBuffers() {
     PastEnd = 0;
     StreamEnded = false;
     OutChecked = false;
+    OutHashed = false;
     OutCrc = 0;
+    Sha256Drop(OutSha);
     InRead = 0;
 }
 
@@ -88,6 +95,7 @@ void ReleaseBuffers() {
 // Every byte an unpack writes, decoded or stored, goes through here.
 void TakeOutput(const std::uint8_t* data, std::size_t size) {
     if (OutChecked) OutCrc = Crc32Update(OutCrc, data, size);
+    if (OutHashed) Sha256Add(OutSha, data, size);
     WriteBlock(Out.file, data, size);
 }
 
@@ -135,6 +143,16 @@ void Fatal(int code, const std::string& operation, const std::string& name, cons
     PackedFileFatal(code, operation, name);
     // Only a hook gets here.
     PackedFileStopped = true;
+}
+
+// A packed file that is not what it must be. On media with a checksum
+// list it is told with its box and left out, as a missing file is, and
+// the run goes on; unchecked media keep the strict failure.
+void Damaged(bool checked, const std::string& packedName, const std::string& reason) {
+    if (!checked) return Fatal(IoReadError, "read", packedName, reason);
+    PackedFailureReason = reason;
+    LastUnpack = UnpackDamaged;
+    PackedFileBox(100, 100, Join255({"file damaged: ", packedName}), "in");
 }
 
 const char* const ShortHeader = "not a packed file: shorter than its 260-byte header";
@@ -194,22 +212,31 @@ PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& 
 void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     PackedFileStopped = false;
     ResetBuffers();
+    LastUnpack = UnpackNotInstalled;
     const UnpackCheck check = NextUnpackCheck;
     NextUnpackCheck = UnpackCheck();
     if (!TryOpenForRead(InFile, packedName)) {
+        LastUnpack = UnpackMissing;
         PackedFileBox(100, 100, "file not found ", "in");
         return;
     }
     std::uint8_t field[PackedNameField];
     if (ReadUpTo(InFile, field, sizeof field) < sizeof field) {
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName, ShortHeader);
+        Damaged(check.active, packedName, ShortHeader);
         return;
     }
     std::string stored(reinterpret_cast<const char*>(field + 1), field[0]);
     std::string folder = destFolder;
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     std::string outName = folder + stored;
+    // On checked media a name that is not the listed one is damage, told
+    // as such, before it could be taken for an output that cannot be made.
+    if (check.active && stored != check.stored) {
+        DiscardFile(InFile);
+        Damaged(true, packedName, std::string("damaged: the name stored in it is not the name in ") + ChecksumListName);
+        return;
+    }
     // The stored name comes from outside and decides where the file goes:
     // one that is not a name below the folder, or too long to be held
     // whole with it, is a damaged packed file.
@@ -217,8 +244,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     if (problem.empty() && outName.size() > MaxShortString) problem = "over 255 bytes with the destination folder";
     if (!problem.empty()) {
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName,
-              "damaged: the name stored in it cannot be installed as named: " + problem);
+        Damaged(check.active, packedName, "damaged: the name stored in it cannot be installed as named: " + problem);
         return;
     }
     std::string reason;
@@ -231,18 +257,11 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     }
     // A write error part way names the temporary, which is what failed.
     Out.file.name = Out.temp;
-    if (check.active && stored != check.stored) {
-        DropStaged(Out);
-        DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName,
-              std::string("damaged: the name stored in it is not the name in ") + ChecksumListName);
-        return;
-    }
     std::uint8_t sizeField[4];
     if (ReadUpTo(InFile, sizeField, sizeof sizeField) < sizeof sizeField) {
         DropStaged(Out);
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName, ShortHeader);
+        Damaged(check.active, packedName, ShortHeader);
         return;
     }
     std::int32_t size = LittleEndian32(sizeField);
@@ -251,7 +270,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     if (size < 0) {
         DropStaged(Out);
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName, "damaged: a negative size (" + std::to_string(size) + ") in its header");
+        Damaged(check.active, packedName, "damaged: a negative size (" + std::to_string(size) + ") in its header");
         return;
     }
     // The checksum list says what the file must unpack to; it is damaged
@@ -259,19 +278,26 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     if (check.active && size != check.size) {
         DropStaged(Out);
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName,
-              "damaged: the size in its header (" + std::to_string(size) + ") is not the size in " +
-                  ChecksumListName + " (" + std::to_string(check.size) + ")");
+        Damaged(check.active, packedName,
+                "damaged: the size in its header (" + std::to_string(size) + ") is not the size in " +
+                    ChecksumListName + " (" + std::to_string(check.size) + ")");
         return;
     }
-    OutChecked = check.active;
+    OutChecked = check.active && check.version == 1;
+    OutHashed = check.active && check.version != 1;
+    if (OutHashed && !Sha256Begin(OutSha)) {
+        DropStaged(Out);
+        DiscardFile(InFile);
+        Damaged(true, packedName, "cannot be checked: this system takes no SHA-256");
+        return;
+    }
 
     if (IsStoredField(field)) {
         StoredCopyResult copied = CopyStored(InFile, size, TakeOutput, InRead);
         if (copied == StoredShort || copied == StoredLong) {
             DropStaged(Out);
             DiscardFile(InFile);
-            Fatal(IoReadError, "read", packedName, StoredProblem(copied));
+            Damaged(check.active, packedName, StoredProblem(copied));
             return;
         }
         if (copied == StoredStopped) {
@@ -289,9 +315,9 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
             ReleaseBuffers();
             DropStaged(Out);
             DiscardFile(InFile);
-            Fatal(IoReadError, "read", packedName,
-                  StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
-                                             : "damaged: the packed data does not fit the size in its header");
+            Damaged(check.active, packedName,
+                    StreamEnded || PastEnd > 0 ? "damaged: the packed data ends before the size in its header"
+                                               : "damaged: the packed data does not fit the size in its header");
             return;
         }
         if (PackedFileStopped) {
@@ -304,16 +330,19 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
         FlushOutput();
         ReleaseBuffers();
     }
-    if (check.active && OutCrc != check.crc) {
+    bool matches = !check.active || (check.version == 1 ? OutCrc == check.crc : Sha256End(OutSha) == check.sha256);
+    if (!matches) {
         DropStaged(Out);
         DiscardFile(InFile);
-        Fatal(IoReadError, "read", packedName,
-              std::string("damaged: what it unpacks to does not have the checksum in ") + ChecksumListName);
+        Damaged(true, packedName, std::string("damaged: what it unpacks to does not have the checksum in ") + ChecksumListName);
         return;
     }
     CloseFile(InFile);
     if (!CommitStaged(Out)) OutBox(outName, Out.failText);
-    else if (PackedFilePlaced != nullptr) PackedFilePlaced(outName);
+    else {
+        LastUnpack = UnpackInstalled;
+        if (PackedFilePlaced != nullptr) PackedFilePlaced(outName);
+    }
 }
 
 std::int64_t PackedBytesRead() { return InRead; }
@@ -344,11 +373,14 @@ bool CheckPackedFile(const std::string& packedName, PackedCheck& out) {
     }
     out.isStored = IsStoredField(header);
     if (out.isStored) {
+        Sha256Begin(OutSha);
         StoredCopyResult copied = CopyStored(InFile, out.size, [](const std::uint8_t* data, std::size_t size) {
             OutCrc = Crc32Update(OutCrc, data, size);
+            Sha256Add(OutSha, data, size);
         }, InRead);
         DiscardFile(InFile);
         out.crc = OutCrc;
+        out.sha256 = Sha256End(OutSha);
         if (copied == StoredCopied) return true;
         out.problem = copied == StoredStopped ? "stopped" : StoredProblem(copied);
         return false;
@@ -356,8 +388,10 @@ bool CheckPackedFile(const std::string& packedName, PackedCheck& out) {
     AllocateBuffers();
     Unpacking = true;
     OutCrc = 0;
+    Sha256Begin(OutSha);
     LZHResult result = LZHUnpackWith(out.size, Get, [](const void* data, std::uint16_t size, std::uint16_t& put) {
         OutCrc = Crc32Update(OutCrc, data, size);
+        Sha256Add(OutSha, data, size);
         put = size;
     });
     Unpacking = false;
@@ -365,6 +399,7 @@ bool CheckPackedFile(const std::string& packedName, PackedCheck& out) {
     ReleaseBuffers();
     DiscardFile(InFile);
     out.crc = OutCrc;
+    out.sha256 = Sha256End(OutSha);
     if (PackedFileStopped) {
         out.problem = "stopped";
         return false;
@@ -475,4 +510,5 @@ void ResetPackedFiles() {
     ReleaseBuffers();
     ResetBuffers();
     Unpacking = false;
+    LastUnpack = UnpackNotInstalled;
 }

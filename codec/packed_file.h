@@ -44,8 +44,9 @@ extern std::string PackedFailureReason;
 void PackedBoxOnStderr(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title);
 // A strict failure found by the packed files themselves: a header cut
 // short or holding a negative size, a stream that ends before its size
-// has been produced, a packed file that would overwrite its source. The default is RunTimeIOError,
-// which ends the program. A hook that returns makes the operation give up
+// has been produced, a packed file that would overwrite its source (on
+// media with a checksum list a damaged file is no strict failure, see
+// LastUnpack). The default is RunTimeIOError, which ends the program. A hook that returns makes the operation give up
 // on the file instead: nothing under the real name, no temporary file
 // left, PackedFileStopped true.
 using PackedFatalProc = void (*)(int code, const std::string& operation, const std::string& name);
@@ -61,6 +62,13 @@ extern PackedPlacedProc PackedFilePlaced;
 // hook returned. The copy page takes it as its CancelRequested.
 extern bool PackedFileStopped;
 
+// How the last UnpackFile ended: the file installed, missing (it did not
+// open), damaged (on media with a checksum list: the box "file damaged: "
+// with its name, titled "in", PackedFileStopped false), or not installed
+// for another reason (a stop, an output that could not be written).
+enum UnpackEnd { UnpackInstalled, UnpackMissing, UnpackDamaged, UnpackNotInstalled };
+extern UnpackEnd LastUnpack;
+
 // Whether PackFile stores a file that the codec cannot shrink (the rule of
 // codec/stored_copy.h) instead of packing it. False: every file is packed,
 // as the classic LZH tools read them.
@@ -73,10 +81,10 @@ std::int64_t PackedBytesRead();
 // making the folders of that name below destFolder that are missing.
 // A packed file that does not open: box "in", PackedFileStopped false. A
 // stored name that StoredNameProblem refuses, or that is over 255 bytes
-// with destFolder, is a damaged file (PackedFileFatal), found before
-// anything is made. An output that cannot be written: box "out",
-// PackedFileStopped true. A stop at a refill ends the decoding at once
-// and keeps what was there before.
+// with destFolder, is a damaged file (PackedFileFatal; on checked media
+// the box of a damaged file), found before anything is made. An output
+// that cannot be written: box "out", PackedFileStopped true. A stop at a
+// refill ends the decoding at once and keeps what was there before.
 void UnpackFile(const std::string& packedName, const std::string& destFolder);
 // Writes the packed file of sourceName into the folder destSub below the
 // source's folder (beside it when destSub is empty), under PackedName.
@@ -94,7 +102,7 @@ std::string PackedName(const std::string& sourceName, const std::string& destSub
 bool IsSafeStoredName(const std::string& name);
 
 // A packed file decoded without writing anything: its stored name and
-// size, its length, the CRC-32 of what it unpacks to. False, with the
+// size, its length, the CRC-32 and SHA-256 of what it unpacks to. False, with the
 // problem in words, when it is not a whole packed file: a header cut
 // short, a negative size, a stream that ends before its size or goes on
 // after it, a stored file shorter or longer than its size.
@@ -103,6 +111,7 @@ struct PackedCheck {
     std::int32_t size = 0;
     std::int64_t packedSize = 0;
     std::uint32_t crc = 0;
+    std::string sha256;
     bool isStored = false;  // stored, not packed
     std::string problem;
 };

@@ -1,11 +1,11 @@
 #include "installer/media_checksums.h"
 
 #include "codec/checksum_list.h"
+#include "codec/media_seal.h"
 #include "gui/message_box.h"
+#include "installer/media_list.h"
+#include "platform/own_resources.h"
 #include "platform/short_string.h"
-#include "installer/install_list.h"
-
-#include <vector>
 
 namespace {
 
@@ -15,36 +15,23 @@ ChecksumList Sums;
 }  // namespace
 
 bool LoadMediaChecksums() {
-    std::string why;
-    ChecksumListState state = ReadChecksumList(ChecksumListName, Sums, why);
+    std::string why, seal;
+    // A sealed Setup.exe installs from the list it was made with or not
+    // at all: no list, or another one, is as damaged as a bad list.
+    ReadOwnResource(SealResource, seal);
+    ChecksumListState state = CheckSeal(seal, why) == SealBroken ? ChecksumListDamaged : ReadMediaChecksums(Sums, why);
     Loaded = state == ChecksumListRead;
-    if (state == ChecksumListAbsent) return true;
-    // The two lists are written together and name the same files. A file
-    // of the install list that the checksums do not know could be
-    // anything; one the install list lacks is a file the user would not
-    // get: either way the media are damaged as surely as with a bad list.
-    if (Loaded) {
-        std::vector<bool> named(Sums.entries.size(), false);
-        InstallList list;
-        OpenInstallList(list);
-        std::string entry;
-        while (Loaded && NextListEntry(list, entry)) {
-            const ChecksumEntry* e = FindChecksum(Sums, entry);
-            Loaded = e != nullptr;
-            if (Loaded) named[static_cast<std::size_t>(e - Sums.entries.data())] = true;
-        }
-        CloseInstallList(list);
-        for (bool n : named) Loaded = Loaded && n;
-    }
-    if (Loaded) return true;
+    if (state != ChecksumListDamaged) return true;
     MessageBox(100, 100, Join255({"file damaged: ", ChecksumListName}), "in", BoxOk);
     return false;
 }
 
+bool MediaChecked() { return Loaded; }
+
 void ExpectChecksumOf(const std::string& entry) {
     NextUnpackCheck = UnpackCheck();
     const ChecksumEntry* e = Loaded ? FindChecksum(Sums, entry) : nullptr;
-    if (e != nullptr) NextUnpackCheck = {true, e->stored, e->size, e->crc};
+    if (e != nullptr) NextUnpackCheck = CheckOf(Sums, *e);
 }
 
 void ResetMediaChecksums() {

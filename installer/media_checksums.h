@@ -8,6 +8,8 @@
 // or a list of exactly the files of the install list; false, after the
 // box that says the media are damaged, otherwise.
 bool LoadMediaChecksums();
+// Whether the media carry a list that was read: each file is checked.
+bool MediaChecked();
 // Before UnpackFile of an entry: what it must unpack to (nothing for
 // media without a list).
 void ExpectChecksumOf(const std::string& entry);

@@ -33,6 +33,7 @@ const PageEntry Pages[] = {
 
 bool Ended = false;
 int EndCode = 0;
+int LastPageCode = 0;
 
 }  // namespace
 
@@ -42,6 +43,8 @@ void EndRun(int code) {
 }
 
 bool RunEnded() { return Ended; }
+
+void SetRunExitCode(int code) { LastPageCode = code; }
 
 std::vector<std::string> SetupPageNames() {
     std::vector<std::string> names;
@@ -63,10 +66,11 @@ int RunSetup() {
         if (Ended) return EndCode;
     }
     ShutdownDesktop();
-    return 0;
+    return LastPageCode;
 }
 
 void ResetSetupDriver() {
     Ended = false;
     EndCode = 0;
+    LastPageCode = 0;
 }

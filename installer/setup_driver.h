@@ -15,5 +15,11 @@ std::vector<std::string> SetupPageNames();
 void EndRun(int code);
 bool RunEnded();
 
+// The exit code of a run that ends with the installation incomplete (a
+// damaged or missing file, or a damaged checksum list, on checked media).
+constexpr int IncompleteExitCode = 1;
+// The code RunSetup returns when the run ends after its last page.
+void SetRunExitCode(int code);
+
 // No run ended, as at program start.
 void ResetSetupDriver();

@@ -86,6 +86,7 @@ std::string FileErrorText() { return LastErrorText; }
 int FileErrorCode() { return LastErrorCode; }
 
 bool OpenReadOnly = true;
+bool RegularFilesOnly = true;
 bool FileNamesUtf8 = false;
 
 void SetReadOnlyOpening() { OpenReadOnly = true; }
@@ -106,11 +107,8 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
 
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
     f.name = name;
-    f.fp = filehost::OpenStream(name, OpenReadOnly ? "rb" : "r+b");
-    if (f.fp == nullptr) {
-        NoteErrno(IoFileNotFound);
-        return false;
-    }
+    f.fp = filehost::OpenExisting(name, OpenReadOnly, RegularFilesOnly);
+    if (f.fp == nullptr) return false;
     if (filehost::OpenedAFolder(f.fp)) {
         std::fclose(f.fp);
         f.fp = nullptr;
@@ -162,6 +160,27 @@ std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size) {
         if (got == wanted && wanted < size) FailRead(f);
     }
     return got;
+}
+
+bool TryReadUpTo(FileHandle& f, void* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    if (f.fp == nullptr) return false;
+    std::size_t wanted = size;
+    if (f.readable >= 0 && static_cast<std::uint64_t>(f.readable) < size) wanted = static_cast<std::size_t>(f.readable);
+    got = std::fread(data, 1, wanted, f.fp);
+    if (got < wanted && std::ferror(f.fp)) {
+        NoteErrno(IoReadError);
+        return false;
+    }
+    if (f.readable >= 0) {
+        f.readable -= static_cast<std::int64_t>(got);
+        if (got == wanted && wanted < size) {
+            errno = EIO;
+            NoteErrno(IoReadError);
+            return false;
+        }
+    }
+    return true;
 }
 
 void WriteBlock(FileHandle& f, const void* data, std::size_t size) {
@@ -256,6 +275,7 @@ void ResetFiles() {
     LastErrorText.clear();
     LastErrorCode = 0;
     OpenReadOnly = true;
+    RegularFilesOnly = true;
     FileNamesUtf8 = false;
     RunTimeErrorCleanup = nullptr;
     filehost::ResetHost();

@@ -40,6 +40,10 @@ struct FileHandle {
 // rely on the same default.
 extern bool OpenReadOnly;
 void SetReadOnlyOpening();
+// Whether only regular files open for reading (the default, and always
+// in the installer): a FIFO, a device or a socket is refused at once, never
+// waited on. A tool that reads a pipe or a device by design clears it.
+extern bool RegularFilesOnly;
 
 // Whether the names given to the file layer are UTF-8, any letter of any
 // language; on Windows they then go through the wide-character calls.
@@ -70,6 +74,8 @@ void WriteTextLine(FileHandle& f, const std::string& line);  // ends it with CR 
 
 // Handled operations. After a failure, FileErrorText says why.
 bool TryOpenForRead(FileHandle& f, const std::string& name);
+// Fewer bytes than asked only at the end; false on a read error.
+bool TryReadUpTo(FileHandle& f, void* data, std::size_t size, std::size_t& got);
 // Creates a new, empty file in folder ("" for the current folder, else
 // ending in "\", "/" or ":") under a short name that no entry of the
 // folder has, compared without regard to case as Windows compares names;

@@ -24,6 +24,12 @@ std::int64_t ReadableBytes(const std::string& name);
 // The bytes the disk still takes; -1: no limit.
 std::int64_t DiskSpaceLeft();
 void SpendDiskSpace(std::int64_t bytes);
+// Opens an existing file for reading (or for reading and writing), null
+// when it cannot, with the error noted. On POSIX hosts a folder never
+// opens, and with regularOnly nothing but a regular file: a FIFO, a
+// device or a socket is refused at once, without waiting for a writer at
+// the other end.
+std::FILE* OpenExisting(const std::string& name, bool readOnly, bool regularOnly);
 // Whether an entry just opened for reading is a folder (the POSIX host
 // opens those); if so, the error says so.
 bool OpenedAFolder(std::FILE* fp);

@@ -151,6 +151,42 @@ bool OpenedAFolder(std::FILE* fp) {
     return true;
 }
 
+std::FILE* OpenExisting(const std::string& name, bool readOnly, bool regularOnly) {
+    if (!regularOnly) {
+        std::FILE* fp = OpenStream(name, readOnly ? "rb" : "r+b");
+        if (fp == nullptr) NoteErrno(IoFileNotFound);
+        return fp;
+    }
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer,
+    // and is then refused like every other entry that is not a file.
+    int fd = ::open(HostPath(name).c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        NoteErrno(IoFileNotFound);
+        return nullptr;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool folder = S_ISDIR(st.st_mode);
+        ::close(fd);
+        if (folder) {
+            errno = EISDIR;
+            NoteErrno();
+        } else {
+            NoteError("not a regular file (a FIFO, a device or a socket)", IoAccessDenied);
+        }
+        return nullptr;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* fp = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0
+                        ? nullptr
+                        : ::fdopen(fd, readOnly ? "rb" : "r+b");
+    if (fp == nullptr) {
+        NoteErrno();
+        ::close(fd);
+    }
+    return fp;
+}
+
 std::FILE* CreateNew(const std::string& name, bool& exists) {
     exists = false;
     // HostPath finds an entry that differs only in case, which O_EXCL

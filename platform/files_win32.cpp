@@ -57,6 +57,7 @@ std::int64_t DiskSpaceLeft() { return -1; }
 void SpendDiskSpace(std::int64_t) {}
 bool OpenedAFolder(std::FILE*) { return false; }
 
+
 std::FILE* CreateNew(const std::string& name, bool& exists) {
     exists = false;
     // CREATE_NEW fails on any entry of that name, a link included, and
@@ -88,6 +89,12 @@ std::FILE* OpenStream(const std::string& name, const char* mode) {
     if (!FileNamesUtf8) return std::fopen(name.c_str(), mode);
     std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
     return _wfopen(Wide(name).c_str(), wideMode.c_str());
+}
+
+std::FILE* OpenExisting(const std::string& name, bool readOnly, bool) {
+    std::FILE* fp = OpenStream(name, readOnly ? "rb" : "r+b");
+    if (fp == nullptr) NoteErrno(IoFileNotFound);
+    return fp;
 }
 
 void ResetHost() {}

@@ -21,7 +21,8 @@
 #include "installer/installer_state.h"
 #include "codec/packed_file.h"
 #include "installer/media_checksums.h"
-#include "installer/settings.h"
+#include "installer/pages/install_end.h"
+#include "installer/product.h"
 
 namespace {
 
@@ -38,10 +39,9 @@ const char* const CancelledText = "Tr\xD7nh c\xA7i \xA6\xB5t b\xDE h\xF1y b\xE1 
 // Cài đặt thành công. / Now enjoy...
 const char* const SuccessText = "C\xA7i \xA6\xB5t th\xA7nh c\xA3ng.\rNow enjoy...";
 
-constexpr int PictureCount = 4;
 constexpr std::int64_t SlideSeconds = 10;
 
-std::string PictureName(int n) { return n == 1 ? std::string("mavo.gif") : std::string(SlidePictures[n - 2]); }
+std::string PictureName(int n) { return Product.slides[static_cast<std::size_t>(n - 1)]; }
 
 void ShowProgress(double fraction) {
     std::int64_t w = RoundHalfEven(fraction * 380);
@@ -99,15 +99,19 @@ void CopyFilesPage() {
     DrawRectColor(45, 45, 550, 350, ColorBlack);
     ShowPicture(1);
     std::int64_t nextPictureTime = NowSeconds() + SlideSeconds;
+    const int PictureCount = static_cast<int>(Product.slides.size());
 
     InstallList list;
     OpenInstallList(list);
     std::string entry;
     bool more = NextListEntry(list, entry);
     // Media with a damaged checksum list install nothing: its box, then
-    // the result of a cancel.
+    // the incomplete end for every file of the list.
     bool damaged = !LoadMediaChecksums();
-    if (damaged) more = false, CancelRequested = true;
+    int affected = 0;
+    if (damaged) {
+        for (; more; more = NextListEntry(list, entry)) ++affected;
+    }
     std::int32_t total = damaged ? 0 : CountListTotal();
     std::int64_t done = 0;
     while (more) {
@@ -115,6 +119,9 @@ void CopyFilesPage() {
         ExpectChecksumOf(entry);
         UnpackFile(entry, DestDir);
         CancelRequested = PackedFileStopped;
+        // Checked media vouch for every file: one missing or damaged is
+        // an installation that is not complete.
+        if (MediaChecked() && (LastUnpack == UnpackMissing || LastUnpack == UnpackDamaged)) ++affected;
         done += FileSizeInRecords(entry);
         // With nothing to count (every entry missing or under 128 bytes)
         // the bar and the picture stay as they are.
@@ -140,6 +147,7 @@ void CopyFilesPage() {
     CloseInstallList(list);
     FinishInstallRecord();
     if (CancelRequested) MessageBox(200, 200, CancelledText, "Setup error", BoxOk);
+    else if (damaged || affected > 0) EndIncomplete(affected, damaged);
     else MessageBox(200, 200, SuccessText, "Installation successful", BoxOk);
     ResetTextButtons();
     ClearZones();

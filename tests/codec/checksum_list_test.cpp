@@ -10,37 +10,54 @@
 
 namespace {
 
-ChecksumList Sample() {
+const std::string ShaA = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+const std::string ShaB = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+ChecksumList Sample(int version = 2) {
     ChecksumList l;
-    l.entries = {{"main.exZ", "main.exe", 20000, 0x1234abcdu},
-                 {"empty.daZ", "empty.dat", 0, 0},
-                 {"b\xE0i h\xE4\x63.txZ", "b\xE0i h\xE4\x63.txt", 2147483647, 0xffffffffu},
-                 {"with space.daZ", "with space.dat", 7, 0x00000001u}};
+    l.version = version;
+    l.entries = {{"main.exZ", "main.exe", 20000, 0x1234abcdu, ShaA},
+                 {"empty.daZ", "empty.dat", 0, 0, ShaB},
+                 {"b\xE0i h\xE4\x63.txZ", "b\xE0i h\xE4\x63.txt", 2147483647, 0xffffffffu, std::string(64, 'f')},
+                 {"with space.daZ", "with space.dat", 7, 0x00000001u, std::string(64, '0')}};
+    if (version == 1)
+        for (ChecksumEntry& e : l.entries) e.sha256.clear();
     return l;
+}
+
+std::string Sealed(const std::string& body, int count) {
+    char own[16];
+    std::snprintf(own, sizeof own, "%08lx", crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return body + "end " + std::to_string(count) + " " + own + "\r\n";
 }
 
 TEST(ChecksumList, TheTextIsTheDocumentedOne) {
     ChecksumList l;
-    l.entries = {{"a.daZ", "a.dat", 5, 0x0a0b0c0du}};
-    std::string body = "MAVO checksums 1\r\n0a0b0c0d 5 a.daZ > a.dat\r\n";
-    char own[16];
-    std::snprintf(own, sizeof own, "%08lx", crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-    EXPECT_EQ(FormatChecksumList(l), body + "end 1 " + own + "\r\n");
+    l.version = 1;
+    l.entries = {{"a.daZ", "a.dat", 5, 0x0a0b0c0du, ""}};
+    EXPECT_EQ(FormatChecksumList(l), Sealed("MAVO checksums 1\r\n0a0b0c0d 5 a.daZ > a.dat\r\n", 1));
+    ChecksumList v2;
+    v2.entries = {{"a.daZ", "a.dat", 3, 0, ShaA}};
+    EXPECT_EQ(FormatChecksumList(v2), Sealed("MAVO checksums 2\r\n" + ShaA + " 3 a.daZ > a.dat\r\n", 1));
 }
 
 TEST(ChecksumList, WhatIsWrittenReadsBack) {
-    for (std::size_t n = 0; n <= Sample().entries.size(); ++n) {
-        ChecksumList l = Sample();
-        l.entries.resize(n);
-        ChecksumList back;
-        std::string why;
-        ASSERT_TRUE(ParseChecksumList(FormatChecksumList(l), back, why)) << n << ": " << why;
-        ASSERT_EQ(back.entries.size(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            EXPECT_EQ(back.entries[i].name, l.entries[i].name);
-            EXPECT_EQ(back.entries[i].stored, l.entries[i].stored);
-            EXPECT_EQ(back.entries[i].size, l.entries[i].size);
-            EXPECT_EQ(back.entries[i].crc, l.entries[i].crc);
+    for (int version : {1, 2}) {
+        for (std::size_t n = 0; n <= Sample().entries.size(); ++n) {
+            ChecksumList l = Sample(version);
+            l.entries.resize(n);
+            ChecksumList back;
+            std::string why;
+            ASSERT_TRUE(ParseChecksumList(FormatChecksumList(l), back, why)) << n << ": " << why;
+            EXPECT_EQ(back.version, version);
+            ASSERT_EQ(back.entries.size(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                EXPECT_EQ(back.entries[i].name, l.entries[i].name);
+                EXPECT_EQ(back.entries[i].stored, l.entries[i].stored);
+                EXPECT_EQ(back.entries[i].size, l.entries[i].size);
+                if (version == 1) EXPECT_EQ(back.entries[i].crc, l.entries[i].crc);
+                else EXPECT_EQ(back.entries[i].sha256, l.entries[i].sha256);
+            }
         }
     }
     ChecksumList l = Sample();
@@ -52,7 +69,8 @@ TEST(ChecksumList, WhatIsWrittenReadsBack) {
 // Every byte of a list changed to every other value that keeps it text,
 // dropped, or doubled: none reads as a list.
 TEST(ChecksumList, AnyChangedByteIsFound) {
-    const std::string good = FormatChecksumList(Sample());
+  for (int version : {1, 2}) {
+    const std::string good = FormatChecksumList(Sample(version));
     ChecksumList l;
     std::string why;
     for (std::size_t i = 0; i < good.size(); ++i) {
@@ -67,24 +85,28 @@ TEST(ChecksumList, AnyChangedByteIsFound) {
     }
     EXPECT_FALSE(ParseChecksumList(good + "x", l, why));
     EXPECT_TRUE(l.entries.empty());
+  }
 }
 
 // Lists that a writer of our own could not have written, each with its own
 // correct end line: the reader refuses them for what they are.
 TEST(ChecksumList, ListsNoWriterOfOursWritesAreRefused) {
-    auto sealed = [](const std::string& body, int count) {
-        char own[16];
-        std::snprintf(own, sizeof own, "%08lx", crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-        return body + "end " + std::to_string(count) + " " + own + "\r\n";
-    };
+    const auto sealed = Sealed;
     const std::string head = "MAVO checksums 1\r\n";
+    const std::string head2 = "MAVO checksums 2\r\n";
     struct Case {
         std::string text;
         const char* why;
     };
     const Case cases[] = {
         {"", "ends before its end line"},
-        {sealed("MAVO checksums 2\r\n", 0), "not a checksum list"},
+        {sealed("MAVO checksums 3\r\n", 0), "not a checksum list"},
+        {sealed("MAVO checksums 02\r\n", 0), "not a checksum list"},
+        {sealed(head2 + "0a0b0c0d 5 a.daZ > a.dat\r\n", 1), "a damaged file line"},
+        {sealed(head2 + ShaA.substr(1) + " 5 a.daZ > a.dat\r\n", 1), "a damaged file line"},
+        {sealed(head2 + "B" + ShaA.substr(1) + " 5 a.daZ > a.dat\r\n", 1), "a damaged file line"},
+        {sealed(head2 + ShaA + "0 5 a.daZ > a.dat\r\n", 1), "a damaged file line"},
+        {sealed(head + ShaA + " 5 a.daZ > a.dat\r\n", 1), "a damaged file line"},
         {sealed(head + "0A0B0C0D 5 a.daZ > a.dat\r\n", 1), "a damaged file line"},
         {sealed(head + "0a0b0c0 5 a.daZ > a.dat\r\n", 1), "a damaged file line"},
         {sealed(head + "0a0b0c0d 05 a.daZ > a.dat\r\n", 1), "a damaged file line"},

@@ -9,6 +9,13 @@
 
 #include <filesystem>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,6 +197,54 @@ TEST(FileNames, NativeNamesPassThroughWithoutADriveFolder) {
     StandInSetDriveFolder('C', nullptr);
     EXPECT_EQ(HostPath("/tmp"), "/tmp");
     EXPECT_EQ(HostPath("relative\\name.txt"), "relative/name.txt");
+}
+
+}  // namespace
+
+namespace {
+
+// What is not a regular file never opens for reading, and never waits:
+// a FIFO with no writer, a device, a folder, a socket, a link to any of
+// them; a link to a file opens as the file.
+TEST_F(FilesTest, OnlyRegularFilesOpenForReading) {
+    WriteWholeFile(root + "/file.dat", "bytes");
+    ASSERT_EQ(::mkfifo((root + "/fifo.dat").c_str(), 0666), 0);
+    fs::create_directories(root + "/folder.dat");
+    fs::create_symlink("/dev/zero", root + "/device.dat");
+    fs::create_symlink("fifo.dat", root + "/fifolink.dat");
+    fs::create_symlink("file.dat", root + "/filelink.dat");
+    fs::create_symlink("nowhere.dat", root + "/dangling.dat");
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::string sockPath = root + "/socket.dat";
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    struct Case {
+        const char* name;
+        bool opens;
+    };
+    const Case cases[] = {{"file.dat", true},      {"filelink.dat", true},   {"fifo.dat", false},
+                          {"fifolink.dat", false}, {"device.dat", false},    {"folder.dat", false},
+                          {"socket.dat", false},   {"dangling.dat", false}};
+    for (bool readOnly : {true, false}) {
+        OpenReadOnly = readOnly;
+        for (const Case& c : cases) {
+            FileHandle f;
+            EXPECT_EQ(TryOpenForRead(f, std::string("C:\\") + c.name), c.opens) << c.name << " " << readOnly;
+            if (c.opens) {
+                char buf[8];
+                EXPECT_EQ(ReadUpTo(f, buf, sizeof buf), 5u);
+                CloseFile(f);
+            } else {
+                EXPECT_FALSE(FileErrorText().empty()) << c.name;
+            }
+        }
+    }
+    OpenReadOnly = true;
+    ::close(sock);
 }
 
 }  // namespace

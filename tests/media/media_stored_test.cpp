@@ -82,7 +82,7 @@ TEST_F(MixedMedia, EachFileTakesThePathTheRuleSays) {
             << r.output;
     }
     ToolRun verify = Media("verify " + dir + "/media");
-    EXPECT_NE(verify.output.find("ok   clip.avZ: installs as clip.avi, 2097152 bytes, stored, CRC-32 "), std::string::npos)
+    EXPECT_NE(verify.output.find("ok   clip.avZ: installs as clip.avi, 2097152 bytes, stored, SHA-256 "), std::string::npos)
         << verify.output;
     EXPECT_NE(verify.output.find("all is well (7 packed files checked)"), std::string::npos) << verify.output;
 

@@ -6,6 +6,9 @@
 #include "codec/checksum_list.h"
 #include "codec/packed_file.h"
 #include "tests/support/sim_world.h"
+#include "tests/support/our_program.h"
+#include "codec/media_seal.h"
+#include "platform/pe_resources.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -52,7 +55,7 @@ TEST(MavoMedia, WritesTheListThePackedFilesAndTheInstallersOwnFiles) {
     std::string dir = FreshFolder("media-whole");
     ::mkdir((dir + "/payload").c_str(), 0777);
     auto files = Payload(dir + "/payload");
-    WriteWholeFile(dir + "/Setup.exe", "MZ not really a program");
+    WriteWholeFile(dir + "/Setup.exe", OurTinyProgram());
     ToolRun r = Media("--payload " + dir + "/payload --out " + dir + "/media --setup " + dir + "/Setup.exe");
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("[4/4] 100%"), std::string::npos) << r.output;
@@ -61,22 +64,31 @@ TEST(MavoMedia, WritesTheListThePackedFilesAndTheInstallersOwnFiles) {
     EXPECT_EQ(ReadWholeFile(dir + "/media/setup.inf"),
               "MAVO install list\r\none packed payload file a line, up to [end]\r\n"
               "Readme.txZ\r\nempty.daZ\r\nlesson01.daZ\r\nmavo.exZ\r\n[end]\r\n");
-    EXPECT_EQ(ReadWholeFile(dir + "/media/Setup.exe"), "MZ not really a program");
+    // Setup.exe as given, sealed with the list it ships with.
+    PeImage shipped;
+    std::string notRead;
+    ASSERT_TRUE(ReadPeImage(ReadWholeFile(dir + "/media/Setup.exe"), shipped, notRead)) << notRead;
+    const PeResource* seal = FindPeResource(shipped, PeTypeRcData, SealResource);
+    ASSERT_NE(seal, nullptr);
+    EXPECT_EQ(seal->data, FormatSeal(ReadWholeFile(dir + "/media/setup.crc")));
+    EXPECT_NE(FindPeResource(shipped, PeTypeRcData, ProductBlockResource), nullptr);
     for (const std::string& own : Names(Assets))
         EXPECT_EQ(ReadWholeFile(dir + "/media/" + own), ReadWholeFile(Assets + "/" + own)) << own;
     EXPECT_FALSE(Exists(dir + "/media/.mavo-media-work"));
-    // The checksum list: each packed file's installed name, size and the
-    // CRC-32 of its bytes as zlib computes it.
+    // The checksum list, version 2: each packed file's installed name, size
+    // and the SHA-256 of its bytes as coreutils' sha256sum takes it.
     ChecksumList sums;
     std::string why;
     ASSERT_TRUE(ParseChecksumList(ReadWholeFile(dir + "/media/setup.crc"), sums, why)) << why;
+    EXPECT_EQ(ReadWholeFile(dir + "/media/setup.crc").rfind("MAVO checksums 2\r\n", 0), 0u);
     ASSERT_EQ(sums.entries.size(), files.size());
     for (const ChecksumEntry& e : sums.entries) {
         ASSERT_EQ(files.count(e.stored), 1u) << e.stored;
         const std::string& bytes = files[e.stored];
         EXPECT_EQ(e.name, PackedName(e.stored, ""));
         EXPECT_EQ(e.size, static_cast<std::int32_t>(bytes.size()));
-        EXPECT_EQ(e.crc, crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        ToolRun sum = RunCommand("sha256sum '" + dir + "/payload/" + e.stored + "'");
+        EXPECT_EQ(e.sha256, sum.output.substr(0, 64)) << e.stored;
     }
 
     // The installer's own reader installs each under its own name.

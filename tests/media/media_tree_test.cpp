@@ -97,7 +97,8 @@ TEST(MavoMediaTrees, ATreeReplacesAnEarlierTreeAndRefusesStrays) {
 
 // verify applies the installer's own rule to every stored name, and
 // knows what the installer cannot: names beyond ASCII on media that do
-// not say they are UTF-8 install under other names.
+// not say they are UTF-8 install under other names. An unlisted packed
+// file is one the installer leaves alone: a note.
 TEST(MavoMediaTrees, VerifyChecksEachNameInstallsAsItIsNamed) {
     std::string dir = FreshFolder("media-tree-verify");
     WriteTree(dir + "/payload", {{"mavo.exe", "1"}, {"bài học/Hướng dẫn.txt", "hd"}, {"docs/a.txt", "a"}});
@@ -112,7 +113,11 @@ TEST(MavoMediaTrees, VerifyChecksEachNameInstallsAsItIsNamed) {
         const char* what;
         std::function<void(const std::string&)> damage;
         const char* line;
+        bool bad = true;
     };
+    // The installer's rule for names is seen where the list does not
+    // refuse the file first (it names another stored name).
+    auto unlisted = [](const std::string& m) { fs::remove(m + "/setup.crc"); };
     const std::string utf8Line = "one packed payload file a line, up to [end]; names in UTF-8";
     const Case cases[] = {
         {"UTF-8 names on media whose names are bytes",
@@ -123,14 +128,23 @@ TEST(MavoMediaTrees, VerifyChecksEachNameInstallsAsItIsNamed) {
          },
          "BAD  bài học\\Hướng dẫn.txZ: stores the name \"bài học\\Hướng dẫn.txt\" beyond ASCII, but line 2"},
         {"a stored name that leaves the folder",
-         [](const std::string& m) { WriteWholeFile(m + "/docs/a.txZ", media::Packed("docs\\..\\..\\a.txt", "a")); },
-         "BAD  docs\\a.txZ: stores the name \"docs\\..\\..\\a.txt\", which Setup refuses as damaged"},
+         [&](const std::string& m) {
+             unlisted(m);
+             WriteWholeFile(m + "/docs/a.txZ", media::Packed("docs\\..\\..\\a.txt", "a"));
+         },
+         "BAD  docs\\a.txZ: damaged: the name stored in it cannot be installed as named"},
         {"a device name below a folder",
+         [&](const std::string& m) {
+             unlisted(m);
+             WriteWholeFile(m + "/docs/a.txZ", media::Packed("docs\\con.txt", "a"));
+         },
+         "cannot be installed as named: the device name \"con.txt\""},
+        {"a stored name not the listed one",
          [](const std::string& m) { WriteWholeFile(m + "/docs/a.txZ", media::Packed("docs\\con.txt", "a")); },
-         "which Setup refuses as damaged: the device name \"con.txt\""},
+         "BAD  docs\\a.txZ: damaged: the name stored in it is not the name in setup.crc"},
         {"an unlisted packed file in a folder",
          [](const std::string& m) { WriteWholeFile(m + "/docs/b.txZ", media::Packed("docs\\b.txt", "b")); },
-         "BAD  docs\\b.txZ: a packed file that setup.inf does not list"},
+         "note docs\\b.txZ: a packed file that setup.inf does not list", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +152,7 @@ TEST(MavoMediaTrees, VerifyChecksEachNameInstallsAsItIsNamed) {
         fs::copy(dir + "/media", dir + "/copy", fs::copy_options::recursive);
         c.damage(dir + "/copy");
         r = Media("verify " + dir + "/copy");
-        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_EQ(r.code, c.bad ? 1 : 0) << r.output;
         EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
     }
 }

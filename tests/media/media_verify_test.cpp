@@ -5,6 +5,7 @@
 #include "tests/support/tool_run.h"
 #include "codec/checksum_list.h"
 #include "tests/support/sim_world.h"
+#include "tests/support/our_program.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,54 +28,6 @@ ToolRun Shell(const std::string& cmd) { return RunCommand("(" + cmd + ") 2>&1");
 
 ToolRun Media(const std::string& args) { return Shell(std::string(MAVO_MEDIA_EXE) + " " + args); }
 
-void Put32(std::string& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-void Put16(std::string& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-
-// The smallest 32-bit Windows program osslsigncode takes: the headers and
-// one section holding a "ret".
-std::string TinyProgram() {
-    std::string b(0x400, '\0');
-    b[0] = 'M', b[1] = 'Z';
-    Put32(b, 0x3C, 0x40);
-    b.replace(0x40, 4, std::string("PE\0\0", 4));
-    Put16(b, 0x44, 0x14C);  // i386
-    Put16(b, 0x46, 1);      // one section
-    Put16(b, 0x54, 224);    // optional header
-    Put16(b, 0x56, 0x0102);
-    const std::size_t o = 0x58;
-    Put16(b, o, 0x10B);  // PE32
-    Put32(b, o + 4, 0x200);
-    Put32(b, o + 16, 0x1000);  // entry
-    Put32(b, o + 20, 0x1000);
-    Put32(b, o + 28, 0x400000);
-    Put32(b, o + 32, 0x1000);
-    Put32(b, o + 36, 0x200);
-    Put16(b, o + 40, 4);
-    Put16(b, o + 48, 4);
-    Put32(b, o + 56, 0x2000);
-    Put32(b, o + 60, 0x200);
-    Put16(b, o + 68, 2);  // GUI
-    Put32(b, o + 72, 0x100000);
-    Put32(b, o + 76, 0x1000);
-    Put32(b, o + 80, 0x100000);
-    Put32(b, o + 84, 0x1000);
-    Put32(b, o + 92, 16);
-    const std::size_t s = o + 224;
-    b.replace(s, 5, ".text");
-    Put32(b, s + 8, 0x1000);
-    Put32(b, s + 12, 0x1000);
-    Put32(b, s + 16, 0x200);
-    Put32(b, s + 20, 0x200);
-    Put32(b, s + 36, 0x60000020);
-    b[0x200] = '\xC3';
-    return b;
-}
-
 std::string Text(unsigned seed, std::size_t size) {
     std::mt19937 rng(seed);
     std::string s;
@@ -92,7 +45,7 @@ protected:
         WriteWholeFile(dir + "/payload/lesson.dat", Text(2, 90000));
         WriteWholeFile(dir + "/payload/mavo.ico", std::string(766, '\2'));
         WriteWholeFile(dir + "/payload/empty.txt", "");
-        WriteWholeFile(dir + "/Setup.exe", TinyProgram());
+        WriteWholeFile(dir + "/Setup.exe", OurTinyProgram());
     }
     ToolRun Build(const std::string& out, const std::string& extra = "") {
         return Media("--payload " + dir + "/payload --setup " + dir + "/Setup.exe --out " + dir + "/" + out + " " + extra);
@@ -104,9 +57,10 @@ TEST_F(Verify, MediaAsMadeCheckCleanWithALineAFile) {
     ASSERT_EQ(Build("media").code, 0);
     ToolRun r = Media("verify " + dir + "/media");
     EXPECT_EQ(r.code, 0) << r.output;
-    for (const char* line : {"ok   setup.inf: 4 packed files\n", "ok   setup.crc: 4 files\n",
-                             "ok   lesson.daZ: installs as lesson.dat, 90000 bytes, CRC-32 ",
-                             "ok   empty.txZ: installs as empty.txt, 0 bytes, stored, CRC-32 00000000\n",
+    for (const char* line : {"ok   setup.inf: 4 packed files\n", "ok   setup.crc: 4 files, version 2\n",
+                             "ok   lesson.daZ: installs as lesson.dat, 90000 bytes, SHA-256 ",
+                             "ok   empty.txZ: installs as empty.txt, 0 bytes, stored, SHA-256 "
+                             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n",
                              "note Setup.exe: not signed\n", "all is well (4 packed files checked)\n"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     EXPECT_EQ(r.output.find("BAD"), std::string::npos) << r.output;
@@ -133,23 +87,54 @@ TEST_F(Verify, EachDamageIsNamedOnItsFilesLine) {
         {"the size field", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[257] ^= 1; }); },
          "BAD  lesson.daZ: damaged"},
         {"the stored name", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[3] ^= 1; }); },
-         "BAD  lesson.daZ: installs as \"lerson.dat\", setup.crc says \"lesson.dat\""},
+         "BAD  lesson.daZ: damaged: the name stored in it is not the name in setup.crc"},
+        // The installer does not cut a name at a NUL.
+        {"a NUL taken into the name", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[0] += 1; }); },
+         "BAD  lesson.daZ: damaged: the name stored in it is not the name in setup.crc"},
         {"a cut file", [&](const std::string& m) { edit(m + "/mavo.exZ", [](std::string& b) { b.resize(b.size() - 10); }); },
          "BAD  mavo.exZ: damaged: the packed data ends before the size in its header"},
-        {"bytes added", [&](const std::string& m) { edit(m + "/mavo.exZ", [](std::string& b) { b += "xyz"; }); },
-         "BAD  mavo.exZ: damaged: bytes after the end of its packed data"},
         {"a missing file", [](const std::string& m) { ::unlink((m + "/mavo.exZ").c_str()); }, "BAD  mavo.exZ: no such file"},
         {"the checksum list", [&](const std::string& m) { edit(m + "/setup.crc", [](std::string& b) { b[20] ^= 1; }); },
-         "BAD  setup.crc: damaged: line "},
+         "BAD  setup.crc: damaged (line "},
+        // The installer's reader ends a line at a CR: the header's second
+        // line becomes an entry that the checksum list does not know.
+        {"a CR in a header line", [&](const std::string& m) { edit(m + "/setup.inf", [](std::string& b) { b[4] = '\r'; }); },
+         "BAD  setup.crc: damaged (it does not list "},
+        {"a FIFO for a packed file", [](const std::string& m) {
+             ::unlink((m + "/mavo.exZ").c_str());
+             ::mkfifo((m + "/mavo.exZ").c_str(), 0666);
+         }, "BAD  mavo.exZ: cannot be read: not a regular file"},
+        {"a folder for a packed file", [](const std::string& m) {
+             ::unlink((m + "/mavo.exZ").c_str());
+             ::mkdir((m + "/mavo.exZ").c_str(), 0777);
+         }, "BAD  mavo.exZ: cannot be read: Is a directory"},
+        {"a link to a device for a packed file", [](const std::string& m) {
+             ::unlink((m + "/mavo.exZ").c_str());
+             ::symlink("/dev/zero", (m + "/mavo.exZ").c_str());
+         }, "BAD  mavo.exZ: cannot be read: not a regular file"},
+        {"a dangling link for a packed file", [](const std::string& m) {
+             ::unlink((m + "/mavo.exZ").c_str());
+             ::symlink("nowhere", (m + "/mavo.exZ").c_str());
+         }, "BAD  mavo.exZ: no such file"},
+        {"a FIFO for the checksum list", [](const std::string& m) {
+             ::unlink((m + "/setup.crc").c_str());
+             ::mkfifo((m + "/setup.crc").c_str(), 0666);
+         }, "BAD  setup.crc: not a file that can be read"},
+        {"a FIFO for the font", [](const std::string& m) {
+             ::unlink((m + "/vn.bin").c_str());
+             ::mkfifo((m + "/vn.bin").c_str(), 0666);
+         }, "BAD  vn.bin: missing"},
+        {"a FIFO for Setup.exe", [](const std::string& m) {
+             ::unlink((m + "/Setup.exe").c_str());
+             ::mkfifo((m + "/Setup.exe").c_str(), 0666);
+         }, "BAD  Setup.exe: missing"},
+        {"Setup.exe cut short", [&](const std::string& m) { edit(m + "/Setup.exe", [](std::string& b) { b.resize(0x300); }); },
+         "BAD  Setup.exe: not a 32-bit Windows program"},
         {"no checksum list", [](const std::string& m) { ::unlink((m + "/setup.crc").c_str()); }, "BAD  setup.crc: missing"},
-        {"an unlisted packed file", [](const std::string& m) { ::link((m + "/mavo.exZ").c_str(), (m + "/spare.exZ").c_str()); },
-         "BAD  spare.exZ: a packed file that setup.inf does not list"},
         {"two files installing as one", [&](const std::string& m) {
              ::link((m + "/mavo.exZ").c_str(), (m + "/copy.exZ").c_str());
              edit(m + "/setup.inf", [](std::string& b) { b.insert(b.rfind("[end]"), "copy.exZ\r\n"); });
          }, "BAD  copy.exZ: installs as \"mavo.exe\", as mavo.exZ does"},
-        {"no [end]", [&](const std::string& m) { edit(m + "/setup.inf", [](std::string& b) { b.resize(b.find("[end]")); }); },
-         "BAD  setup.inf: no [end] line"},
         {"a picture cut short", [&](const std::string& m) { edit(m + "/form.img", [](std::string& b) { b.resize(6000); }); },
          "BAD  form.img: 6000 bytes, fewer than the 6300 the installer reads"},
         {"no font", [](const std::string& m) { ::unlink((m + "/vn.bin").c_str()); }, "BAD  vn.bin: missing"},
@@ -168,6 +153,51 @@ TEST_F(Verify, EachDamageIsNamedOnItsFilesLine) {
         EXPECT_EQ(r.code, 1) << r.output;
         EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("problem"), std::string::npos);
+    }
+}
+
+// What the installer installs whole is no problem, however unusual: at
+// most a note.
+TEST_F(Verify, WhatInstallsWholeIsNoProblem) {
+    ASSERT_EQ(Build("pristine").code, 0);
+    auto edit = [](const std::string& file, const std::function<void(std::string&)>& change) {
+        std::string b = ReadWholeFile(file);
+        change(b);
+        WriteWholeFile(file, b);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"bytes after a stream", [&](const std::string& m) { edit(m + "/mavo.exZ", [](std::string& b) { b += "xyz"; }); },
+         "ok   mavo.exZ: installs as mavo.exe"},
+        {"an unlisted packed file", [](const std::string& m) { ::link((m + "/mavo.exZ").c_str(), (m + "/spare.exZ").c_str()); },
+         "note spare.exZ: a packed file that setup.inf does not list"},
+        {"no [end]", [&](const std::string& m) { edit(m + "/setup.inf", [](std::string& b) { b.resize(b.rfind("[end]")); }); },
+         "ok   setup.inf: 4 packed files"},
+        {"upper-case names in setup.inf", [&](const std::string& m) {
+             edit(m + "/setup.inf", [](std::string& b) {
+                 std::size_t at = b.find("lesson.daZ");
+                 b.replace(at, 10, "LESSON.DAZ");
+             });
+         }, "ok   LESSON.DAZ: installs as lesson.dat"},
+        {"a stray file", [](const std::string& m) { WriteWholeFile(m + "/readme.txt", "hello"); }, "note readme.txt: not part"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string m = dir + "/m";
+        ASSERT_EQ(Shell("rm -rf '" + m + "' && cp -a '" + dir + "/pristine' '" + m + "'").code, 0);
+        c.change(m);
+        ToolRun r = Media("verify " + m);
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+        // The same, lines for lines, given as a path relative to the
+        // current folder.
+        ToolRun rel = Shell("cd '" + dir + "' && " + MAVO_MEDIA_EXE + " verify m");
+        EXPECT_EQ(rel.code, 0) << rel.output;
+        EXPECT_EQ(rel.output.substr(0, rel.output.rfind("mavo-media:")), r.output.substr(0, r.output.rfind("mavo-media:")));
     }
 }
 
@@ -204,7 +234,7 @@ protected:
 TEST_F(Signing, ASignedSetupChecksAndAChangedByteDoesNot) {
     ToolRun b = Build("media", "--sign " + dir + "/cert.pfx --sign-password-file " + dir + "/pw.txt");
     ASSERT_EQ(b.code, 0) << b.output;
-    EXPECT_NE(ReadWholeFile(dir + "/media/Setup.exe"), TinyProgram());
+    EXPECT_NE(ReadWholeFile(dir + "/media/Setup.exe"), OurTinyProgram());
     ToolRun r = Media("verify " + dir + "/media --ca " + dir + "/cert.pem --require-signature");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("ok   Setup.exe: signature valid\n"), std::string::npos) << r.output;

@@ -239,8 +239,9 @@ TEST_F(StoredFileTest, OlderPackedFilesStillDecode) {
 }
 
 // A stored file that is shorter or longer than its size field, or whose
-// bytes do not have the checksum of the list, is damaged: run-time error
-// 100 and nothing under its name; an earlier copy stays.
+// bytes do not have the checksum of the list, is damaged: nothing under
+// its name, an earlier copy stays; without the list run-time error 100,
+// with it the box of a damaged file, and the run goes on.
 TEST_F(StoredFileTest, ACutLongerOrChangedStoredFileIsAReadError) {
     Bytes data = RandomBytes(300000, 9);
     Bytes good = StoredFile("main.exe", data);
@@ -271,9 +272,10 @@ TEST_F(StoredFileTest, ACutLongerOrChangedStoredFileIsAReadError) {
             {
                 if (c.listed) NextUnpackCheck = list;
                 UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
-                std::exit(0);
+                std::exit(LastUnpack == UnpackDamaged && !PackedFileStopped ? 0 : 1);
             },
-            ExitedWithCode(100), "Runtime error 100: read 'C:.media.main.exZ'");
+            ExitedWithCode(c.listed ? 0 : 100),
+            c.listed ? "" : "Runtime error 100: read 'C:.media.main.exZ'");
         EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
         PackedCheck check;
         if (std::string(c.problem) != "checksum") {

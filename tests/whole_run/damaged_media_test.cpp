@@ -3,12 +3,16 @@
 // leaves a wrong or cut file under a payload file's name, nor a file under
 // a name of no payload file, and a run whose media were damaged never ends
 // with the success box. Each fault is tried on a packed file and on a
-// stored one (data the packer stores as it is).
+// stored one (data the packer stores as it is). The media carry a checksum
+// list, so each damage ends in the box of the damaged file and the
+// incomplete end, exit 1.
 #include "tests/support/random_bytes.h"
 #include "tests/support/tool_run.h"
 #include "codec/checksum_list.h"
 #include "tests/whole_run/run_fixture.h"
+#include "tests/support/our_program.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -24,6 +28,19 @@ const std::string Defaults =
     "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
     "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
     "await box  Create a shortcut\nkey Enter\nawait box Installation successful\nkey Enter\n";
+
+// Up to the copy page as Defaults, then the box of the damaged file and
+// the incomplete end.
+const std::string UpToCopy =
+    "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
+    "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
+    "await box  Create a shortcut\nkey Enter\n";
+const std::string DamagedFile =
+    UpToCopy + "await box in\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
+// The end after one file missing or damaged.
+const std::string IncompleteOne =
+    "msgbox \"Installation incomplete\" \"C\\xA7i \\xA6\\xB5t ch\\xA5" "a xong: 1 file b\\xDE h\\xE1ng ho\\xB5"
+    "c thi\\xD5u.\\x0DInstallation incomplete:\\x0D1 file damaged or missing.\" -> Ok\nexit 1\n";
 
 std::string Shell(const std::string& command, int& code) {
     ToolRun r = RunCommand(command);
@@ -141,8 +158,8 @@ TEST_F(DamagedMedia, UndamagedMediaInstallEveryFile) {
 }
 
 // A bit flipped in a packed file: in its name, its size or its stream, the
-// run ends with the run-time error of a damaged file and installs nothing
-// under that file's name. The name field's unused bytes mean nothing (a
+// run tells the damaged file, installs nothing under its name and ends
+// incomplete. The name field's unused bytes mean nothing (a
 // stored file's marker is not among them: without it the bytes are taken
 // for a stream, which does not decode to them).
 TEST_F(DamagedMedia, ABitFlippedAnywhereInAPackedFileInstallsNothingWrong) {
@@ -169,19 +186,21 @@ TEST_F(DamagedMedia, ABitFlippedAnywhereInAPackedFileInstallsNothingWrong) {
         // stored file counts.
         if (unused) EXPECT_TRUE(o.success) << o.events;
         else if (f.at < packedSize - 1 || t.stored) {
+            o = Install([&](const fs::path& m) { FlipBit(m / t.packed, f.at, f.bit); }, DamagedFile);
             EXPECT_FALSE(o.success) << o.events;
-            // A length byte that takes in a NUL is a name that cannot be
-            // written: the box "out" ends the run as a cancel.
-            if (f.at > 0) {
-                EXPECT_NE(o.events.find("exit 100"), std::string::npos) << o.events;
-            }
+            // No run-time error: a damaged file, told, the others installed.
+            EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: " + std::string(t.packed) + "\" -> Ok\n" + IncompleteOne),
+                      std::string::npos)
+                << o.events;
             EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / t.name));
+            EXPECT_EQ(InstalledCount(), payload.size() - 1);
         }
     }
   }
 }
 
-// Without the list a flipped byte of a stored file cannot be seen: the
+// Without the list (and the seal that would require it) a flipped byte of
+// a stored file cannot be seen: the
 // run installs it as it is on the media, like any other file, and ends as
 // usual. The header is checked still.
 TEST_F(DamagedMedia, WithoutTheListAStoredFileInstallsAsItIs) {
@@ -189,6 +208,7 @@ TEST_F(DamagedMedia, WithoutTheListAStoredFileInstallsAsItIs) {
     for (std::size_t at : {std::size_t{260}, size / 2, size - 1}) {
         SCOPED_TRACE(at);
         Outcome o = Install([&](const fs::path& m) {
+            ASSERT_TRUE(UnsealSetup(m));
             fs::remove(m / "setup.crc");
             FlipBit(m / "clip.avZ", at, 3);
         });
@@ -198,6 +218,7 @@ TEST_F(DamagedMedia, WithoutTheListAStoredFileInstallsAsItIs) {
         EXPECT_EQ(media::Read(fs::path(root) / "C" / "mavo" / "clip.avi"), want);
     }
     Outcome o = Install([&](const fs::path& m) {
+        ASSERT_TRUE(UnsealSetup(m));
         fs::remove(m / "setup.crc");
         SetSizeField(m / "clip.avZ", 11999);
     });
@@ -234,8 +255,11 @@ TEST_F(DamagedMedia, AChangedSizeOrACutFileInstallsNothingWrong) {
         SCOPED_TRACE(c.what);
         // Bytes after a stream are never read (below).
         if (!t.stored && std::string(c.what) == "a byte more") continue;
-        Outcome o = Install(c.damage);
+        Outcome o = Install(c.damage, DamagedFile);
         EXPECT_FALSE(o.success) << o.events;
+        EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: " + std::string(t.packed) + "\" -> Ok\n" + IncompleteOne),
+                  std::string::npos)
+            << o.events;
         EXPECT_TRUE(NothingWrongInstalled()) << o.events;
         EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / t.name));
     }
@@ -250,12 +274,15 @@ TEST_F(DamagedMedia, AnEarlierCopyStaysWhenTheNewOneIsDamaged) {
     const std::size_t packedSize = fs::file_size(fs::path(root) / "pristine" / t.packed);
     for (std::size_t at : {std::size_t{257}, std::size_t{300}, packedSize / 2, packedSize - 2}) {
         SCOPED_TRACE(at);
-        Outcome o = Install([&](const fs::path& m) {
-            FlipBit(m / t.packed, at, 2);
-            fs::create_directories(fs::path(root) / "C" / "mavo");
-            media::Write(fs::path(root) / "C" / "mavo" / t.name, std::string("the earlier ") + t.name);
-        });
+        Outcome o = Install(
+            [&](const fs::path& m) {
+                FlipBit(m / t.packed, at, 2);
+                fs::create_directories(fs::path(root) / "C" / "mavo");
+                media::Write(fs::path(root) / "C" / "mavo" / t.name, std::string("the earlier ") + t.name);
+            },
+            DamagedFile);
         EXPECT_FALSE(o.success) << o.events;
+        EXPECT_NE(o.events.find("exit 1\n"), std::string::npos) << o.events;
         EXPECT_EQ(media::Read(fs::path(root) / "C" / "mavo" / t.name), std::string("the earlier ") + t.name);
         for (const auto& e : fs::directory_iterator(fs::path(root) / "C" / "mavo"))
             EXPECT_NE(e.path().filename().string()[0], '~') << e.path();
@@ -272,13 +299,11 @@ TEST_F(DamagedMedia, BytesAfterTheStreamChangeNothing) {
     EXPECT_EQ(InstalledCount(), payload.size());
 }
 
-// A damaged checksum list: its box, then the cancelled result, and nothing
-// of the payload installed.
+// A damaged checksum list: its box, then the incomplete end for every file
+// of setup.inf (never "cancelled by the user"), and nothing of the payload
+// installed.
 TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
-    const std::string script =
-        "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
-        "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
-        "await box  Create a shortcut\nkey Enter\nawait box in\nkey Enter\nawait box Setup error\nkey Enter\n";
+    const std::string script = DamagedFile;
     auto list = [](const fs::path& m) { return media::Read(m / "setup.crc"); };
     auto without = [](const fs::path& m, const std::string& packed) {
         ChecksumList l;
@@ -291,8 +316,13 @@ TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
         const char* what;
         std::function<void(const fs::path&)> damage;
     };
-    const Case cases[] = {
-        {"a digit of a CRC", [&](const fs::path& m) { std::string s = list(m); s[s.find("\r\n") + 2] ^= 1; media::Write(m / "setup.crc", s); }},
+    struct Listed {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        int files = 4;
+    };
+    const Listed cases[] = {
+        {"a digit of a digest", [&](const fs::path& m) { std::string s = list(m); s[s.find("\r\n") + 2] ^= 1; media::Write(m / "setup.crc", s); }},
         {"a size", [&](const fs::path& m) { std::string s = list(m); s[s.find(' ', s.find("\r\n")) + 1] ^= 2; media::Write(m / "setup.crc", s); }},
         {"its own checksum", [&](const fs::path& m) { std::string s = list(m); s[s.size() - 3] ^= 1; media::Write(m / "setup.crc", s); }},
         {"cut", [&](const fs::path& m) { std::string s = list(m); media::Write(m / "setup.crc", s.substr(0, s.size() / 2)); }},
@@ -303,40 +333,109 @@ TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
              std::string inf = media::Read(m / "setup.inf");
              std::size_t at = inf.find("mavo.icZ\r\n");
              media::Write(m / "setup.inf", inf.erase(at, 10));
-         }},
+         }, 3},
         {"not a list at all", [&](const fs::path& m) { fs::copy_file(m / "main.exZ", m / "setup.crc", fs::copy_options::overwrite_existing); }},
     };
-    for (const Case& c : cases) {
+    for (const Listed& c : cases) {
         SCOPED_TRACE(c.what);
         Outcome o = Install(c.damage, script);
-        EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: setup.crc\" -> Ok\n" + CancelledEvent + "\nexit 0\n"),
+        const std::string n = std::to_string(c.files);
+        EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: setup.crc\" -> Ok\nmsgbox \"Installation incomplete\" "
+                                "\"C\\xA7i \\xA6\\xB5t ch\\xA5" "a xong: setup.crc b\\xDE h\\xE1ng,\\x0D" + n +
+                                " file ch\\xA5" "a ch\\xD0p.\\x0DInstallation incomplete: setup.crc is damaged,\\x0D" + n +
+                                " files not installed.\" -> Ok\nexit 1\n"),
                   std::string::npos)
             << o.events;
+        EXPECT_EQ(o.events.find("Setup error"), std::string::npos) << o.events;
         EXPECT_FALSE(o.success);
         EXPECT_EQ(InstalledCount(), 0u);
     }
 }
 
 // A missing file is told with its boxes, as on media without the list;
-// the others are installed whole.
+// the others are installed whole, and the end is the incomplete one.
 TEST_F(DamagedMedia, AMissingFileIsToldAndTheOthersInstallWhole) {
-    const std::string script =
-        "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
-        "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
-        "await box  Create a shortcut\nkey Enter\nawait box file not found\nkey Enter\n"
-        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation successful\nkey Enter\n";
+    const std::string script = UpToCopy +
+        "await box file not found\nkey Enter\n"
+        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
     Outcome o = Install([](const fs::path& m) { fs::remove(m / "data.daZ"); }, script);
-    EXPECT_NE(o.events.find("exit 0"), std::string::npos) << o.events;
+    EXPECT_NE(o.events.find("msgbox \"file not found\" \"data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos) << o.events;
     EXPECT_TRUE(NothingWrongInstalled());
     EXPECT_EQ(InstalledCount(), payload.size() - 1);
 }
 
-// Media without the list install unchecked.
+// What is not a file where a packed file should be opens as no file does,
+// at once: a FIFO is never waited on.
+TEST_F(DamagedMedia, AFifoOrAFolderForAPackedFileIsAMissingFile) {
+    const std::string script = UpToCopy +
+        "await box file not found\nkey Enter\n"
+        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
+    const std::function<void(const fs::path&)> cases[] = {
+        [](const fs::path& m) {
+            fs::remove(m / "data.daZ");
+            ASSERT_EQ(::mkfifo((m / "data.daZ").c_str(), 0666), 0);
+        },
+        [](const fs::path& m) {
+            fs::remove(m / "data.daZ");
+            fs::create_directory(m / "data.daZ");
+        },
+        [](const fs::path& m) {
+            fs::remove(m / "data.daZ");
+            fs::create_symlink("/dev/zero", m / "data.daZ");
+        },
+    };
+    for (const auto& damage : cases) {
+        Outcome o = Install(damage, script);
+        EXPECT_NE(o.events.find("msgbox \"file not found\" \"data.daZ\" -> Ok\n" + IncompleteOne), std::string::npos)
+            << o.events;
+        EXPECT_TRUE(NothingWrongInstalled());
+        EXPECT_EQ(InstalledCount(), payload.size() - 1);
+    }
+}
+
+// Two files gone: the box counts both.
+TEST_F(DamagedMedia, TheIncompleteBoxCountsEveryFileAffected) {
+    const std::string script = UpToCopy +
+        "await box file not found\nkey Enter\nawait box in\nkey Enter\nawait box in\nkey Enter\n"
+        "await box file not found\nkey Enter\nawait box Installation incomplete\nkey Enter\n";
+    Outcome o = Install(
+        [](const fs::path& m) {
+            fs::remove(m / "main.exZ");
+            FlipBit(m / "data.daZ", 300, 1);
+        },
+        script);
+    EXPECT_NE(o.events.find("2 files damaged or missing.\" -> Ok\nexit 1\n"), std::string::npos) << o.events;
+    EXPECT_EQ(InstalledCount(), payload.size() - 2);
+}
+
+// Media without the list (and without the seal, which would require it)
+// install unchecked, and end as they always have: a missing file does not
+// keep the success box away, a damaged one is a run-time error.
 TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
-    Outcome o = Install([](const fs::path& m) { fs::remove(m / "setup.crc"); });
+    Outcome o = Install([](const fs::path& m) { ASSERT_TRUE(UnsealSetup(m)); fs::remove(m / "setup.crc"); });
     EXPECT_TRUE(o.success) << o.events;
     EXPECT_TRUE(NothingWrongInstalled());
     EXPECT_EQ(InstalledCount(), payload.size());
+    const std::string missing = UpToCopy +
+        "await box file not found\nkey Enter\n"
+        "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation successful\nkey Enter\n";
+    o = Install(
+        [](const fs::path& m) {
+            ASSERT_TRUE(UnsealSetup(m));
+            fs::remove(m / "setup.crc");
+            fs::remove(m / "data.daZ");
+        },
+        missing);
+    EXPECT_NE(o.events.find(SuccessEvent + "\nexit 0\n"), std::string::npos) << o.events;
+    o = Install(
+        [](const fs::path& m) {
+            ASSERT_TRUE(UnsealSetup(m));
+            fs::remove(m / "setup.crc");
+            Cut(m / "data.daZ", 300);
+        },
+        UpToCopy);
+    EXPECT_NE(o.events.find("exit 100"), std::string::npos) << o.events;
+    EXPECT_EQ(o.events.find("Installation incomplete"), std::string::npos) << o.events;
 }
 
 }  // namespace

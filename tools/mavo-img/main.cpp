@@ -423,6 +423,9 @@ int Font2Png(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pictures and fonts may come from a pipe or a device ("-" is
+    // /dev/stdin), read only as far as needed.
+    RegularFilesOnly = false;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::fputs(Usage, stderr);

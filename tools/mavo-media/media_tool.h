@@ -86,6 +86,8 @@ void UnblockInterrupts();
 struct WorkerSlot {
     volatile std::int64_t progress;  // bytes read so far
     std::uint32_t crc;
+    char sha256[65];
+    int outcome;
     std::int32_t size;
     std::int64_t packedSize;
     bool isStored;  // a stored file, not a packed one
@@ -108,6 +110,8 @@ extern int WorkerKeeps;
 // Builds the media (main.cpp's default command).
 int VerifyMain(const std::vector<std::string>& args);
 int ListMain(const std::vector<std::string>& args);
+// PNGs of the product's pages and boxes (preview.cpp).
+int PreviewMain(const std::vector<std::string>& args);
 
 // Signing with osslsigncode.
 std::string FindProgram(const std::string& name);

@@ -1,12 +1,12 @@
 // mavo-media verify: the media as Setup will read them, checked before they
 // ship. One line a file ("ok", "note" or "BAD") and a summary; exit 0 only
-// when nothing is bad. The packed files are decoded in worker processes,
-// as many at once as there are cores.
-#include "codec/checksum_list.h"
-#include "codec/packed_file.h"
-#include "codec/stored_path.h"
+// when nothing is bad. The payload is read by the installer's own code
+// (media_check.cpp), each packed file in a worker process, as many at once
+// as there are cores; then the installer's own files and Setup.exe.
 #include "installer/settings.h"
+#include "tools/mavo-media/media_check.h"
 #include "tools/mavo-media/media_tool.h"
+#include "tools/mavo-media/verify_setup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +64,21 @@ PeSignature ReadPeSignature(const std::string& b) {
     std::size_t optional = pe + 24;
     if (static_cast<unsigned char>(b[optional]) != 0x0B || b[optional + 1] != 0x01) return NotAProgram;
     if (!ReadU32(b, optional + 128 + 4, table)) return NotAProgram;
+    // Every section's bytes and the certificate table within the file: a
+    // program cut short is no program.
+    std::uint32_t tableAt = 0;
+    ReadU32(b, optional + 128, tableAt);
+    const std::size_t sections = static_cast<unsigned char>(b[pe + 6]) | static_cast<unsigned char>(b[pe + 7]) << 8;
+    const std::size_t optionalSize = static_cast<unsigned char>(b[pe + 20]) | static_cast<unsigned char>(b[pe + 21]) << 8;
+    const std::size_t first = pe + 24 + optionalSize;
+    if (sections == 0 || first + 40 * sections > b.size()) return NotAProgram;
+    for (std::size_t i = 0; i < sections; ++i) {
+        std::uint32_t rawSize = 0, rawAt = 0;
+        ReadU32(b, first + 40 * i + 16, rawSize);
+        ReadU32(b, first + 40 * i + 20, rawAt);
+        if (static_cast<std::uint64_t>(rawAt) + rawSize > b.size()) return NotAProgram;
+    }
+    if (table != 0 && static_cast<std::uint64_t>(tableAt) + table > b.size()) return NotAProgram;
     return table == 0 ? Unsigned : Signed;
 }
 
@@ -72,6 +87,7 @@ void CheckSetupExe(const std::string& media, const std::string& ca, bool require
     if (!ReadAll(media + "/Setup.exe", bytes)) return Line("BAD", "Setup.exe", "missing: the media have no installer");
     PeSignature sig = ReadPeSignature(bytes);
     if (sig == NotAProgram) return Line("BAD", "Setup.exe", "not a 32-bit Windows program");
+    for (const CheckLine& l : CheckSetupProgram(bytes)) Line(l.kind.c_str(), l.name, l.text);
     if (sig == Unsigned) return Line(requireSignature ? "BAD" : "note", "Setup.exe", "not signed");
     std::string tool = FindProgram("osslsigncode");
     if (tool.empty()) return Line("BAD", "Setup.exe", "signed, but osslsigncode (to check it) is not on the PATH");
@@ -113,12 +129,6 @@ void CheckOwnFiles(const std::string& media) {
     }
 }
 
-std::string Hex(std::uint32_t v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%08x", v);
-    return b;
-}
-
 }  // namespace
 
 int VerifyMain(const std::vector<std::string>& args) {
@@ -150,152 +160,15 @@ int VerifyMain(const std::vector<std::string>& args) {
     if (!ca.empty() && !IsFile(ca)) Die(ca + ": no such file");
     CatchInterrupts();
 
-    // The install list.
-    InstallEntries list = ReadInstallEntries(media);
-    std::vector<std::string> entries;
-    std::set<std::string> seenEntries;
-    if (!list.problem.empty()) Line("BAD", ListName, list.problem.substr(std::strlen(ListName) + 2));
-    else Line("ok", ListName, std::to_string(list.entries.size()) + " packed files");
-    for (const std::string& e : list.entries) {
-        std::string problem = StoredNameProblem(e, list.utf8);
-        if (!problem.empty()) Line("BAD", e, "not a name in the media folder, in setup.inf (" + problem + ")");
-        else if (!seenEntries.insert(NameKey(e)).second) Line("BAD", e, "listed twice in setup.inf");
-        else entries.push_back(e);
-    }
-
-    // The checksum list.
-    ChecksumList sums;
-    std::string text, why;
-    bool haveSums = false;
-    if (!ReadAll(media + "/" + ChecksumListName, text)) Line("BAD", ChecksumListName, "missing: the files cannot be checked");
-    else if (!ParseChecksumList(text, sums, why)) Line("BAD", ChecksumListName, "damaged: " + why);
-    else {
-        haveSums = true;
-        Line("ok", ChecksumListName, std::to_string(sums.entries.size()) + " files");
-        for (const ChecksumEntry& e : sums.entries)
-            if (seenEntries.count(NameKey(e.name)) == 0) Line("BAD", e.name, "in setup.crc but not in setup.inf");
-    }
-
-    // Every packed file, decoded in the workers.
-    struct Result {
-        bool ok = false;
-        PackedCheck check;
-        std::string message;
-    };
-    std::vector<Result> results(entries.size());
+    // The payload, as the installer reads it.
+    MediaVerdict payload = CheckMediaPayload(media, jobs);
+    for (const CheckLine& l : payload.lines) Line(l.kind.c_str(), l.name, l.text);
     const std::string absMedia = Absolute(media);
-    auto work = [&](std::size_t i, WorkerSlot& slot) {
-        if (::chdir(absMedia.c_str()) != 0) {
-            std::snprintf(slot.message, sizeof slot.message, "cannot enter the media folder");
-            return;
-        }
-        PackedCheck c;
-        bool ok = CheckPackedFile(entries[i], c);
-        slot.crc = c.crc;
-        slot.size = c.size;
-        slot.packedSize = c.packedSize;
-        slot.isStored = c.isStored;
-        std::snprintf(slot.stored, sizeof slot.stored, "%s", c.stored.c_str());
-        if (!ok) std::snprintf(slot.message, sizeof slot.message, "%s", c.problem.c_str());
-    };
-    auto done = [&](std::size_t i, bool ok, WorkerSlot& slot) {
-        results[i].ok = ok;
-        results[i].check.crc = slot.crc;
-        results[i].check.size = slot.size;
-        results[i].check.packedSize = slot.packedSize;
-        results[i].check.isStored = slot.isStored;
-        results[i].check.stored = slot.stored;
-        results[i].message = slot.message;
-    };
-    int workers = std::max(1, std::min<int>(jobs, static_cast<int>(entries.size())));
-    if (!RunWorkers(entries.size(), workers, work, done, [](const std::vector<WorkerSlot*>&) {})) EndByInterrupt();
-    std::map<std::string, std::string> storedBy;  // stored name as Windows compares it -> packed file
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Result& r = results[i];
-        const std::string& e = entries[i];
-        if (!r.ok) {
-            Line("BAD", e, r.message);
-            continue;
-        }
-        const std::string& stored = r.check.stored;
-        // The installer's own rule, then what it cannot know: bytes beyond
-        // ASCII that the media do not call UTF-8 become whatever the
-        // user's code page makes of them.
-        std::string problem = StoredNameProblem(stored, list.utf8);
-        if (!problem.empty()) {
-            Line("BAD", e, "stores the name \"" + Shown(stored) + "\", which Setup refuses as damaged: " + problem);
-            continue;
-        }
-        if (!list.utf8 && !IsAsciiName(stored)) {
-            Line("BAD", e, "stores the name \"" + Shown(stored) + "\" beyond ASCII, but line 2 of setup.inf does not say "
-                           "names are UTF-8: Setup would create it under another name");
-            continue;
-        }
-        if (stored.find('\\') == std::string::npos && IsInstallerName(stored)) {
-            Line("BAD", e, "installs as \"" + Shown(stored) + "\", a file the installer itself reads or writes");
-            continue;
-        }
-        auto [it, fresh] = storedBy.emplace(NameKey(stored), e);
-        if (!fresh) {
-            Line("BAD", e, "installs as \"" + Shown(stored) + "\", as " + Shown(it->second) + " does");
-            continue;
-        }
-        const ChecksumEntry* sum = haveSums ? FindChecksum(sums, e) : nullptr;
-        if (haveSums && sum == nullptr) {
-            Line("BAD", e, "not in setup.crc");
-            continue;
-        }
-        if (sum != nullptr && sum->stored != stored) {
-            Line("BAD", e, "installs as \"" + Shown(stored) + "\", setup.crc says \"" + Shown(sum->stored) + "\"");
-            continue;
-        }
-        if (sum != nullptr && sum->size != r.check.size) {
-            Line("BAD", e, "unpacks to " + std::to_string(r.check.size) + " bytes, setup.crc says " + std::to_string(sum->size));
-            continue;
-        }
-        if (sum != nullptr && sum->crc != r.check.crc) {
-            Line("BAD", e, "its CRC-32 is " + Hex(r.check.crc) + ", setup.crc says " + Hex(sum->crc));
-            continue;
-        }
-        Line("ok", e, "installs as " + Shown(stored) + ", " + std::to_string(r.check.size) + " bytes" +
-                          (r.check.isStored ? ", stored" : "") + ", CRC-32 " + Hex(r.check.crc));
-    }
-
-    // What else is there: a packed file nobody lists is a file the
-    // publisher meant to ship and the installer never installs.
-    std::set<std::string> known = {"Setup.exe", ListName, ChecksumListName};
-    for (const char* a : RequiredAssets) known.insert(a);
-    for (const char* s : SlidePictures) known.insert(s);
-    std::set<std::string> folders;  // those that hold listed files
-    for (const std::string& e : list.entries) {
-        std::string path = DiskPath(e);
-        known.insert(path);
-        for (std::size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
-            folders.insert(path.substr(0, cut));
-    }
-    std::vector<std::string> todo = ListFolder(media);
-    for (std::size_t t = 0; t < todo.size(); ++t) {
-        const std::string name = todo[t];
-        if (known.count(name) != 0) continue;
-        if (folders.count(name) != 0 && !IsFile(media + "/" + name)) {
-            for (const std::string& leaf : ListFolder(media + "/" + name)) todo.push_back(name + "/" + leaf);
-            continue;
-        }
-        bool listed = false;
-        for (const std::string& e : list.entries) listed = listed || Lower(DiskPath(e)) == Lower(name);
-        if (listed) continue;
-        PackedCheck c;
-        std::string path = media + "/" + name;
-        if (IsFile(path) && ::chdir(absMedia.c_str()) == 0 && StoredNameProblem(WindowsName(name), false).empty() &&
-            CheckPackedFile(WindowsName(name), c))
-            Line("BAD", WindowsName(name), "a packed file that setup.inf does not list");
-        else Line("note", WindowsName(name), "not part of the media");
-    }
 
     CheckOwnFiles(media);
     CheckSetupExe(absMedia, ca.empty() ? ca : Absolute(ca), requireSignature);
     std::fflush(stdout);
-    if (Bad == 0) std::printf("mavo-media: %s: all is well (%zu packed files checked)\n", media.c_str(), entries.size());
+    if (Bad == 0) std::printf("mavo-media: %s: all is well (%zu packed files checked)\n", media.c_str(), payload.packedFiles);
     else std::printf("mavo-media: %s: %d problem%s found\n", media.c_str(), Bad, Bad == 1 ? "" : "s");
     return Bad == 0 ? ExitDone : ExitFailed;
 }

@@ -16,6 +16,7 @@
 #include "installer/pages/pages.h"
 #include "installer/product.h"
 #include "installer/setup_driver.h"
+#include "installer/shortcut.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/host_window.h"
@@ -60,4 +61,5 @@ void ResetForRun() {
     ResetGraphicsCheckPage();
     ResetUserDetailsPage();
     ResetMediaChecksums();
+    ResetShortcuts();
 }

@@ -121,6 +121,9 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 // FileNamesUtf8 is set) as UTF-8, for what shows the name to the shell.
 // The Linux stand-in's code page is Windows-1252.
 std::string FileNameUtf8(const std::string& name);
+// The other way: a UTF-8 name in the system's code page, for readers that
+// take no Unicode. False when a letter of it has no byte there.
+bool FileNameInCodePage(const std::string& utf8, std::string& bytes);
 
 // The file layer as at program start: no error noted, no cleanup hook,
 // no test faults, names in the system's code page.

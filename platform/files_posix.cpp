@@ -293,3 +293,24 @@ bool TryRemoveFile(const std::string& name) {
 }
 
 std::string FileNameUtf8(const std::string& name) { return FileNamesUtf8 ? name : Cp1252ToUtf8(name); }
+
+bool FileNameInCodePage(const std::string& utf8, std::string& bytes) {
+    bytes.clear();
+    if (!IsUtf8(utf8)) return false;
+    for (char16_t c : Utf8ToUtf16(utf8)) {
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            bytes += static_cast<char>(c);
+            continue;
+        }
+        // The letters of 80 to 9F, found in the table the other way.
+        bool found = false;
+        for (int b = 0x80; b < 0xA0 && !found; ++b) {
+            if (Utf8ToUtf16(Cp1252ToUtf8(std::string(1, static_cast<char>(b))))[0] == c) {
+                bytes += static_cast<char>(b);
+                found = true;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}

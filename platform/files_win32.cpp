@@ -112,6 +112,23 @@ std::string FileNameUtf8(const std::string& name) {
     return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
+bool FileNameInCodePage(const std::string& utf8, std::string& bytes) {
+    bytes.clear();
+    if (!IsUtf8(utf8)) return false;
+    const std::wstring wide = Wide(utf8);
+    if (wide.empty()) return true;
+    // No best fit: a letter the code page lacks is no reason to name
+    // another file ("ễ" is not "e").
+    BOOL lossy = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, &lossy);
+    if (n <= 0 || lossy) return false;
+    bytes.assign(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), bytes.data(), n,
+                        nullptr, &lossy);
+    return !lossy;
+}
+
 bool TryCreateFolder(const std::string& name) {
     BOOL made = FileNamesUtf8 ? CreateDirectoryW(Wide(name).c_str(), nullptr) : CreateDirectoryA(name.c_str(), nullptr);
     if (made != 0) return true;

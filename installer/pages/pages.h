@@ -16,7 +16,7 @@ void CopyFilesPage();      // copy_files_page.cpp
 extern std::string UserNameText;
 extern std::string UserPlaceText;
 // Writes DestDir + "userinfo.inp" (DestDir ends in "\") from the two texts
-// above and offers the desktop shortcut.
+// above, offers the desktop shortcut and makes the Start-menu one.
 void SaveUserDetails();
 // A folder the installer can install into: a drive letter, ":" and a root
 // ("C:\mavo", "d:/x", "C:\"). Anything else would land relative to the

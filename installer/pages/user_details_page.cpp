@@ -91,6 +91,7 @@ void SaveUserDetails() {
     WriteUserInfo(DestDir + "userinfo.inp");
     std::uint8_t answer = MessageBox(100, 140, ShortcutQuestion, " Create a shortcut", BoxYesNo);
     if (answer == AnswerYes) CreateDesktopShortcut();
+    CreateStartMenuShortcut();
 }
 
 void UserDetailsPage() {

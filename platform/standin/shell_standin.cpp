@@ -23,8 +23,10 @@ std::string Profile() {
     char buffer[1024];
     DWORD n = GetEnvironmentVariableA("USERPROFILE", buffer, sizeof buffer);
     if (n == 0 || n >= sizeof buffer) return "";
-    // The environment's bytes are the stand-in's code page; the shell answers in UTF-8.
-    return Cp1252ToUtf8(std::string(buffer, n));
+    // The shell answers in UTF-8: the environment's bytes as they are when
+    // they are UTF-8, else as the stand-in's code page has them.
+    std::string bytes(buffer, n);
+    return IsUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 set -eu
 src=$1 work=$2 media_tool=$3 sim=$4
 rm -rf "$work"
-mkdir -p "$work/payload" "$work/drive/Users/demo/desktop"
+mkdir -p "$work/payload" "$work/drive/Users/demo/desktop" \
+  "$work/drive/Users/demo/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 printf 'MZ a stand-in of the demo program\r\n' >"$work/payload/mavo.exe"
 cp "$src/demo-product/mavo.ico" "$src/demo-product/readme.txt" "$work/payload/"
 head -c 300000 /dev/urandom >"$work/payload/lesson01.dat"
@@ -19,10 +20,12 @@ for f in mavo.exe mavo.ico readme.txt lesson01.dat; do
 done
 printf '[User]\r\nNguy\324n V\240n An\r\nH\247 N\351i Vi\326t Nam\r\n[end]\r\n' >"$work/userinfo.want"
 cmp "$work/userinfo.want" "$work/drive/mavo/userinfo.inp" || { echo "userinfo.inp is not as typed"; exit 1; }
-[ -f "$work/drive/Users/demo/desktop/mavo.pif" ] || { echo "no desktop shortcut"; exit 1; }
+[ -f "$work/drive/Users/demo/desktop/MAVO.lnk" ] || { echo "no desktop shortcut"; exit 1; }
+[ -f "$work/drive/Users/demo/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/MAVO.lnk" ] ||
+  { echo "no Start-menu shortcut"; exit 1; }
 grep -q 'msgbox "Installation successful"' "$work/events" || { cat "$work/events"; echo "no success box"; exit 1; }
 for s in graphics-check welcome licence user-details user-details-typed shortcut-question copy-files-1 \
   installation-successful; do
   [ -f "$work/shots/$s.png" ] || { echo "no shot $s"; exit 1; }
 done
-echo "demo run: installed, userinfo.inp as typed, shortcut made"
+echo "demo run: installed, userinfo.inp as typed, both shortcuts made"

@@ -1,13 +1,18 @@
-// The desktop shortcut writer: the template, its patched fields, values
-// that do not fit, and the places it cannot write to.
-#include "tests/pages/pif_fields.h"
+// Where the product's links go and what they point at: the desktop link
+// in the folder the shell reports (else below USERPROFILE, else windir),
+// the Start-menu link in the Programs folder, and the box when the
+// desktop link cannot be made.
 #include "tests/support/install_media.h"
+#include "tests/support/lnk_info.h"
 #include "tests/support/no_temporary.h"
 #include "tests/support/sim_world.h"
 
 #include "installer/installer_state.h"
+#include "installer/product.h"
 #include "installer/shortcut.h"
+#include "platform/files.h"
 #include "platform/run_observer.h"
+#include "platform/standin/shell_standin.h"
 
 #include <gtest/gtest.h>
 
@@ -25,141 +30,174 @@ protected:
         StandInSetDriveFolder('C', drive.c_str());
         fs::create_directories(fs::path(drive) / "Users" / "An" / "desktop");
     }
-    std::string Pif(const std::string& rel) { return ReadWholeFile((fs::path(drive) / rel).string()); }
+    fs::path C(const std::string& rel) const { return fs::path(drive) / fs::u8path(rel); }
     std::string drive;
 };
 
-TEST_F(ShortcutTest, DefaultInstallationPatchesItsFieldsAndKeepsTheRest) {
+TEST_F(ShortcutTest, DesktopLinkStartsTheProgramInTheDestinationFolder) {
     sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
     DestDir = "C:\\mavo\\";
     CreateDesktopShortcut();
-    std::string file = Pif("Users/An/desktop/mavo.pif");
-    EXPECT_EQ(pif::Check(file, pif::ForDestination("C:\\mavo\\")), "");
-    // The fields as one would read them.
-    EXPECT_EQ(file.substr(0x024, 17), std::string("C:\\mavo\\mavo.exe") + '\0');
-    EXPECT_EQ(file.substr(0x002, 16), std::string("Norvalestudia") + '\0' + "  ");
+    // The shell's desktop below the profile is "Desktop"; the stand-in's
+    // drive finds "desktop" without regard to case, as Windows would.
+    EXPECT_EQ(lnk::Check(C("Users/An/desktop/MAVO.lnk").string(), "C:\\mavo", "mavo.exe", "mavo.ico",
+                         "MAVO version Demo"),
+              "");
+    EXPECT_EQ(ShortcutsWritten(), std::vector<std::string>{"C:\\Users\\An\\Desktop\\MAVO.lnk"});
+    EXPECT_TRUE(NoTemporaryLeft(drive));
 }
 
-TEST_F(ShortcutTest, UntouchedTemplateMatchesTheFormat) {
-    std::string t(reinterpret_cast<const char*>(ShortcutTemplate), ShortcutSize);
-    EXPECT_EQ(pif::Check(t, pif::Expected(pif::TemplateTitle(), pif::TemplateProgram(), pif::TemplateWorkDir(),
-                                          pif::TemplateIcon(), 0, 0x02, 0x02, 0)),
+TEST_F(ShortcutTest, LinkFieldsComeFromTheProduct) {
+    Product.shortcutName = "Học MAVO";
+    Product.shortcutProgram = "bin\\mavo.exe";
+    Product.shortcutIcon = "mavo2.ico";
+    Product.title = "MAVO \xAB\xA6";  // "MAVO ạđ" in the font's code page
+    sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
+    DestDir = "C:\\mavo\\";
+    CreateDesktopShortcut();
+    EXPECT_EQ(lnk::Check(C("Users/An/desktop/Học MAVO.lnk").string(), "C:\\mavo", "bin\\mavo.exe", "mavo2.ico",
+                         "MAVO ạđ"),
               "");
 }
 
-TEST_F(ShortcutTest, ShortTitleLeavesTheRestOfTheTemplateWordAndFlagsFollowTheArguments) {
+// The product's names come from Setup.exe's resources: none of them may
+// put the link elsewhere or point it outside the destination.
+TEST_F(ShortcutTest, ProductNamesThatLeaveTheirFolderMakeNoLink) {
     struct Case {
-        std::uint8_t runMode;
-        bool fullScreen;
-        bool close;
-        std::uint8_t runByte, winByte, fullByte, closeByte;
+        const char* name;
+        const char* program;
+        const char* icon;
     };
-    const Case cases[] = {{1, false, true, 0x22, 0x02, 0x00, 0x10},
-                          {2, true, false, 0x12, 0x0A, 0x01, 0x00},
-                          {3, false, false, 0x02, 0x02, 0x00, 0x00},
-                          {7, true, true, 0x02, 0x0A, 0x01, 0x10}};  // 7 keeps the byte as it was
+    const Case cases[] = {
+        {"..\\..\\Startup\\MAVO", "mavo.exe", "mavo.ico"}, {"a/b", "mavo.exe", "mavo.ico"},
+        {"con", "mavo.exe", "mavo.ico"},                      {"MAVO ", "mavo.exe", "mavo.ico"},
+        {"", "mavo.exe", "mavo.ico"},                         {"MA:VO", "mavo.exe", "mavo.ico"},
+        {"MAVO", "..\\evil.exe", "mavo.ico"},                 {"MAVO", "C:\\evil.exe", "mavo.ico"},
+        {"MAVO", "bin\\\\mavo.exe", "mavo.ico"},              {"MAVO", "", "mavo.ico"},
+        {"MAVO", "mavo.exe", "..\\x.ico"},                    {"MAVO", "lpt1.exe", "mavo.ico"},
+    };
+    sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
+    fs::create_directories(C("Users/An/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
+    fs::create_directories(C("Users/Startup"));
+    DestDir = "C:\\mavo\\";
     for (const Case& c : cases) {
-        ASSERT_TRUE(WriteShortcut("C:\\s.pif", "Abc", "C:\\p.exe", "C:\\", "", c.close, c.runMode, c.fullScreen));
-        std::string f = Pif("s.pif");
-        ASSERT_EQ(f.size(), 967u);
-        EXPECT_EQ(f.substr(0x002, 8), std::string("Abc") + '\0' + "IRA ");
-        EXPECT_EQ(static_cast<std::uint8_t>(f[0x1AF]), c.runByte) << int(c.runMode);
-        EXPECT_EQ(static_cast<std::uint8_t>(f[0x1AD]), c.winByte);
-        EXPECT_EQ(static_cast<std::uint8_t>(f[0x2DE]), c.fullByte);
-        EXPECT_EQ(static_cast<std::uint8_t>(f[0x063]), c.closeByte);
-        EXPECT_EQ(f.substr(0x273, 11), std::string("PIFMGR.DLL") + '\0');  // empty icon keeps it
+        Product.shortcutName = c.name;
+        Product.shortcutProgram = c.program;
+        Product.shortcutIcon = c.icon;
+        ResetShortcuts();
+        CreateStartMenuShortcut();
+        EXPECT_TRUE(ShortcutsWritten().empty()) << c.name << " " << c.program << " " << c.icon;
     }
+    for (const std::string& f : Tree(drive)) EXPECT_EQ(f.find(".lnk"), std::string::npos) << f;
+    // The same rules let a program below a folder of the destination through.
+    Product.shortcutName = "MAVO";
+    Product.shortcutProgram = "bin\\mavo.exe";
+    Product.shortcutIcon = "";
+    CreateStartMenuShortcut();
+    EXPECT_EQ(ShortcutsWritten().size(), 1u);
 }
 
-TEST_F(ShortcutTest, SecondShortcutIsTheSameAsOneWrittenAlone) {
-    ASSERT_TRUE(WriteShortcut("C:\\b.pif", "T", "C:\\p.exe", "C:\\", "", false, 9, false));
-    const std::string alone = Pif("b.pif");
-    ASSERT_TRUE(WriteShortcut("C:\\a.pif", "Title", "C:\\long\\program.exe", "C:\\long\\", "C:\\i.ico", true, 1, true));
-    ASSERT_TRUE(WriteShortcut("C:\\b.pif", "T", "C:\\p.exe", "C:\\", "", false, 9, false));
-    std::string b = Pif("b.pif");
-    EXPECT_EQ(b, alone);
-    // Every field not given is the template's, whatever the first one set.
-    EXPECT_EQ(pif::Check(b, pif::Expected(pif::Patched("T", pif::TemplateTitle()),
-                                          pif::Patched("C:\\p.exe", pif::TemplateProgram()),
-                                          pif::Patched("C:\\", pif::TemplateWorkDir()), pif::TemplateIcon(), 0x00,
-                                          0x02, 0x02, 0x00)),
-              "");
+TEST_F(ShortcutTest, InstalledAtADriveRootTheLinkStartsInTheRoot) {
+    sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
+    DestDir = "D:\\";
+    CreateDesktopShortcut();
+    auto info = lnk::Info(C("Users/An/desktop/MAVO.lnk").string());
+    EXPECT_EQ(info["Local path"], "D:\\mavo.exe") << info["raw"];
+    EXPECT_EQ(info["Working directory"], "D:\\");
 }
 
-TEST_F(ShortcutTest, ValuesAtTheirFieldWidthsFitAndOneByteMoreWritesNothing) {
-    const std::string program62 = "C:\\" + std::string(59, 'p');
-    const std::string dir63 = "C:\\" + std::string(60, 'd');
-    const std::string icon79 = "C:\\" + std::string(76, 'i');
-    ASSERT_TRUE(WriteShortcut("C:\\fit.pif", std::string(40, 'T'), program62, dir63, icon79, true, 2, false));
-    std::string f = Pif("fit.pif");
-    ASSERT_EQ(f.size(), 967u);
-    EXPECT_EQ(f.substr(0x002, 30), std::string(29, 'T') + '\0');  // a long title is cut to its field
-    EXPECT_EQ(f.substr(0x024, 63), program62 + '\0');
-    EXPECT_EQ(static_cast<std::uint8_t>(f[0x063]), 0x10);  // the byte after the program field is intact
-    EXPECT_EQ(f.substr(0x065, 64), dir63 + '\0');
-    EXPECT_EQ(f.substr(0x0A5, 64), std::string(64, '\0'));
-    EXPECT_EQ(f.substr(0x273, 80), icon79 + '\0');
-    EXPECT_EQ(static_cast<std::uint8_t>(f[0x2C5]), 0x02);
-
-    std::string before(reinterpret_cast<const char*>(ShortcutTemplate), ShortcutSize);
-    EXPECT_FALSE(WriteShortcut("C:\\p.pif", "T", program62 + "x", dir63, icon79, true, 2, false));
-    EXPECT_FALSE(WriteShortcut("C:\\d.pif", "T", program62, dir63 + "x", icon79, true, 2, false));
-    EXPECT_FALSE(WriteShortcut("C:\\i.pif", "T", program62, dir63, icon79 + "x", true, 2, false));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ShortcutTemplate), ShortcutSize), before);
-    for (const char* name : {"p.pif", "d.pif", "i.pif"}) EXPECT_FALSE(fs::exists(fs::path(drive) / name));
-    EXPECT_TRUE(NoTemporaryLeft(drive));
-}
-
-TEST_F(ShortcutTest, ExistingShortcutIsReplacedWhole) {
-    WriteWholeFile((fs::path(drive) / "old.pif").string(), std::string(2000, 'x'));
-    ASSERT_TRUE(WriteShortcut("C:\\old.pif", "T", "C:\\p.exe", "C:\\", "", true, 2, false));
-    EXPECT_EQ(Pif("old.pif").size(), 967u);
-    EXPECT_TRUE(NoTemporaryLeft(drive));
-}
-
-TEST_F(ShortcutTest, MissingFolderWritesNothingAndKeepsTheTemplate) {
-    std::string before(reinterpret_cast<const char*>(ShortcutTemplate), ShortcutSize);
-    EXPECT_FALSE(WriteShortcut("C:\\nowhere\\m.pif", "T", "C:\\p.exe", "C:\\", "", true, 2, false));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ShortcutTemplate), ShortcutSize), before);
-}
-
-// Where the desktop shortcut goes, from the environment.
-TEST_F(ShortcutTest, DesktopFolderComesFromUserProfileElseWindirMatchedWithoutCase) {
+// Where the desktop link goes: the shell's folder, then the folders of
+// the environment, names matched without regard to case.
+TEST_F(ShortcutTest, DesktopFolderIsTheShellsElseUserProfileElseWindir) {
     struct Case {
-        const char* profile;  // nullptr: not set
+        const char* shellDesktop;  // nullptr: the shell's default (below USERPROFILE); "": none
+        const char* profile;       // nullptr: not set
         const char* windirName;
         const char* windir;
         const char* expected;  // below the drive folder
     };
-    fs::create_directories(fs::path(drive) / "WINDOWS" / "desktop");
-    fs::create_directories(fs::path(drive) / "desktop");
+    fs::create_directories(C("WINDOWS/desktop"));
+    fs::create_directories(C("desktop"));
+    fs::create_directories(C("OneDrive/Máy tính"));
     const Case cases[] = {
-        {"C:\\Users\\An", "windir", "C:\\WINDOWS", "Users/An/desktop/mavo.pif"},
-        {"", "windir", "C:\\WINDOWS", "WINDOWS/desktop/mavo.pif"},
-        {nullptr, "WINDIR", "C:\\WINDOWS", "WINDOWS/desktop/mavo.pif"},
-        {nullptr, "WinDir", "", "desktop/mavo.pif"},  // both empty: the root of the current drive
+        {nullptr, "C:\\Users\\An", "windir", "C:\\WINDOWS", "Users/An/desktop/MAVO.lnk"},
+        {"C:\\OneDrive\\Máy tính", "C:\\Users\\An", "windir", "C:\\WINDOWS", "OneDrive/Máy tính/MAVO.lnk"},
+        {"", "C:\\Users\\An", "windir", "C:\\WINDOWS", "Users/An/desktop/MAVO.lnk"},
+        {"", "", "windir", "C:\\WINDOWS", "WINDOWS/desktop/MAVO.lnk"},
+        {nullptr, nullptr, "WINDIR", "C:\\WINDOWS", "WINDOWS/desktop/MAVO.lnk"},
+        {"", nullptr, "WinDir", "", "desktop/MAVO.lnk"},  // nothing at all: the root of the current drive
     };
     for (const Case& c : cases) {
         ResetWorld();
         StandInSetDriveFolder('C', drive.c_str());
-        fs::remove(fs::path(drive) / c.expected);
+        if (c.shellDesktop != nullptr) StandInSetShellFolder(ShellDesktop, c.shellDesktop);
+        fs::remove(C(c.expected));
         if (c.profile != nullptr) sim::SetEnvironment("USERPROFILE", c.profile);
         sim::SetEnvironment(c.windirName, c.windir);
         DestDir = "C:\\mavo\\";
         CreateDesktopShortcut();
-        EXPECT_EQ(Pif(c.expected).size(), 967u) << c.expected << " / " << c.windirName;
+        EXPECT_EQ(lnk::Info(C(c.expected).string())["Local path"], "C:\\mavo\\mavo.exe")
+            << c.expected << " / " << c.windirName;
     }
 }
 
-// A shortcut that cannot be made: the installer's own box says so, and
-// the run goes on.
-TEST_F(ShortcutTest, ShortcutThatCannotBeMadeShowsABoxAndReturns) {
+TEST_F(ShortcutTest, StartMenuLinkGoesIntoPrograms) {
+    sim::SetEnvironment("USERPROFILE", "C:\\Users\\Nguyễn");
+    const std::string programs = "Users/Nguyễn/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/";
+    fs::create_directories(C(programs));
+    // The destination folder's bytes as the file layer has them: UTF-8 on
+    // media that say so, else the system's code page (the stand-in's is
+    // Windows-1252).
+    struct Case {
+        bool utf8;
+        const char* dest;
+        const char* folder;      // as the link names it
+        const char* inCodePage;  // the target in the stand-in's code page
+    };
+    const Case cases[] = {
+        {true, "C:\\Chương trình\\mavo\\", "C:\\Chương trình\\mavo", "C:\\Ch??ng tr?nh\\mavo\\mavo.exe"},
+        {false, "C:\\Caf\xE9\\", "C:\\Café", "C:\\Caf\xE9\\mavo.exe"},
+        {true, "C:\\Café\\", "C:\\Café", "C:\\Caf\xE9\\mavo.exe"}};
+    for (const Case& c : cases) {
+        ResetShortcuts();
+        FileNamesUtf8 = c.utf8;
+        DestDir = c.dest;
+        CreateStartMenuShortcut();
+        EXPECT_EQ(FileNamesUtf8, c.utf8);
+        EXPECT_EQ(lnk::Check(C(programs + "MAVO.lnk").string(), c.folder, "mavo.exe", "mavo.ico", "MAVO version Demo"),
+                  "");
+        // The code-page form of the path (for readers without Unicode): the
+        // destination's own bytes where the code page has its letters.
+        const std::string bytes = ReadWholeFile(C(programs + "MAVO.lnk").string());
+        EXPECT_NE(bytes.find(std::string(c.inCodePage) + '\0'), std::string::npos) << c.inCodePage;
+        EXPECT_EQ(ShortcutsWritten(),
+                  std::vector<std::string>{
+                      "C:\\Users\\Nguyễn\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\MAVO.lnk"});
+    }
+    // A shell without a Programs folder, and one that is not there: no
+    // link, and no folder of the user's made.
+    ResetWorld();
+    StandInSetDriveFolder('C', drive.c_str());
+    StandInSetShellFolder(ShellPrograms, "");
+    sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
+    DestDir = "C:\\mavo\\";
+    CreateStartMenuShortcut();
+    EXPECT_TRUE(ShortcutsWritten().empty());
+    StandInSetShellFolder(ShellPrograms, nullptr);
+    CreateStartMenuShortcut();
+    EXPECT_TRUE(ShortcutsWritten().empty());
+    EXPECT_FALSE(fs::exists(C("Users/An/AppData")));
+}
+
+// A desktop link that cannot be made: the installer's own box says so,
+// and the run goes on.
+TEST_F(ShortcutTest, DesktopLinkThatCannotBeMadeShowsABoxAndReturns) {
     StartEngineForTest();
     StandInSetDriveFolder('C', drive.c_str());
     fs::path old = fs::current_path();
-    fs::create_directories(fs::path(drive) / "media");
-    media::WriteInstallerFiles(fs::path(drive) / "media");
-    fs::current_path(fs::path(drive) / "media");
+    fs::create_directories(C("media"));
+    media::WriteInstallerFiles(C("media"));
+    fs::current_path(C("media"));
     static std::vector<std::string> shown;
     shown.clear();
     Observer.boxShown = [](const std::string& title, const std::string& text) {
@@ -172,8 +210,8 @@ TEST_F(ShortcutTest, ShortcutThatCannotBeMadeShowsABoxAndReturns) {
         std::string dest;
     };
     const Case cases[] = {
-        {"C:\\Users\\Nobody", "C:\\mavo\\"},                        // no desktop folder
-        {"C:\\Users\\An", "C:\\" + std::string(60, 'x') + "\\"},  // the program path would not fit
+        {"C:\\Users\\Nobody", "C:\\mavo\\"},                         // no desktop folder
+        {"C:\\Users\\An", "C:\\" + std::string(250, 'x') + "\\"},  // the program's path is past MAX_PATH
     };
     for (const Case& c : cases) {
         shown.clear();
@@ -183,7 +221,8 @@ TEST_F(ShortcutTest, ShortcutThatCannotBeMadeShowsABoxAndReturns) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0], std::string("Error|") + ShortcutNotMadeText);
     }
-    EXPECT_FALSE(fs::exists(fs::path(drive) / "Users" / "An" / "desktop" / "mavo.pif"));
+    EXPECT_FALSE(fs::exists(C("Users/An/desktop/MAVO.lnk")));
+    EXPECT_TRUE(ShortcutsWritten().empty());
     Observer = RunObserver{};
     StopGraphics();
     fs::current_path(old);

@@ -1,7 +1,7 @@
 // The user details page's file work: the folder path, userinfo.inp and
 // the shortcut question.
-#include "tests/pages/pif_fields.h"
 #include "tests/support/install_media.h"
+#include "tests/support/lnk_info.h"
 #include "tests/support/no_temporary.h"
 #include "tests/support/sim_world.h"
 
@@ -94,12 +94,13 @@ TEST_F(UserDetailsTest, UserInfoHoldsFourLinesAndTheShortcutFollowsYes) {
     EXPECT_TRUE(NoTemporaryLeft(drive));
     ASSERT_EQ(BoxesShown.size(), 1u);
     EXPECT_EQ(BoxesShown[0], " Create a shortcut|B\xABn mu\xE8n t\xABo Shortcut trong Windows kh\xA3ng ?");
-    EXPECT_EQ(pif::Check(ReadWholeFile(C("Users/An/desktop/mavo.pif").string()), pif::ForDestination("C:\\mavo\\")), "");
+    EXPECT_EQ(lnk::Check(C("Users/An/desktop/MAVO.lnk").string(), "C:\\mavo", "mavo.exe", "mavo.ico", "MAVO version Demo"), "");
 }
 
 TEST_F(UserDetailsTest, NoOrEscToTheQuestionWritesNoShortcut) {
     sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
     fs::create_directories(C("Users/An/desktop"));
+    fs::create_directories(C("Users/An/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"));
     fs::create_directories(C("mavo"));
     DestDir = "C:\\mavo\\";
     for (const char* answer : {"wait 20\nkeydown n\nwait 40\nkeyup n\n", "wait 20\nkeydown Esc\nwait 40\nkeyup Esc\n"}) {
@@ -107,7 +108,9 @@ TEST_F(UserDetailsTest, NoOrEscToTheQuestionWritesNoShortcut) {
         BoxScripts = {answer};
         SaveUserDetails();
         EXPECT_EQ(BoxesShown.size(), 1u);
-        EXPECT_FALSE(fs::exists(C("Users/An/desktop/mavo.pif"))) << answer;
+        EXPECT_FALSE(fs::exists(C("Users/An/desktop/MAVO.lnk"))) << answer;
+        // The Start-menu link comes whatever the answer.
+        EXPECT_TRUE(fs::exists(C("Users/An/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/MAVO.lnk")));
     }
 }
 

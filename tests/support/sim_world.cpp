@@ -3,6 +3,7 @@
 #include "installer/run_state.h"
 #include "installer/setup_driver.h"
 #include "platform/byte_escape.h"
+#include "platform/standin/shell_standin.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 void ResetWorld() {
     sim::Reset();
+    StandInResetShellFolders();
     sim::SetPageNames(SetupPageNames());
     ResetForRun();
 }

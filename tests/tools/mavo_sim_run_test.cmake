@@ -16,7 +16,7 @@ file(WRITE ${WORK}/media/setup.inf "MAVO\r\nfiles\r\nmain.txZ\r\n[end]\r\n")
 function(go)
   cmake_parse_arguments(R "" "NAME;EXIT;OUT;ERR;SCRIPT" "ARGS" ${ARGN})
   set(dir ${WORK}/${R_NAME})
-  file(MAKE_DIRECTORY ${dir}/c/Users/an/desktop)
+  file(MAKE_DIRECTORY ${dir}/c/Users/an/desktop "${dir}/c/Users/an/AppData/Roaming/Microsoft/Windows/Start Menu/Programs")
   file(WRITE ${dir}/run.script "${R_SCRIPT}")
   execute_process(COMMAND ${SIM} --cwd ${WORK}/media --drive C=${dir}/c --shots ${dir}/shots
                           --script ${dir}/run.script ${R_ARGS}
@@ -29,6 +29,19 @@ function(go)
   endif()
   if(DEFINED R_ERR AND NOT err MATCHES "${R_ERR}")
     message(FATAL_ERROR "${R_NAME}: standard error does not match '${R_ERR}':\n${err}")
+  endif()
+endfunction()
+
+# expect_link(path target): the link at path points at target, as Debian's
+# lnkinfo reads it.
+function(expect_link path target)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "no ${path}")
+  endif()
+  execute_process(COMMAND lnkinfo "${path}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(FIND "${out}" "Local path			: ${target}\n" at)
+  if(NOT rc EQUAL 0 OR at EQUAL -1)
+    message(FATAL_ERROR "${path} does not point at ${target}:\n${out}")
   endif()
 endfunction()
 
@@ -55,7 +68,9 @@ go(NAME defaults EXIT 0
    SCRIPT "${first_pages}key Esc\nawait box  Create a shortcut\nkey Enter\nawait box Installation successful\nshot done\nkey Enter\n"
    ARGS --env userprofile=C:\\Users\\an)
 expect_file(${WORK}/defaults/c/mavo/main.txt 11)
-expect_file(${WORK}/defaults/c/Users/an/desktop/mavo.pif 967)
+expect_link(${WORK}/defaults/c/Users/an/desktop/MAVO.lnk "C:\\mavo\\mavo.exe")
+expect_link("${WORK}/defaults/c/Users/an/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/MAVO.lnk"
+            "C:\\mavo\\mavo.exe")
 expect_file(${WORK}/defaults/c/mavo/userinfo.inp 38)
 if(NOT EXISTS ${WORK}/defaults/shots/done.png)
   message(FATAL_ERROR "no done.png")
@@ -75,10 +90,25 @@ go(NAME clicks EXIT 0
    OUT "${to_details}${shortcut_box} -> No\npage CopyFilesPage\n${m1}${m2}${inbox}${m1}${inbox}${m2}${success_box}exit 0\n"
    SCRIPT "await page GraphicsCheckPage\nclick 347 302\nawait page WelcomePage\nclick 437 292\nawait page LicencePage\nclick 417 472\nawait page UserDetailsPage\nkey Esc\nawait box  Create a shortcut\nkey n\n${fnf}${fnf}${in}${fnf}${in}${fnf}await box Installation successful\nkey Enter\n")
 expect_file(${WORK}/clicks/c/mavo/main.txt 11)
-if(EXISTS ${WORK}/clicks/c/Users/an/desktop/mavo.pif)
+if(EXISTS ${WORK}/clicks/c/Users/an/desktop/MAVO.lnk)
   message(FATAL_ERROR "a shortcut after No")
 endif()
 file(WRITE ${WORK}/media/setup.inf "MAVO\r\nfiles\r\nmain.txZ\r\n[end]\r\n")
+
+# The desktop where the shell says it is (redirected to a folder with
+# Vietnamese letters), and a shell without a Start menu.
+file(MAKE_DIRECTORY "${WORK}/redirected/c/Users/an/OneDrive/Màn hình nền")
+go(NAME redirected EXIT 0
+   OUT "${to_details}${shortcut_box} -> Yes\npage CopyFilesPage\n${success_box}exit 0\n"
+   SCRIPT "${first_pages}key Esc\nawait box  Create a shortcut\nkey Enter\nawait box Installation successful\nkey Enter\n"
+   ARGS --env USERPROFILE=C:\\Users\\an --shell-folder "desktop=C:\\Users\\an\\OneDrive\\Màn hình nền"
+        --shell-folder programs=)
+expect_link("${WORK}/redirected/c/Users/an/OneDrive/Màn hình nền/MAVO.lnk" "C:\\mavo\\mavo.exe")
+file(GLOB_RECURSE stray "${WORK}/redirected/c/Users/an/*.lnk")
+list(LENGTH stray n)
+if(NOT n EQUAL 1)
+  message(FATAL_ERROR "redirected: links ${stray}, wanted the desktop's alone")
+endif()
 
 # Runs the tool stops: 125, a message, no exit line.
 go(NAME stall EXIT 125 OUT "${notice}page GraphicsCheckPage\npage WelcomePage\n"

@@ -124,6 +124,9 @@ run(EXIT 64 NOOUT ERR "--stall takes" ARGS --stall 99999999999)
 run(EXIT 64 NOOUT ERR "--env takes NAME=VALUE \\(not =x\\)" ARGS --env =x)
 run(EXIT 64 NOOUT ERR "--env takes NAME=VALUE \\(not HOME\\)" ARGS --env HOME)
 run(EXIT 64 NOOUT ERR "--drive takes L=DIR" ARGS --drive 1=x)
+run(EXIT 64 NOOUT ERR "--shell-folder takes NAME=PATH, NAME one of desktop, programs, localappdata \\(not startup=x\\)"
+    ARGS --shell-folder startup=x)
+run(EXIT 64 NOOUT ERR "--shell-folder takes NAME=PATH" ARGS --shell-folder desktop)
 run(EXIT 64 NOOUT ERR "unknown argument '--fast'" ARGS --fast)
 run(EXIT 64 NOOUT ERR "--script needs a value" ARGS --script)
 

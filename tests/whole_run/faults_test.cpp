@@ -64,12 +64,12 @@ TEST_F(FaultRun, DiskFullWhileWritingTheDetailsKeepsTheEarlierFile) {
 
 TEST_F(FaultRun, DiskFullWhileWritingTheShortcutKeepsTheEarlierOne) {
     StandardPayload();
-    media::Write(C("Users/An/desktop/mavo.pif"), "an earlier shortcut");
+    media::Write(C(DesktopLink), "an earlier shortcut");
     options.pageActions["UserDetailsPage"] = [] { FileFaultDiskFullAfter(200); };  // the details fit
     EXPECT_RUN_ENDS(101, "page UserDetailsPage\nmsgbox \" Create a shortcut\"[^\n]*\n"
-                         "Runtime error 101: [a-z]+ 'C:\\\\Users\\\\An\\\\desktop\\\\mavo\\.pif'");
+                         "Runtime error 101: [a-z]+ 'C:\\\\Users\\\\An\\\\Desktop\\\\MAVO\\.lnk'");
     EXPECT_EQ(ReadC("mavo/userinfo.inp"), UserInfoDefault);
-    EXPECT_EQ(ReadC("Users/An/desktop/mavo.pif"), "an earlier shortcut");
+    EXPECT_EQ(ReadC(DesktopLink), "an earlier shortcut");
     EXPECT_TRUE(NoTemporaryFiles(root));
 }
 
@@ -99,7 +99,7 @@ TEST_F(FaultRun, ReadOnlyDesktopSaysTheShortcutWasNotMadeAndTheRunGoesOn) {
     EXPECT_EQ(r.exitCode, 0);
     const std::vector<std::string> titles = {" Create a shortcut", "Error", "Installation successful"};
     EXPECT_EQ(r.titles, titles);
-    EXPECT_FALSE(fs::exists(C("Users/An/desktop/mavo.pif")));
+    EXPECT_FALSE(fs::exists(C(DesktopLink)));
     EXPECT_EQ(ReadC("mavo/main.exe"), mainExe);
     EXPECT_TRUE(NoTemporaryFiles(root));
 }

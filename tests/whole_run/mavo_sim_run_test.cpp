@@ -3,7 +3,7 @@
 #include "tests/support/tool_run.h"
 #include "tests/whole_run/run_fixture.h"
 
-#include "tests/pages/pif_fields.h"
+#include "tests/support/lnk_info.h"
 
 #include <cstdio>
 #include <sys/wait.h>
@@ -44,7 +44,8 @@ TEST_F(WholeRun, MavoSimInstallsWithTheDefaults) {
     EXPECT_EQ(ReadC("mavo/userinfo.inp"), UserInfoDefault);
     EXPECT_EQ(ReadC("mavo/main.exe"), mainExe);
     EXPECT_EQ(ReadC("mavo/data.dat"), dataDat);
-    EXPECT_EQ(pif::Check(ReadC("Users/An/desktop/mavo.pif"), pif::ForDestination("C:\\mavo\\")), "");
+    for (const std::string& link : {DesktopLink, StartMenuLink})
+        EXPECT_EQ(lnk::Check(C(link).string(), "C:\\mavo", "mavo.exe", "mavo.ico", "MAVO version Demo"), "") << link;
 }
 
 }  // namespace

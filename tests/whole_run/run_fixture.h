@@ -19,6 +19,10 @@ constexpr int WelcomeNextX = 437, WelcomeNextY = 292, WelcomeCancelX = 337, Welc
 constexpr int DetailsNextX = 437, DetailsNextY = 272, DetailsCancelX = 337, DetailsCancelY = 272;
 constexpr int CopyCancelX = 567, CopyCancelY = 532;
 
+// Where the product's links land for the profile C:\Users\An.
+inline const std::string DesktopLink = "Users/An/desktop/MAVO.lnk";
+inline const std::string StartMenuLink = "Users/An/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/MAVO.lnk";
+
 inline const std::string UserInfoDefault = "[User]\r\nNguy\xD4n V\xA0n An\r\nH\xA7 N\xE9i\r\n[end]\r\n";
 inline const std::string SuccessEvent =
     "msgbox \"Installation successful\" \"C\\xA7i \\xA6\\xB5t th\\xA7nh c\\xA3ng.\\x0DNow enjoy...\" -> Ok";
@@ -36,6 +40,7 @@ protected:
         driveC = fs::path(root) / "C";
         fs::create_directories(mediaDir);
         fs::create_directories(driveC / "Users" / "An" / "desktop");
+        fs::create_directories(driveC / fs::path(StartMenuLink).parent_path());
         media::WriteInstallerFiles(mediaDir);
         options.media = mediaDir;
         options.driveC = driveC;

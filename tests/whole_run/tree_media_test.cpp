@@ -119,7 +119,7 @@ TEST_F(TreeMedia, HostileStoredPathsWriteNothingOutsideTheDestination) {
         for (const auto& e : fs::recursive_directory_iterator(root / "C"))
             if (!e.is_directory()) tree.push_back(fs::relative(e.path(), root / "C").string());
         std::sort(tree.begin(), tree.end());
-        EXPECT_EQ(tree, (std::vector<std::string>{"Users/An/desktop/mavo.pif", "mavo/a.txt", "mavo/userinfo.inp"}))
+        EXPECT_EQ(tree, (std::vector<std::string>{"Users/An/desktop/MAVO.lnk", "mavo/a.txt", "mavo/userinfo.inp"}))
             << events;
         EXPECT_FALSE(fs::exists(root / "x"));
         EXPECT_FALSE(fs::exists(root / "media" / "x"));

@@ -2,7 +2,7 @@
 // small media made here, driven page by page.
 #include "tests/whole_run/run_fixture.h"
 
-#include "tests/pages/pif_fields.h"
+#include "tests/support/lnk_info.h"
 #include "tests/support/no_temporary.h"
 
 #include "installer/installer_state.h"
@@ -31,7 +31,8 @@ TEST_F(WholeRun, DefaultsInstallThePayloadTheDetailsAndTheShortcut) {
     EXPECT_EQ(ReadC("mavo/userinfo.inp"), UserInfoDefault);
     EXPECT_EQ(ReadC("mavo/main.exe"), mainExe);
     EXPECT_EQ(ReadC("mavo/data.dat"), dataDat);
-    EXPECT_EQ(pif::Check(ReadC("Users/An/desktop/mavo.pif"), pif::ForDestination("C:\\mavo\\")), "");
+    for (const std::string& link : {DesktopLink, StartMenuLink})
+        EXPECT_EQ(lnk::Check(C(link).string(), "C:\\mavo", "mavo.exe", "mavo.ico", "MAVO version Demo"), "") << link;
     EXPECT_EQ(DestDir, "C:\\mavo");
     EXPECT_EQ(TrackedBytes, 0);
     ASSERT_EQ(windowsBoxes.size(), 1u);  // the start-up notice only
@@ -98,7 +99,7 @@ TEST_F(WholeRun, EscOnEveryPageButTheWelcome) {
     EXPECT_EQ(r.events[4].substr(r.events[4].size() - 5), "-> No");
     EXPECT_EQ(r.events[6], SuccessEvent);
     EXPECT_EQ(ReadC("mavo/userinfo.inp"), UserInfoDefault);
-    EXPECT_FALSE(fs::exists(C("Users/An/desktop/mavo.pif")));
+    EXPECT_FALSE(fs::exists(C(DesktopLink)));
     EXPECT_EQ(ReadC("mavo/main.exe"), mainExe);
 }
 
@@ -178,7 +179,7 @@ TEST_F(WholeRun, FolderThatIsNotAFullPathIsRefusedOnThePage) {
     const std::vector<std::string> driveBefore = Tree(driveC.string());
     for (const char* folder : typed) {
         fs::remove_all(driveC / "fixed");
-        fs::remove(C("Users/An/desktop/mavo.pif"));
+        fs::remove(C(DesktopLink));
         options.pageScripts["UserDetailsPage"] = Press("Tab") + Press("Tab") + back(7) + Type(folder) + Press("Enter");
         // The box is answered, then the folder field, which has the focus,
         // is corrected.
@@ -195,7 +196,8 @@ TEST_F(WholeRun, FolderThatIsNotAFullPathIsRefusedOnThePage) {
         // Nothing landed in the media folder or at the drive's root.
         EXPECT_EQ(Tree(mediaDir.string()), mediaBefore) << folder;
         fs::remove_all(driveC / "fixed");
-        fs::remove(C("Users/An/desktop/mavo.pif"));
+        fs::remove(C(DesktopLink));
+        fs::remove(C(StartMenuLink));
         EXPECT_EQ(Tree(driveC.string()), driveBefore) << folder;
     }
 }
@@ -337,7 +339,9 @@ TEST_F(WholeRun, NoToTheShortcutWritesNone) {
     options.boxScripts = {"wait 30\n" + Press("n")};
     setuprun::Result r = Run();
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_FALSE(fs::exists(C("Users/An/desktop/mavo.pif")));
+    EXPECT_FALSE(fs::exists(C(DesktopLink)));
+    // The Start menu has the product whatever the answer.
+    EXPECT_EQ(lnk::Info(C(StartMenuLink).string())["Local path"], "C:\\mavo\\mavo.exe");
     EXPECT_EQ(ReadC("mavo/main.exe"), mainExe);
 }
 

@@ -12,6 +12,7 @@ product shows.
 Exit code 0 when everything holds; otherwise 1 with a line for each fault.
 """
 import os
+import subprocess
 import sys
 
 TYPED_NAME = b"L\xa2 Th\xde Ho\xa7"       # "Lee Thij Hoaf" in Telex: Le^ Thi. Hoa`
@@ -50,45 +51,43 @@ def userinfo(folder, name, place):
         fault("%s holds %r, wanted %r" % (path, read(path), want))
 
 
-def cstring(data, at):
-    end = data.index(b"\0", at)
-    return data[at:end]
+def lnkinfo(path):
+    """The "Name : value" lines of Debian's lnkinfo (liblnk-utils) on path."""
+    try:
+        out = subprocess.run(["lnkinfo", path], capture_output=True, check=False).stdout
+    except FileNotFoundError:
+        fault("lnkinfo is missing: install the Debian package liblnk-utils")
+        return {}
+    fields = {}
+    for line in out.decode("utf-8", "replace").splitlines():
+        key, sep, value = line.strip("\t").partition(": ")
+        if sep:
+            fields[key.rstrip("\t ")] = value
+    return fields
 
 
 def shortcut(desktop, dest):
-    path = os.path.join(desktop, "mavo.pif")
+    path = os.path.join(desktop, "MAVO.lnk")
     if not os.path.isfile(path):
         fault("no shortcut %s" % path)
         return
-    pif = read(path)
-    if len(pif) != 967:
-        fault("%s has %d bytes, wanted 967" % (path, len(pif)))
-        return
-    want_strings = [
-        (0x002, b"Norvalestudia"),
-        (0x024, dest + b"\\mavo.exe"),
-        (0x065, dest + b"\\"),
-        (0x273, dest + b"\\mavo.ico"),
-        (0x171, b"MICROSOFT PIFEX"),
-        (0x187, b"WINDOWS 386 3.0"),
-        (0x205, b"WINDOWS VMM 4.0"),
-        (0x305, b"Terminal"),
-        (0x325, b"Lucida Console"),
-    ]
-    for at, want in want_strings:
-        if cstring(pif, at) != want:
-            fault("mavo.pif at 0x%03X holds %r, wanted %r" % (at, cstring(pif, at), want))
-    want_bytes = [(0x001, 0x78), (0x063, 0x10), (0x1AD, 0x02), (0x1AF, 0x12), (0x2DE, 0x00)]
-    for at, want in want_bytes:
-        if pif[at] != want:
-            fault("mavo.pif byte 0x%03X is 0x%02X, wanted 0x%02X" % (at, pif[at], want))
+    info = lnkinfo(path)
+    want = {
+        "Local path": dest + "\\mavo.exe",
+        "Working directory": dest,
+        "Icon location": dest + "\\mavo.ico",
+        "Description": "MAVO version Demo",
+    }
+    for key, value in want.items():
+        if info.get(key) != value:
+            fault("%s: %s is %r, wanted %r" % (path, key, info.get(key), value))
 
 
 def nothing_installed(root, desktop):
     for folder in ("mavo", "Games"):
         if os.path.exists(os.path.join(root, folder)):
             fault("%s exists, but nothing should have been installed" % os.path.join(root, folder))
-    if os.path.exists(os.path.join(desktop, "mavo.pif")):
+    if os.path.exists(os.path.join(desktop, "MAVO.lnk")):
         fault("a shortcut was made on %s" % desktop)
 
 
@@ -101,7 +100,7 @@ def walk(kind, root, desktop, payload, payload_big):
         extra = set(os.listdir(folder)) - set(names) - {"userinfo.inp"} if os.path.isdir(folder) else set()
         if extra:
             fault("stray files in %s: %s" % (folder, ", ".join(sorted(extra))))
-        shortcut(desktop, b"C:\\Games")
+        shortcut(desktop, "C:\\Games")
         if os.path.exists(os.path.join(root, "mavo")):
             fault("the default folder %s was made too" % os.path.join(root, "mavo"))
     elif kind in ("welcome-cancel", "check-timeout"):
@@ -122,7 +121,7 @@ def walk(kind, root, desktop, payload, payload_big):
             extra = set(os.listdir(folder)) - {"big.dat", "userinfo.inp"}
             if extra:
                 fault("after the cancel %s also holds %s" % (folder, ", ".join(sorted(extra))))
-        if os.path.exists(os.path.join(desktop, "mavo.pif")):
+        if os.path.exists(os.path.join(desktop, "MAVO.lnk")):
             fault("a shortcut was made although the answer was No")
     else:
         fault("no walk named %s" % kind)

@@ -134,6 +134,10 @@ mavo_start_wine() {
         exit 77
     fi
     export WINEPREFIX=$MAVO_TMP/prefix
+    # The prefix's user folders (Desktop, Documents, ...) are links into
+    # $HOME: a home of its own, so that no shortcut lands in the real one.
+    case $HOME in "$MAVO_TMP"/*) ;; *) export HOME=$MAVO_TMP/home ;; esac
+    mkdir -p "$HOME" || mavo_die "cannot make the Wine user's home $HOME"
     export WINEDEBUG=-all
     # No Mono or Gecko installers asking questions on the virtual screen.
     export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -9,7 +9,10 @@
 #                   and unlinked afterwards); by default C: is the prefix's own
 #   --workdir DIR   the folder Setup.exe starts in: the install media with
 #                   setup.inf, the payload and the pictures (default: here)
-#   --exe FILE      the program (default: build/win32/Setup.exe)
+#   --exe FILE      the program (default: the media's own Setup.exe, else
+#                   build/win32/Setup.exe); Setup.exe reads the media
+#                   beside it, so one from elsewhere is copied into the
+#                   media folder first (never over another Setup.exe there)
 #   --xvfb          a virtual display of its own even when $DISPLAY answers
 #   --screenshot F  a smoke run: answer the first notice with Enter, wait
 #                   for the installer's window, save the screen to F and end
@@ -22,7 +25,7 @@ set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-exe=${MAVO_SETUP_EXE:-$root/build/win32/Setup.exe}
+exe=${MAVO_SETUP_EXE:-}
 workdir=$PWD
 drives=()
 own_xvfb=0
@@ -41,10 +44,23 @@ done
 MAVO_NAME=run-setup
 . "$here/lib.sh"
 
-[ -f "$exe" ] || mavo_die "no Windows program at $exe: build it first (cmake --preset win32 && cmake --build --preset win32)"
-exe=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
 [ -d "$workdir" ] || mavo_die "the working folder $workdir does not exist"
 workdir=$(cd "$workdir" && pwd)
+if [ -z "$exe" ]; then
+    exe=$workdir/Setup.exe
+    [ -f "$exe" ] || exe=$root/build/win32/Setup.exe
+fi
+[ -f "$exe" ] || mavo_die "no Windows program at $exe: build it first (cmake --preset win32 && cmake --build --preset win32)"
+exe=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
+# Setup.exe makes its own folder the current one: the media must lie beside it.
+if [ "$(dirname "$exe")" != "$workdir" ]; then
+    if [ -e "$workdir/Setup.exe" ] && ! cmp -s "$exe" "$workdir/Setup.exe"; then
+        mavo_die "$workdir holds another Setup.exe; Setup.exe reads the media beside it, so run that one (drop --exe) or remove it"
+    fi
+    cp "$exe" "$workdir/Setup.exe" || mavo_die "cannot copy $exe into $workdir"
+    mavo_log "copied $exe into $workdir: Setup.exe reads the media beside it"
+    exe=$workdir/Setup.exe
+fi
 
 if [ -n "$screenshot" ]; then
     screenshot=$(mkdir -p "$(dirname "$screenshot")" && cd "$(dirname "$screenshot")" && pwd)/$(basename "$screenshot" .png)

@@ -5,8 +5,9 @@
 # error's number when the desktop's font is missing.
 #
 # With --pack, also the whole installation with every default answer given
-# by key: the payload in C:\mavo (two packed files and a stored one),
-# userinfo.inp, the shortcut, exit 0.
+# by key, Setup.exe started from another folder than its own: the payload
+# in C:\mavo (two packed files and a stored one), userinfo.inp, the
+# desktop and Start-menu links, exit 0.
 #
 # Usage: setup_run_test.sh --exe SETUP.EXE --source DIR [--pack MAVO-PACK] [--shots DIR]
 set -uo pipefail
@@ -51,7 +52,9 @@ make_media() {  # make_media DIR: the pictures and the font the desktop reads, t
 # notice answered in turn.
 run_case() {
     local name=$1 want=$2 regex=${3:-}
-    mavo_run_wine "$MAVO_TMP/$name" "$exe"
+    # Setup.exe reads the media beside it.
+    cp "$exe" "$MAVO_TMP/$name/Setup.exe" || mavo_die "cannot copy Setup.exe into $name"
+    mavo_run_wine "$MAVO_TMP/$name" Setup.exe
     local pid=$MAVO_LAST_PID
     local box
     box=$(mavo_wait_window "Setup" 60) || exit 1
@@ -87,7 +90,8 @@ run_case nofont 2 "Runtime error 2: open 'vn.bin'"
 
 # The whole installation: the shipped pictures, font and table, and a
 # payload of two packed files and one of random bytes, which mavo-pack
-# stores as it is.
+# stores as it is. Setup.exe is started from another folder, as from a
+# command prompt elsewhere: it finds the media beside itself.
 full=$MAVO_TMP/full
 mavo_two_file_media "$full" "$pack" "$source" 200000 500
 head -c 3000000 /dev/urandom >"$MAVO_TMP/clip.avi.orig" && cp "$MAVO_TMP/clip.avi.orig" "$full/clip.avi" &&
@@ -95,9 +99,11 @@ head -c 3000000 /dev/urandom >"$MAVO_TMP/clip.avi.orig" && cp "$MAVO_TMP/clip.av
 [ "$(head -c 15 "$full/clip.avZ" | tail -c 6 | od -An -tx1 | tr -d ' ')" = 004d41564f53 ] ||
     mavo_die "clip.avZ is not stored"
 printf '[Setup]\r\nMAVO\r\nmain.exZ\r\nclip.avZ\r\ndata.daZ\r\n[end]\r\n' >"$full/setup.inf"
+cp "$exe" "$full/Setup.exe" || mavo_die "cannot copy Setup.exe into the media"
+mkdir -p "$MAVO_TMP/elsewhere"
 drive_c=$WINEPREFIX/drive_c
 rm -rf "$drive_c/mavo"
-mavo_run_wine "$full" "$exe"
+mavo_run_wine "$MAVO_TMP/elsewhere" "$full/Setup.exe"
 mavo_install_by_keys "$MAVO_LAST_PID" setup-full every
 rc=$?
 [ "$rc" = 0 ] || mavo_die "full: Setup.exe ended with $rc; its output: $(tail -5 "$MAVO_LAST_OUT")"
@@ -107,9 +113,16 @@ cmp -s "$drive_c/mavo/clip.avi" "$MAVO_TMP/clip.avi.orig" || mavo_die "full: the
 want=$(printf '[User]\r\nNguy\xd4n V\xa0n An\r\nH\xa7 N\xe9i\r\n[end]\r\n' | od -An -tx1)
 got=$(od -An -tx1 <"$drive_c/mavo/userinfo.inp" 2>/dev/null)
 [ "$want" = "$got" ] || mavo_die "full: userinfo.inp holds $got"
-pif=$(find -L "$drive_c/users" -maxdepth 3 -iname mavo.pif 2>/dev/null | head -1)
-[ -n "$pif" ] || mavo_die "full: no mavo.pif below $drive_c/users"
-[ "$(stat -c %s "$pif")" = 967 ] || mavo_die "full: $pif is not 967 bytes"
-mavo_log "full: installed, with userinfo.inp and $pif; exit code 0"
+[ -z "$(ls -A "$MAVO_TMP/elsewhere")" ] || mavo_die "full: Setup.exe wrote into the folder it was started from"
+links=0
+while IFS= read -r link; do
+    if command -v lnkinfo >/dev/null 2>&1; then
+        lnkinfo "$link" 2>&1 | grep -Eq 'Local path[[:space:]]*: C:\\mavo\\mavo\.exe$' ||
+            mavo_die "full: $link does not point at C:\mavo\mavo.exe: $(lnkinfo "$link" 2>&1 | tail -8)"
+    fi
+    links=$((links + 1))
+done < <(find -L "$drive_c/users" -maxdepth 9 -iname MAVO.lnk -exec realpath {} + 2>/dev/null | sort -u)
+[ "$links" = 2 ] || mavo_die "full: $links links named MAVO.lnk below $drive_c/users, wanted the desktop's and the Start menu's"
+mavo_log "full: installed from another folder, with userinfo.inp and both links; exit code 0"
 
 echo "setup-run: 3 passed, 0 failed"

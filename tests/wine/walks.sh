@@ -21,14 +21,19 @@
 #
 # Usage: walks.sh --exe SETUP.EXE --mavo MAVO.EXE --sim MAVO-SIM --media MAVO-MEDIA
 #                 --compare FRAME_COMPARE --source DIR [--shots DIR]
-#                 [--screen WxHxD] [--walk NAME]... [--repeat N]
+#                 [--screen WxHxD] [--walk NAME]... [--repeat N] [--redirect-desktop]
 # Walks: install, welcome-cancel, check-timeout, cancel-copy (all by default).
+# After the install walk the installed mavo.exe is started, then the
+# desktop link and the Start-menu link, each of which must bring up its
+# window. --redirect-desktop moves the Wine user's desktop, through the
+# registry (User Shell Folders), to a folder with Vietnamese letters, as
+# a cloud backup or a policy does; the simulator's shell says the same.
 # Frames: SHOTS/walks/NAME/NN-point-{sim,wine}.png (SHOTS/walks-WxH/... on
 # a screen other than the default); on a failure also -diff.png and Wine's
 # output (the log names them).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-exe="" mavo="" sim="" media_tool="" compare="" source="" shots="" repeat=1
+exe="" mavo="" sim="" media_tool="" compare="" source="" shots="" repeat=1 redirect=0
 DefaultScreen=1024x768x24
 screen=$DefaultScreen
 walks=()
@@ -44,7 +49,8 @@ while [ $# -gt 0 ]; do
     --walk) walks+=("$2"); shift 2 ;;
     --screen) screen=$2; shift 2 ;;
     --repeat) repeat=$2; shift 2 ;;
-    -h | --help) sed -n '2,28p' "$0"; exit 0 ;;
+    --redirect-desktop) redirect=1; shift ;;
+    -h | --help) sed -n '2,34p' "$0"; exit 0 ;;
     *) echo "walks.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -103,8 +109,25 @@ mkdir -p "$HOME/Desktop"
 mavo_start_xvfb "$screen"
 mavo_start_wine
 drive_c=$WINEPREFIX/drive_c
-desktop=$drive_c/users/$(id -un)/Desktop
+user=$(id -un)
+desktop=$drive_c/users/$user/Desktop
 [ -d "$desktop" ] || mavo_die "the Wine user has no desktop folder at $desktop"
+# The desktop's folder below C:\users\USER, for the simulator's shell too.
+DesktopName=Desktop
+if [ "$redirect" = 1 ]; then
+    DesktopName="Màn hình nền"
+    desktop=$drive_c/users/$user/$DesktopName
+    mkdir -p "$desktop" || mavo_die "cannot make the redirected desktop $desktop"
+    # A .reg file in UTF-16, so that the letters reach the registry
+    # whatever the locale; Setup.exe then asks the shell where the desktop is.
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders]\r\n"Desktop"="C:\\\\users\\\\%s\\\\%s"\r\n' "$user" "$DesktopName" |
+        iconv -f UTF-8 -t UTF-16 >"$MAVO_TMP/desktop.reg" || mavo_die "cannot write the registry file"
+    timeout 60 wine regedit /S "$(winepath -w "$MAVO_TMP/desktop.reg")" >/dev/null 2>&1 &&
+        timeout 60 wineserver -w || mavo_die "cannot redirect the desktop in the registry"
+    timeout 30 wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' /v Desktop 2>/dev/null |
+        grep -q 'users' || mavo_die "the registry does not hold the redirected desktop"
+    mavo_log "the desktop is redirected to C:\\users\\$user\\$DesktopName"
+fi
 
 # ---- media: the demo product, and a large file for the cancel ----
 payload=$MAVO_TMP/payload
@@ -464,9 +487,21 @@ check_walk() {  # check_walk WALK ROOT_OF_C DESKTOP
         mavo_die "$Walk: the files on disk are not what the walk should leave (above)"
 }
 
-# The installed mavo.exe shows the typed name.
-check_product() {
-    mavo_run_wine "$drive_c/Games" "$drive_c/Games/mavo.exe"
+# product_window HOW WHAT SHOT: the installed mavo.exe started by HOW (run:
+# the program WHAT itself; link: the shell link WHAT, as the shell starts
+# it) shows the typed name, and ends on Escape; the screen in SHOT.png.
+product_window() {
+    local how=$1 what=$2 shot=$3
+    if [ "$how" = run ]; then
+        mavo_run_wine "$drive_c/Games" "$what"
+    else
+        # start.exe opens the link as Explorer would: its target, in its
+        # start-in folder.
+        MAVO_LAST_OUT=$MAVO_TMP/run-${#MAVO_PIDS[@]}.out
+        (cd "$MAVO_TMP" && exec wine start /wait /unix "$what") >"$MAVO_LAST_OUT" 2>&1 &
+        MAVO_LAST_PID=$!
+        MAVO_PIDS+=("$MAVO_LAST_PID")
+    fi
     local pid=$MAVO_LAST_PID id
     id=$(mavo_wait_window "MAVO" "$PointTime") || exit 1
     local end=$((SECONDS + 30)) ok=0 line=""
@@ -478,12 +513,22 @@ check_product() {
         fi
         sleep 0.3
     done
-    convert "$MAVO_TMP/product.ppm" "$Dir/product-wine.png"
-    [ $ok = 1 ] || mavo_die "$Walk: mavo.exe does not show the typed name: $line; see $Dir/product-wine.png"
-    echo "[walks] $Walk mavo.exe: $line"
+    convert "$MAVO_TMP/product.ppm" "$Dir/$shot.png"
+    [ $ok = 1 ] || mavo_die "$Walk: mavo.exe ($how $what) does not show the typed name: $line; see $Dir/$shot.png"
+    echo "[walks] $Walk mavo.exe ($how $(basename "$what")): $line"
     mavo_focus "$id"
     mavo_key Escape
-    mavo_wait_exit "$pid" 30 || mavo_die "$Walk: mavo.exe ended with $?"
+    mavo_wait_exit "$pid" 30 || mavo_die "$Walk: mavo.exe ($how $what) ended with $?"
+}
+
+check_product() {
+    product_window run "$drive_c/Games/mavo.exe" product-wine
+    # The links the installer made, started as a user starts them.
+    product_window link "$desktop/MAVO.lnk" product-from-desktop-link
+    local menu
+    menu=$(find "$drive_c/users/$user" -path '*Start Menu/Programs/MAVO.lnk' 2>/dev/null | head -1)
+    [ -n "$menu" ] || mavo_die "$Walk: no MAVO.lnk in the Start menu's Programs below $drive_c/users/$user"
+    product_window link "$menu" product-from-start-menu-link
 }
 
 # ---- running a walk ----
@@ -501,8 +546,9 @@ run_walk() {  # run_walk NAME ROUND
     $fn
     local simc=$MAVO_TMP/sim-C
     rm -rf "$simc"
-    mkdir -p "$simc/users/walk/desktop"
+    mkdir -p "$simc/users/walk/$DesktopName"
     "$sim" --cwd "$media" --drive "C=$simc" --env 'USERPROFILE=C:\users\walk' --shots "$Dir" \
+        --shell-folder "desktop=C:\\users\\walk\\$DesktopName" \
         --script "$Script" --quiet >"$Dir/sim-events.txt" 2>"$Dir/sim-errors.txt"
     local rc=$?
     [ $rc = 0 ] || mavo_die "$Walk: mavo-sim ended with $rc: $(tail -3 "$Dir/sim-errors.txt")"
@@ -511,7 +557,7 @@ run_walk() {  # run_walk NAME ROUND
         convert "$f" -depth 8 "ppm:${f%.png}-sim.ppm" && mv "$f" "${f%.png}-sim.png" ||
             mavo_die "cannot convert $f"
     done
-    check_walk "$Walk" "$simc" "$simc/users/walk/desktop" || exit 1
+    check_walk "$Walk" "$simc" "$simc/users/walk/$DesktopName" || exit 1
     local want_event=""
     case $Walk in
     install) want_event='^msgbox "Installation successful" ' ;;
@@ -523,7 +569,8 @@ run_walk() {  # run_walk NAME ROUND
         mavo_die "$Walk: the simulator's events lack '$want_event' or the end 'exit 0' (see $Dir/sim-events.txt)"
 
     # Then Wine, on a clean C:.
-    rm -rf "$drive_c/mavo" "$drive_c/Games" "$desktop/mavo.pif"
+    rm -rf "$drive_c/mavo" "$drive_c/Games" "$desktop/MAVO.lnk"
+    find "$drive_c/users/$user" -path '*Start Menu/Programs/MAVO.lnk' -delete 2>/dev/null
     Mode=wine Point=0
     move_to 700 500
     mavo_run_wine "$media" "$media/Setup.exe"

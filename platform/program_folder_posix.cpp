@@ -1,0 +1,3 @@
+#include "platform/program_folder.h"
+
+void EnterProgramFolder() {}

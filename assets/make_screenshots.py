@@ -101,11 +101,17 @@ def damaged_list_run():
     return s
 
 
-def run(name, script, media, drive, shots, env=()):
+def uninstall_run():
+    """The uninstaller after the whole run, with a file the user added."""
+    return box("Uninstall", "uninstall-question") + ["key Enter"] + box("Uninstall", "uninstall-end") + ["key Enter"]
+
+
+def run(name, script, media, drive, shots, env=(), extra=()):
     path = os.path.join(shots, name + ".script")
     with open(path, "w") as f:
         f.write("\n".join(script) + "\n")
     cmd = [SIM, "--cwd", media, "--shots", os.path.join(shots, name), "--drive", "C=" + drive, "--script", path]
+    cmd += list(extra)
     for e in env:
         cmd += ["--env", e]
     r = subprocess.run(cmd, capture_output=True, text=True)
@@ -138,7 +144,12 @@ def main(argv):
         # One run with a user folder for the shortcut, three without.
         drive = os.path.join(work, "drive-whole")
         os.makedirs(os.path.join(drive, "Users", "demo", "desktop"))
+        os.makedirs(os.path.join(drive, "Users", "demo", "AppData", "Local"))
         keep["whole"] = run("whole", whole_run(), media, drive, work, ["USERPROFILE=C:\\Users\\demo"])
+        with open(os.path.join(drive, "mavo", "my-notes.txt"), "w") as f:
+            f.write("the user's own\n")
+        keep["uninstall"] = run("uninstall", uninstall_run(), media, drive, work, ["USERPROFILE=C:\\Users\\demo"],
+                                ["--uninstall"])
         keep["cancel"] = run("cancel", cancel_run(), media, os.path.join(work, "drive-cancel"), work)
         drive = os.path.join(work, "drive-folder")
         os.makedirs(drive)

@@ -4,7 +4,8 @@
 #include "graphics/fonts.h"
 #include "graphics/gif_decoder.h"
 #include "platform/engine.h"
-#include "platform/standin/sim_device.h"
+
+#include "bench/bench_main.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -25,10 +26,8 @@ void StartOnce() {
     static bool started = false;
     if (started) return;
     started = true;
-    sim::Reset();
     InitRuntime();
     StartGraphics();
-    InitFontUnit();
 }
 
 // A picture in 256 colours with the smooth shading and the grain of a
@@ -159,4 +158,4 @@ BENCHMARK(BM_ScreenOfTextOpaque)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MAVO_BENCHMARK_MAIN()

@@ -9,6 +9,8 @@
 #include "codec/packed_file.h"
 #include "platform/files.h"
 
+#include "bench/bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -143,4 +145,4 @@ BENCHMARK(BM_File_Unpack_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_Unpack_Random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_File_Pack_Text)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+MAVO_BENCHMARK_MAIN()

@@ -10,6 +10,8 @@
 // bench_lzh_plain_wine runs the same comparison in the Windows build.
 //
 // bench_lzh_plain [runs [input]]   (5 runs, all inputs by default)
+#include "installer/run_state.h"
+#include "platform/standin/sim_device.h"
 #include "bench/lzh_compare.h"
 
 #include <unistd.h>
@@ -54,6 +56,8 @@ Bytes HeaderTar(std::size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sim::Reset();
+    ResetForRun();
     int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     if (runs < 1) runs = 1;
     std::vector<lzh_compare::Input> inputs = lzh_compare::MakeInputs(HeaderTar(lzh_compare::TextSize));

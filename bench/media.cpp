@@ -2,6 +2,8 @@
 // (--jobs 1) against one process a core, in one run. The counters give
 // both wall times, the speed-up and the speed-up asked for on this many
 // cores (4 from 8 cores on, 0.6 x cores below).
+#include "bench/bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -90,4 +92,4 @@ BENCHMARK(BM_MediaSixteenFilesOf4MiB)->Iterations(1)->UseManualTime()->Unit(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+MAVO_BENCHMARK_MAIN()

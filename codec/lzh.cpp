@@ -1,4 +1,4 @@
-#include "codec/lzh.h"
+#include "codec/internal/lzh_inline.h"
 
 #include <cstdint>
 #include <cstring>

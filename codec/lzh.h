@@ -4,19 +4,13 @@
 // header and no end symbol; the number of bytes to produce comes from
 // outside.
 //
-// The codec knows nothing of files. It reads and writes bytes through two
-// callbacks, in one of two forms: LZHUnpack and LZHPack take procedure
-// pointers and hand over one byte at a time, as the callbacks require;
-// LZHUnpackWith and LZHPackWith take any callable of the same shape, so
-// that a caller's buffered reader and writer are inlined into the loops,
-// and move bytes in blocks: LZHPackWith asks its reader for blocks of up to
-// PackBlock bytes (any number up to that may come, 0 at the end) and hands
-// its writer blocks of 1 to PackBlock bytes; LZHUnpackWith reads byte by
-// byte and hands its put the output as runs of the window, each up to 4096
-// bytes, in order (so its callable must take size bytes), whenever the
-// window wraps and at the end. LZHPackBuffer and LZHUnpackBuffer do the
-// same between buffers in memory. All forms write and read the same
-// streams.
+// The codec knows nothing of files. LZHUnpack and LZHPack read and write
+// bytes through two procedure pointers, one byte at a time, as the
+// callbacks require; LZHPackBuffer and LZHUnpackBuffer do the same between
+// buffers in memory. The forms that inline a caller's own reader and writer
+// into the loops (LZHUnpackWith, LZHPackWith) are in
+// codec/internal/lzh_inline.h, for the packed files, the benchmarks and the
+// codec's own tests. All forms write and read the same streams.
 //
 // There is one codec state, so one pack or unpack runs at a time.
 #pragma once
@@ -25,14 +19,10 @@
 #include <cstdint>
 #include <vector>
 
-// size is 1 (LZHPackWith: up to PackBlock); got is the number of bytes
-// delivered, 0 at the end.
+// size is 1; got is the number of bytes delivered, 0 at the end.
 using GetBytesProc = void (*)(void* data, std::uint16_t size, std::uint16_t& got);
 // put is the number of bytes taken; the codec does not look at it.
 using PutBytesProc = void (*)(const void* data, std::uint16_t size, std::uint16_t& put);
-
-// The most bytes LZHPackWith asks its reader for, or hands its writer, at once.
-constexpr std::uint16_t PackBlock = 64;
 
 // How a decoding ended.
 enum LZHResult {
@@ -66,12 +56,6 @@ void LZHStop();
 // program's start.
 void ResetLZH();
 
-// LZHUnpack and LZHPack with callables, inlined (codec/internal/).
-template <class Get, class Put>
-LZHResult LZHUnpackWith(std::int32_t textsize, Get getBytes, Put putBytes);
-template <class Get, class Put>
-void LZHPackWith(std::int32_t& bytes_written, Get getBytes, Put putBytes);
-
 // The stream of the n bytes at in. A packed size is a signed 32-bit number:
 // for n above INT32_MAX nothing is packed and the result is empty (the
 // stream of any input is at least one byte long).
@@ -84,6 +68,3 @@ std::vector<std::uint8_t> LZHPackBuffer(const std::uint8_t* in, std::size_t n);
 // to another size (also any size above INT32_MAX). A damaged stream is given
 // up soon after its end, not decoded from zero bits up to outSize.
 LZHResult LZHUnpackBuffer(const std::uint8_t* in, std::size_t n, std::size_t outSize, std::vector<std::uint8_t>& out);
-
-#include "codec/internal/lzh_unpack.h"
-#include "codec/internal/lzh_pack.h"

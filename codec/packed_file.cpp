@@ -1,6 +1,6 @@
 #include "codec/packed_file.h"
 
-#include "codec/lzh.h"
+#include "codec/internal/lzh_inline.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
 #include "platform/short_string.h"
@@ -21,6 +21,7 @@ PackedBoxProc PackedFileBox = PackedBoxOnStderr;
 std::string PackedFailureReason;
 PackedFatalProc PackedFileFatal = RunTimeIOError;
 UnpackEnd LastUnpack = UnpackNotInstalled;
+PackedPlacedProc PackedFilePlaced = nullptr;
 bool PackedFileMayStore = false;
 
 namespace {
@@ -338,7 +339,10 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     }
     CloseFile(InFile);
     if (!CommitStaged(Out)) OutBox(outName, Out.failText);
-    else LastUnpack = UnpackInstalled;
+    else {
+        LastUnpack = UnpackInstalled;
+        if (PackedFilePlaced != nullptr) PackedFilePlaced(outName);
+    }
 }
 
 std::int64_t PackedBytesRead() { return InRead; }
@@ -497,6 +501,7 @@ void ResetPackedFiles() {
     PackedFileBox = PackedBoxOnStderr;
     PackedFailureReason.clear();
     PackedFileFatal = RunTimeIOError;
+    PackedFilePlaced = nullptr;
     PackedFileMayStore = false;
     DiscardFile(InFile);
     InFile = FileHandle{};

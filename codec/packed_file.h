@@ -52,6 +52,11 @@ void PackedBoxOnStderr(std::int16_t x, std::int16_t y, const std::string& text, 
 using PackedFatalProc = void (*)(int code, const std::string& operation, const std::string& name);
 extern PackedFatalProc PackedFileFatal;
 
+// Told of each file UnpackFile has placed under its real name (its full
+// name), after it is whole: the installer records it. Null: nobody.
+using PackedPlacedProc = void (*)(const std::string& name);
+extern PackedPlacedProc PackedFilePlaced;
+
 // Whether the last UnpackFile or PackFile stopped the run: a stop at a
 // refill, an output that could not be written, or a strict failure whose
 // hook returned. The copy page takes it as its CancelRequested.

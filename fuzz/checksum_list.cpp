@@ -2,11 +2,20 @@
 // writes, so a text it accepts is the writer's text of what it read, byte
 // for byte; and a list it accepts stops being one when any single byte of
 // it changes (here the byte and the change the input itself picks).
+#include "installer/run_state.h"
+#include "platform/standin/sim_device.h"
 #include "codec/checksum_list.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+// The program's state as at its start, as every program starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    sim::Reset();
+    ResetForRun();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

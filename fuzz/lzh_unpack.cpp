@@ -10,7 +10,9 @@
 // sooner). The whole input is also packed and unpacked again, which must
 // give it back, and its stream cut short must be damaged; the buffer form
 // must pack it to the same stream.
-#include "codec/lzh.h"
+#include "installer/run_state.h"
+#include "platform/standin/sim_device.h"
+#include "codec/internal/lzh_inline.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -79,6 +81,13 @@ std::string DecodeBuffer(std::int32_t size, const std::uint8_t* stream, std::siz
 }
 
 }  // namespace
+
+// The program's state as at its start, as every program starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    sim::Reset();
+    ResetForRun();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;

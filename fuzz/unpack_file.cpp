@@ -10,7 +10,7 @@
 // down so that each run stays small. The
 // last byte of the input also picks a refill at which the Cancel button is
 // held (0: none).
-#include "codec/lzh.h"
+#include "codec/internal/lzh_inline.h"
 #include "codec/packed_file.h"
 #include "codec/stored_copy.h"
 #include "installer/run_state.h"

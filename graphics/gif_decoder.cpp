@@ -1,24 +1,21 @@
+// The GIF decoder proper: a file to a GifPicture, nothing drawn
+// (gif_drawing.cpp draws it).
 #include "graphics/gif_decoder.h"
 
-#include "platform/engine.h"
 #include "platform/files.h"
-#include "platform/surface.h"
-#include "graphics/drawing.h"
 
 #include <algorithm>
-
-std::int32_t GifPictureWidth = 0;
-std::int32_t GifPictureHeight = 0;
+#include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr int DictionarySize = 4096;
 constexpr int MaxCodeWidth = 12;
 
-// Decoder settings, set by each call.
-std::int16_t TargetX = 0;
-std::int16_t TargetY = 0;
-std::int16_t TransparentIndex = -1;
+// The picture being decoded, and the most pixels it may have.
+GifPicture* Target = nullptr;
+std::uint64_t MaxPixels = 0;
 
 // Palette index to pixel. Kept between pictures: a file without any colour
 // table is drawn in the colours the previous one left.
@@ -31,11 +28,11 @@ std::uint8_t Block[255];
 int BlockLength = 0;
 int BlockPos = 0;
 
-// Work areas of one decode.
-std::uint16_t* Prefix = nullptr;
-std::uint8_t* Suffix = nullptr;
-std::uint8_t* Stack = nullptr;
-std::uint8_t* RowBuffer = nullptr;
+// Work areas of one decode, freed when it ends.
+std::vector<std::uint16_t> Prefix;
+std::vector<std::uint8_t> Suffix;
+std::vector<std::uint8_t> Stack;
+std::vector<std::uint8_t> RowBuffer;
 
 // Where the next palette index goes.
 std::int32_t Width = 0;
@@ -43,7 +40,7 @@ std::int32_t Height = 0;
 bool Interlaced = false;
 std::int32_t Row = 0;
 int Pass = 0;
-bool PictureFull = false;  // every row has been drawn; later indexes are dropped
+bool PictureFull = false;  // every row is complete; later indexes are dropped
 
 constexpr int PassStart[4] = {0, 4, 2, 1};
 constexpr int PassStep[4] = {8, 8, 4, 2};
@@ -83,20 +80,6 @@ bool ReadColorTable(std::uint8_t packed) {
     return true;
 }
 
-void DrawRow() {
-    std::int32_t y = TargetY + Row;
-    if (y < 0 || y > DrawingState.clipMaxY) return;
-    // Columns off the screen are skipped here, which also keeps x + c from
-    // wrapping round in 16 bits for very wide pictures.
-    std::int32_t from = std::max<std::int32_t>(0, -TargetX);
-    std::int32_t to = std::min<std::int32_t>(Width, DrawingState.clipMaxX + 1 - TargetX);
-    for (std::int32_t c = from; c < to; ++c) {
-        std::uint8_t v = RowBuffer[c];
-        if (v == TransparentIndex) continue;
-        PutPixel(static_cast<std::int16_t>(TargetX + c), static_cast<std::int16_t>(y), ColorTable[v]);
-    }
-}
-
 void NextRow() {
     if (!Interlaced) {
         if (++Row >= Height) PictureFull = true;
@@ -112,9 +95,9 @@ void NextRow() {
     }
 }
 
-// Draws the finished row and moves on to the next one.
+// Keeps the finished row and moves on to the next one.
 void RowDone() {
-    DrawRow();
+    Target->rows[static_cast<std::size_t>(Row)].assign(RowBuffer.begin(), RowBuffer.begin() + Width);
     NextRow();
 }
 
@@ -141,10 +124,10 @@ GifStatus DecodeLzw(int minCodeSize) {
     int first = -1;
     std::uint32_t bitBuffer = 0;
     int bitCount = 0;
-    std::uint16_t* const prefix = Prefix;
-    std::uint8_t* const suffix = Suffix;
-    std::uint8_t* const stack = Stack;
-    std::uint8_t* const row = RowBuffer;
+    std::uint16_t* const prefix = Prefix.data();
+    std::uint8_t* const suffix = Suffix.data();
+    std::uint8_t* const stack = Stack.data();
+    std::uint8_t* const row = RowBuffer.data();
     const std::int32_t rowWidth = Width;
     std::int32_t column = 0;
     for (;;) {
@@ -207,32 +190,23 @@ GifStatus DecodeLzw(int minCodeSize) {
     }
 }
 
-void* Allocate(std::size_t size) {
-    void* p = nullptr;
-    AllocTracked(p, size);
-    return p;
-}
-
-void Release(void* p) { FreeTracked(p); }
-
 GifStatus DecodePicture(std::uint8_t minCodeSize, std::uint8_t packed) {
     if (minCodeSize < 2 || minCodeSize > 8) return GifBadSymbolSize;
-    Prefix = static_cast<std::uint16_t*>(Allocate(DictionarySize * sizeof(std::uint16_t)));
-    Suffix = static_cast<std::uint8_t*>(Allocate(DictionarySize));
-    Stack = static_cast<std::uint8_t*>(Allocate(DictionarySize));
+    if (static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) > MaxPixels) return GifTooLarge;
+    Prefix.assign(DictionarySize, 0);
+    Suffix.assign(DictionarySize, 0);
+    Stack.assign(DictionarySize, 0);
     // Any width the descriptor can hold; an empty picture still gets a block.
-    RowBuffer = static_cast<std::uint8_t*>(Allocate(static_cast<std::size_t>(std::max(Width, 1))));
+    RowBuffer.assign(static_cast<std::size_t>(std::max(Width, 1)), 0);
     Interlaced = (packed & 0x40) != 0;
     Row = Pass = 0;
     PictureFull = Width == 0 || Height == 0;
     BlockLength = BlockPos = 0;
     GifStatus status = DecodeLzw(minCodeSize);
-    Release(RowBuffer);
-    Release(Stack);
-    Release(Suffix);
-    Release(Prefix);
-    RowBuffer = Stack = Suffix = nullptr;
-    Prefix = nullptr;
+    std::vector<std::uint8_t>().swap(RowBuffer);
+    std::vector<std::uint8_t>().swap(Stack);
+    std::vector<std::uint8_t>().swap(Suffix);
+    std::vector<std::uint16_t>().swap(Prefix);
     return status;
 }
 
@@ -253,9 +227,12 @@ GifStatus ReadFile() {
             if (ReadUpTo(File, d, 9) != 9) return GifBadRead;
             Width = d[4] | (d[5] << 8);
             Height = d[6] | (d[7] << 8);
-            GifPictureWidth = Width;
-            GifPictureHeight = Height;
+            Target->width = Width;
+            Target->height = Height;
+            // A row takes memory only once it is complete.
+            Target->rows.assign(static_cast<std::size_t>(Height), {});
             if ((d[8] & 0x80) && !ReadColorTable(d[8])) return GifBadRead;
+            std::memcpy(Target->colors, ColorTable, sizeof ColorTable);
             std::uint8_t minCodeSize;
             if (ReadUpTo(File, &minCodeSize, 1) != 1) return GifBadFile;
             return DecodePicture(minCodeSize, d[8]);
@@ -278,6 +255,7 @@ const char* GifStatusName(GifStatus status) {
     case GifBadFirstCode: return "Bad First Code";
     case GifFileNotFound: return "File Not Found";
     case GifBadSymbolSize: return "Bad Symbol Size";
+    case GifTooLarge: return "Too Large";
     }
     return "Unknown";
 }
@@ -291,32 +269,22 @@ std::string GifFileName(const std::string& name) {
     return path;
 }
 
-GifStatus DecodeGif(std::int16_t x, std::int16_t y, std::int16_t transparentIndex,
-                    const std::string& fileName) {
-    TargetX = x;
-    TargetY = y;
-    TransparentIndex = transparentIndex;
-    GifPictureWidth = GifPictureHeight = 0;
+GifStatus ReadGifPicture(const std::string& fileName, GifPicture& picture, std::uint64_t maxPixels) {
+    picture.width = picture.height = 0;
+    picture.rows.clear();
+    std::memcpy(picture.colors, ColorTable, sizeof ColorTable);
     if (!TryOpenForRead(File, GifFileName(fileName))) return GifFileNotFound;
+    Target = &picture;
+    MaxPixels = maxPixels;
     GifStatus status = ReadFile();
+    Target = nullptr;
     CloseFile(File);
     return status;
 }
 
-void DrawGif(std::int16_t x, std::int16_t y, const std::string& fileName) {
-    DecodeGif(x, y, -1, fileName);
-}
-
-void DrawGifKeyed(std::int16_t x, std::int16_t y, const std::string& fileName) {
-    DecodeGif(x, y, GifKeyIndex, fileName);
-}
-
 void ResetGifDecoder() {
-    GifPictureWidth = 0;
-    GifPictureHeight = 0;
-    TargetX = 0;
-    TargetY = 0;
-    TransparentIndex = -1;
+    Target = nullptr;
+    MaxPixels = 0;
     // The colours a picture without its own table would be drawn in.
     for (Color16& c : ColorTable) c = 0;
     DiscardFile(File);
@@ -324,11 +292,10 @@ void ResetGifDecoder() {
     for (std::uint8_t& b : Block) b = 0;
     BlockLength = 0;
     BlockPos = 0;
-    // Every decode frees its work areas before it returns.
-    Prefix = nullptr;
-    Suffix = nullptr;
-    Stack = nullptr;
-    RowBuffer = nullptr;
+    std::vector<std::uint16_t>().swap(Prefix);
+    std::vector<std::uint8_t>().swap(Suffix);
+    std::vector<std::uint8_t>().swap(Stack);
+    std::vector<std::uint8_t>().swap(RowBuffer);
     Width = 0;
     Height = 0;
     Interlaced = false;

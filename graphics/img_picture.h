@@ -23,14 +23,15 @@ void ReadImgPixels(FileHandle& f, Color16* pixels, std::size_t n);
 // error.
 void ReadImgPicture(const std::string& name, Color16* pixels, std::size_t n);
 
-// Pixels read from the file at a time, one row of any picture the program
-// draws. Wider pictures are read a piece of a row at a time.
-constexpr int ImgRowBufferPixels = 1026;
-
-// Draws the picture through PutPixel. A negative key draws every pixel,
-// the top-left one at (x + 1, y + 1); a key of 0 or more skips the stored
-// values equal to it and puts the top-left pixel at (x + 1, y + 5). The
-// offset is added to every drawn pixel (modulo 65536). A missing file or
-// one shorter than the picture ends the program with a run-time I/O error.
+// Draws width x height pixels (rows top first, no gap) through PutPixel. A
+// negative key draws every pixel, the top-left one at (x + 1, y + 1); a key
+// of 0 or more skips the values equal to it and puts the top-left pixel at
+// (x + 1, y + 5). The offset is added to every drawn pixel (modulo 65536)
+// (img_drawing.cpp).
+void DrawImgPixels(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height, const Color16* pixels,
+                   std::uint16_t colorOffset, std::int32_t transparentKey);
+// The named picture read whole (ReadImgPicture) and drawn (DrawImgPixels):
+// a missing file or one shorter than the picture ends the program with a
+// run-time I/O error, and nothing of it is drawn.
 void DrawImgFile(std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t height,
                  const std::string& fileName, std::uint16_t colorOffset, std::int32_t transparentKey);

@@ -23,11 +23,6 @@ std::int16_t TextButtonIds[MaxTextButtons + 1];
 std::uint16_t TextButtonCount = 0;
 std::uint8_t HoverButton = 0;
 
-// Windows' headers name their DrawTextA DrawText; here it is the font's.
-#ifdef DrawText
-#undef DrawText
-#endif
-
 namespace {
 
 constexpr int FaceHeight = 24;  // rows y ... y + 24

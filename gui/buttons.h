@@ -20,7 +20,9 @@ struct TextButton {
 };
 
 // The face pictures: normal and hover look, and a third one that is read
-// at start but never drawn.
+// at start but never drawn. It stays: reading it is part of the start-up,
+// so a media set without butt-def.img fails there as the installer always
+// has, and the toolkit keeps the face for a page that wants it.
 constexpr int NormalFaceWidth = 83;
 constexpr int HoverFaceWidth = 75;
 constexpr int ThirdFaceWidth = 75;
@@ -30,7 +32,8 @@ extern Color16 HoverFace[FaceRows * HoverFaceWidth];
 extern Color16 ThirdFace[FaceRows * ThirdFaceWidth];
 
 // The small stock picture read beside the faces: 16 x 16 pixels, the size
-// of the other window icons.
+// of the other window icons. No page draws it; it stays for the same
+// reason as the third face: mini.img is read, and required, at start-up.
 constexpr int MiniPictureSize = 16;
 extern Color16 MiniPicture[MiniPictureSize * MiniPictureSize];
 

@@ -49,7 +49,4 @@ void ShutdownDesktop() {
     StopGraphics();
 }
 
-void ResetDesktopShell() {
-    DesktopState = 0;
-    SideBar = IconBar{};
-}
+void ResetDesktopShell() { SideBar = IconBar{}; }

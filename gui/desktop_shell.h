@@ -27,6 +27,10 @@ struct IconBar {
     std::int16_t count = 0;
 };
 
+// The desktop's bar of three icons (Exit, Windows, Help). Its pictures are
+// read when the desktop starts, so their files are required, but no page
+// draws the bar or answers its clicks; it stays so that the desktop reads
+// what it always has, and a page could show it.
 extern IconBar SideBar;
 
 void InitDesktop();
@@ -35,5 +39,6 @@ void InitIconBar(IconBar& bar);
 void AddIcon(IconBar& bar, std::int16_t x, std::int16_t y, const std::string& normalFile,
              const std::string& secondFile, std::int16_t id, const std::string& caption);
 
-// The shell's state and an empty icon bar, as at program start.
+// An empty icon bar, as at program start (DesktopState is the host
+// window's, reset beside it).
 void ResetDesktopShell();

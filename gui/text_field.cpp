@@ -8,11 +8,6 @@
 #include "gui/key_table.h"
 #include "gui/pointer.h"
 
-// windows.h names GDI's DrawTextA DrawText; ours is the font's.
-#ifdef DrawText
-#undef DrawText
-#endif
-
 namespace {
 
 constexpr std::uint8_t BackspaceChar = 8;

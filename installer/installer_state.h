@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-extern std::string DestDir;         // at most 255 bytes
+extern std::string DestDir;         // as typed: never cut (a cut path would name another folder)
 extern bool CancelRequested;
 extern std::uint16_t CancelButtonId;
 

@@ -8,6 +8,7 @@
 #include "gui/events.h"
 #include "gui/key_table.h"
 #include "gui/pointer.h"
+#include "installer/install_log.h"
 #include "installer/installer_state.h"
 #include "installer/media_checksums.h"
 #include "codec/checksum_list.h"
@@ -21,6 +22,8 @@
 #include "platform/files.h"
 #include "platform/host_window.h"
 #include "platform/presentation.h"
+#include "platform/program_file.h"
+#include "platform/registry.h"
 #include "platform/run_observer.h"
 #include "platform/staged_file.h"
 #include "platform/surface.h"
@@ -32,6 +35,8 @@ void ResetForRun() {
     ResetEngine();
     ResetFiles();
     ResetStagedFiles();
+    ResetProgramFile();
+    ResetRegistry();
     ResetHostWindow();
     ResetPresentation();
     ResetSurfaces();
@@ -61,5 +66,6 @@ void ResetForRun() {
     ResetGraphicsCheckPage();
     ResetUserDetailsPage();
     ResetMediaChecksums();
+    ResetInstallLog();
     ResetShortcuts();
 }

@@ -2,6 +2,7 @@
 
 #include "graphics/vn_code_page.h"
 #include "gui/message_box.h"
+#include "installer/install_log.h"
 #include "installer/installer_state.h"
 #include "installer/product.h"
 #include "installer/shell_link.h"
@@ -54,6 +55,7 @@ bool WriteLinkIn(const std::string& folder) {
     const std::string path = folder + "\\" + ProductLinkName();
     if (!WriteShellLink(path, ProductLink())) return false;
     Written.push_back(path);
+    RecordShortcut(path);
     return true;
 }
 

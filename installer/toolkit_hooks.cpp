@@ -5,6 +5,7 @@
 #include "gui/message_box.h"
 #include "codec/packed_file.h"
 #include "installer/file_names.h"
+#include "installer/install_log.h"
 #include "installer/installer_state.h"
 #include "platform/host_window.h"
 
@@ -30,4 +31,5 @@ void ShowBox(std::int16_t x, std::int16_t y, const std::string& text, const std:
 void ConnectPackedFiles() {
     PackedFileStop = CancelPressed;
     PackedFileBox = ShowBox;
+    PackedFilePlaced = RecordInstalledFile;
 }

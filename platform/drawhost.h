@@ -2,6 +2,7 @@
 // GDI on Windows, the device on Linux.
 #pragma once
 
+#include "platform/frame_rows.h"
 #include "platform/win32api.h"
 
 #include <cstdint>
@@ -15,6 +16,9 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
 // Copies the whole RGB565 frame (rows top first, no gap) to the window;
 // the buffer is no longer read once it returns.
 void WINAPI DirectDrawBlit(const void* pixels);
+// The same for a frame of which only the given rows can differ from the
+// one presented before: only they are compared and shown.
+void WINAPI DirectDrawBlitRows(const void* pixels, FrameRows rows);
 // Lets go of the window and the display.
 void WINAPI CloseDirectDraw();
 
@@ -27,8 +31,5 @@ RECT HostWindowNormalRect();
 // the last frame again.
 void DrawHostExposed();
 
-#ifdef _WIN32
-// The blit helper's globals as at program start. On Linux the device
-// keeps them, and its own reset puts them back.
+// The blit helper's globals as at program start.
 void ResetDrawHost();
-#endif

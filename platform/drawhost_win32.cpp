@@ -1,22 +1,23 @@
 // The blit helper on Windows, inside the program.
 //
 // Where the display was switched to the frame's own mode, GDI draws the
-// RGB565 frame as a 16-bit BI_BITFIELDS DIB straight from the frame buffer
-// into the host window: no copy of the frame is kept and nothing is
-// allocated per frame; SetDIBitsToDevice converts to the display's format.
+// rows of the RGB565 frame that the caller says have changed, as a 16-bit
+// BI_BITFIELDS DIB, into the host window; a copy of what was shown puts
+// the frame back when the window has lost it. SetDIBitsToDevice converts
+// to the display's format.
 //
 // Anywhere else (no 16-bit mode on the system, or a screen of another
 // size) the window covers the whole screen and the frame is scaled to fit
-// it (platform/frame_fit.h) into a 32-bit picture kept here; only the part
-// that changed since the last frame is scaled and drawn, the margins are
-// black.
+// it (platform/frame_fit.h) into a 32-bit picture kept here; of the rows
+// the caller gives, only the part that changed since the last frame is
+// scaled and drawn, the margins are black.
 #include "platform/drawhost.h"
 
 #include "platform/frame_fit.h"
 #include "platform/frame_scale.h"
 #include "platform/presentation.h"
-#include "platform/surface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct Rgb565Info {
     DWORD masks[3];
 };
 Rgb565Info Info;
+// The frame as shown, where the mode was switched; and whether the window
+// has lost it since.
+std::vector<std::uint16_t> Shown;
+bool ShownLost = true;
 
 // The scaled presentation.
 bool Scaled = false;
@@ -131,9 +136,29 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
     Info.masks[0] = 0xF800;
     Info.masks[1] = 0x07E0;
     Info.masks[2] = 0x001F;
+    Shown.assign(Scaled ? 0 : static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    ShownLost = true;
 }
 
-void WINAPI DirectDrawBlit(const void* pixels) {
+namespace {
+
+// Rows top..bottom of the kept frame to the window.
+void ShowRows(LONG top, LONG bottom) {
+    if (top > bottom) return;
+    const LONG rows = bottom - top + 1;
+    // The DIB handed over is the band itself, top row first.
+    Info.header.biHeight = -rows;
+    Info.header.biSizeImage = static_cast<DWORD>(BlitWidth) * static_cast<DWORD>(rows) * 2;
+    SetDIBitsToDevice(BlitDC, 0, top, static_cast<DWORD>(BlitWidth), static_cast<DWORD>(rows), 0, 0, 0,
+                      static_cast<UINT>(rows), &Shown[static_cast<std::size_t>(top) * BlitWidth],
+                      reinterpret_cast<const BITMAPINFO*>(&Info), DIB_RGB_COLORS);
+}
+
+}  // namespace
+
+void WINAPI DirectDrawBlit(const void* pixels) { DirectDrawBlitRows(pixels, {0, BlitHeight - 1}); }
+
+void WINAPI DirectDrawBlitRows(const void* pixels, FrameRows rows) {
     if (BlitDC == nullptr || pixels == nullptr) return;
     if (Scaled) {
         if (!IsIconic(BlitWindow) && !WindowCoversDisplayArea()) {
@@ -141,20 +166,28 @@ void WINAPI DirectDrawBlit(const void* pixels) {
             FillMargins();
             ForgetScaledFrame(Scaler);
         }
-        // The frame buffer notes the rows written since the last present;
-        // a blinking caret then compares a few rows, not the whole frame.
-        const bool ownFrame = pixels == WorkSurface.pixels;
+        // Only the rows given can differ: a blinking caret compares a
+        // few rows, not the whole frame.
         ShowPicture(ScaleFrame(Scaler, static_cast<const std::uint16_t*>(pixels), Picture.data(),
-                               static_cast<std::size_t>(Fit.w) * 4, ownFrame ? FrameChangedTop : 0,
-                               ownFrame ? FrameChangedBottom : Fit.srcH - 1));
-        if (ownFrame) ForgetFrameRows();
+                               static_cast<std::size_t>(Fit.w) * 4, rows.top, rows.bottom));
         GdiFlush();
         return;
     }
-    if (!IsIconic(BlitWindow) && !WindowCoversDisplayArea()) CoverDisplayArea();
-    SetDIBitsToDevice(BlitDC, 0, 0, static_cast<DWORD>(BlitWidth), static_cast<DWORD>(BlitHeight), 0, 0, 0,
-                      static_cast<UINT>(BlitHeight), pixels, reinterpret_cast<const BITMAPINFO*>(&Info),
-                      DIB_RGB_COLORS);
+    if (!IsIconic(BlitWindow) && !WindowCoversDisplayArea()) {
+        CoverDisplayArea();
+        ShownLost = true;
+    }
+    LONG top = std::max<LONG>(rows.top, 0), bottom = std::min<LONG>(rows.bottom, BlitHeight - 1);
+    if (top <= bottom)
+        std::memcpy(&Shown[static_cast<std::size_t>(top) * BlitWidth],
+                    static_cast<const std::uint16_t*>(pixels) + static_cast<std::size_t>(top) * BlitWidth,
+                    static_cast<std::size_t>(bottom - top + 1) * BlitWidth * 2);
+    if (ShownLost && !IsIconic(BlitWindow)) {
+        top = 0;
+        bottom = BlitHeight - 1;
+        ShownLost = false;
+    }
+    ShowRows(top, bottom);
     // Drawing may be batched; the caller goes on writing into the buffer.
     GdiFlush();
 }
@@ -184,7 +217,13 @@ RECT HostWindowNormalRect() {
 }
 
 void DrawHostExposed() {
-    if (!Scaled || BlitDC == nullptr || IsIconic(BlitWindow)) return;
+    if (BlitDC == nullptr || IsIconic(BlitWindow)) return;
+    if (!Scaled) {
+        if (!Shown.empty()) ShowRows(0, BlitHeight - 1);
+        ShownLost = false;
+        GdiFlush();
+        return;
+    }
     FillMargins();
     ShowPicture({0, 0, Fit.w, Fit.h});
     GdiFlush();
@@ -196,6 +235,8 @@ void ResetDrawHost() {
     BlitWidth = 0;
     BlitHeight = 0;
     std::memset(&Info, 0, sizeof Info);
+    std::vector<std::uint16_t>().swap(Shown);
+    ShownLost = true;
     Scaled = false;
     Fit = FrameFit{};
     Scaler = FrameScaler{};

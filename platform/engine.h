@@ -1,6 +1,6 @@
 // The engine's life cycle and services: start and stop, its two message
 // boxes, tracked memory with the leak report, the processor check, the
-// busy-wait delay and the visibility of the system pointer.
+// delay (which sleeps) and the visibility of the system pointer.
 #pragma once
 
 #include "platform/frame_size.h"

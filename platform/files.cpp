@@ -118,16 +118,6 @@ bool TryOpenForRead(FileHandle& f, const std::string& name) {
     return true;
 }
 
-bool TryCreateForWrite(FileHandle& f, const std::string& name) {
-    f.name = name;
-    f.readable = -1;
-    f.fp = nullptr;
-    if (filehost::InReadOnlyFolder(name)) return false;
-    f.fp = filehost::OpenStream(name, "wb");
-    if (f.fp == nullptr) NoteErrno();
-    return f.fp != nullptr;
-}
-
 bool TryCreateTemporary(FileHandle& f, const std::string& folder, std::string& tempName) {
     if (filehost::InReadOnlyFolder(folder + "~mv.tmp")) return false;
     for (int i = 0; i < TemporaryNameTries; ++i) {
@@ -153,10 +143,6 @@ bool TryCreateTemporary(FileHandle& f, const std::string& folder, std::string& t
 
 void OpenForRead(FileHandle& f, const std::string& name) {
     if (!TryOpenForRead(f, name)) RunTimeIOError(FileErrorCode(), "open", name);
-}
-
-void CreateForWrite(FileHandle& f, const std::string& name) {
-    if (!TryCreateForWrite(f, name)) RunTimeIOError(FileErrorCode(), "create", name);
 }
 
 void ReadBlock(FileHandle& f, void* data, std::size_t size) {

@@ -60,7 +60,6 @@ extern RunTimeCleanupProc RunTimeErrorCleanup;
 
 // Strict operations.
 void OpenForRead(FileHandle& f, const std::string& name);
-void CreateForWrite(FileHandle& f, const std::string& name);
 void ReadBlock(FileHandle& f, void* data, std::size_t size);      // all of it, or error 100
 std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size);  // fewer only at the end
 void WriteBlock(FileHandle& f, const void* data, std::size_t size);
@@ -75,7 +74,6 @@ void WriteTextLine(FileHandle& f, const std::string& line);  // ends it with CR 
 
 // Handled operations. After a failure, FileErrorText says why.
 bool TryOpenForRead(FileHandle& f, const std::string& name);
-bool TryCreateForWrite(FileHandle& f, const std::string& name);
 // Creates a new, empty file in folder ("" for the current folder, else
 // ending in "\", "/" or ":") under a short name that no entry of the
 // folder has, compared without regard to case as Windows compares names;

@@ -58,8 +58,31 @@ inline std::uint32_t Blend(std::uint32_t rb, std::uint32_t g) {
 }
 
 // Frame row r scaled across, output columns [x0, x1).
-void ScaleRow(const FrameScaler& s, const std::uint16_t* src, std::uint32_t* out, int x0, int x1) {
+void ScaleRow(FrameScaler& s, const std::uint16_t* src, std::uint32_t* out, int x0, int x1) {
     const ScaleTaps& c = s.cols;
+    if (c.maxCount <= 2) {
+        // Scaled up: each output pixel covers one frame pixel or the edge
+        // of two. The frame pixels it can take are widened once each.
+        const int j0 = c.first[x0], j1 = std::min(c.first[x1 - 1] + 1, s.fit.srcW - 1);
+        std::uint32_t* wide = s.wide.data();
+        for (int j = j0; j <= j1; ++j) wide[j] = WidenRgb565ToXrgb(src[j]);
+        for (int x = x0; x < x1; ++x) {
+            const std::uint32_t p = wide[c.first[x]];
+            if (c.count[x] == 1) {
+                out[x] = p;
+                continue;
+            }
+            const std::uint32_t q = wide[c.first[x] + 1];
+            if (p == q) {
+                out[x] = p;
+                continue;
+            }
+            const std::uint16_t* w = &c.weights[c.weightAt[x]];
+            out[x] = Blend((p & 0x00FF00FFu) * w[0] + (q & 0x00FF00FFu) * w[1],
+                           (p & 0x0000FF00u) * w[0] + (q & 0x0000FF00u) * w[1]);
+        }
+        return;
+    }
     for (int x = x0; x < x1; ++x) {
         const int n = c.count[x];
         const std::uint16_t* p = src + c.first[x];
@@ -132,6 +155,7 @@ void SetUpFrameScaler(FrameScaler& s, const FrameFit& fit) {
     s.band.assign(static_cast<std::size_t>(s.rows.maxCount) * fit.w, 0);
     s.bandRow.assign(s.rows.maxCount, -1);
     s.bandPtr.assign(s.rows.maxCount, nullptr);
+    s.wide.assign(static_cast<std::size_t>(fit.srcW), 0);
 }
 
 void ForgetScaledFrame(FrameScaler& s) { s.haveLast = false; }

@@ -49,6 +49,7 @@ struct FrameScaler {
     std::vector<std::uint32_t> band;   // frame rows scaled across, one slot per row tap
     std::vector<int> bandRow;          // which frame row each slot holds
     std::vector<const std::uint32_t*> bandPtr;
+    std::vector<std::uint32_t> wide;   // one frame row widened to 0x00RRGGBB
 };
 
 // Gets the scaler ready for a fit; the first call of ScaleFrame after it

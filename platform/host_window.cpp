@@ -345,4 +345,5 @@ void CloseHostWindow() {
 void ResetHostWindow() {
     InitHostWindowUnit();
     ClassIcon = nullptr;
+    DesktopState = 0;
 }

@@ -20,7 +20,8 @@ DEVMODEA DisplayModeRecord{};
 }  // namespace
 
 void PresentFrame() {
-    DirectDrawBlit(WorkSurface.pixels);
+    // The frame buffer has noted the rows written since the last present.
+    DirectDrawBlitRows(WorkSurface.pixels, TakeFrameRows());
     PumpAndWait();
 }
 
@@ -77,9 +78,5 @@ void ResetPresentation() {
     DisplayModeRecord = DEVMODEA{};
     DisplayMaxX = 0;
     DisplayMaxY = 0;
-#ifdef _WIN32
-    // The blit helper is this file's to open and close; on Linux the
-    // device keeps its state, and its own reset puts it back.
     ResetDrawHost();
-#endif
 }

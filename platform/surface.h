@@ -3,6 +3,7 @@
 // the frame operations keep every write inside the frame buffer.
 #pragma once
 
+#include "platform/frame_rows.h"
 #include "platform/frame_size.h"
 
 #include <cstdint>
@@ -53,10 +54,16 @@ inline void NoteFrameRows(std::int32_t top, std::int32_t bottom) {
     if (top < FrameChangedTop) FrameChangedTop = top;
     if (bottom > FrameChangedBottom) FrameChangedBottom = bottom;
 }
-// The presentation has taken the rows noted so far.
 inline void ForgetFrameRows() {
     FrameChangedTop = FrameHeight;
     FrameChangedBottom = -1;
+}
+// The rows noted so far, for the present that shows them; they are
+// forgotten.
+inline FrameRows TakeFrameRows() {
+    const FrameRows rows{FrameChangedTop, FrameChangedBottom};
+    ForgetFrameRows();
+    return rows;
 }
 
 // Inline: text, pictures and GIF pictures all come through here.

@@ -1,8 +1,8 @@
 // The encoder, LZHPackWith: inlined into its caller with the caller's
-// reader and writer. Included at the end of codec/lzh.h.
+// reader and writer. Included by codec/internal/lzh_inline.h.
 #pragma once
 
-#include "codec/lzh.h"
+#include "codec/internal/lzh_inline.h"
 #include "codec/internal/lzh_search.h"
 #include "codec/internal/lzh_state.h"
 #include "codec/internal/lzh_tree.h"

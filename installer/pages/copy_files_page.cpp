@@ -17,6 +17,7 @@
 #include "platform/rounding.h"
 #include "installer/file_names.h"
 #include "installer/install_list.h"
+#include "installer/install_log.h"
 #include "installer/installer_state.h"
 #include "codec/packed_file.h"
 #include "installer/media_checksums.h"
@@ -144,6 +145,7 @@ void CopyFilesPage() {
         if (CancelRequested) break;
     }
     CloseInstallList(list);
+    FinishInstallRecord();
     if (CancelRequested) MessageBox(200, 200, CancelledText, "Setup error", BoxOk);
     else if (damaged || affected > 0) EndIncomplete(affected, damaged);
     else MessageBox(200, 200, SuccessText, "Installation successful", BoxOk);

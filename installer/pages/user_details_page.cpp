@@ -14,6 +14,7 @@
 #include "platform/short_string.h"
 #include "platform/staged_file.h"
 #include "installer/file_names.h"
+#include "installer/install_log.h"
 #include "installer/installer_state.h"
 #include "installer/setup_driver.h"
 #include "installer/settings.h"
@@ -58,6 +59,7 @@ void WriteUserInfo(const std::string& name) {
     WriteTextLine(info.file, UserPlaceText);
     WriteTextLine(info.file, "[end]");
     if (!CommitStaged(info)) RunTimeIOError(info.failCode, "create", name);
+    RecordInstalledFile(name);
 }
 
 }  // namespace

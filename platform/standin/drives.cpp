@@ -15,6 +15,13 @@ const char* StandInDriveFolder(char letter) {
     return DriveFolders[i].c_str();
 }
 
+void StandInResetDriveFolders() {
+    for (int i = 0; i < 26; ++i) {
+        DriveSet[i] = false;
+        DriveFolders[i].clear();
+    }
+}
+
 void StandInSetDriveFolder(char letter, const char* folder) {
     int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
     if (i < 0 || i >= 26) return;

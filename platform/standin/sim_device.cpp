@@ -9,8 +9,6 @@
 #include "platform/standin/sim_script.h"
 #include "platform/standin/window_rules.h"
 
-#include <cpuid.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -64,13 +62,16 @@ struct Device {
     bool cpuOverridden = false;
     bool iconAvailable = true;
     std::set<std::string> failing;
-    std::map<std::string, std::string> env;  // by upper-case name
+    std::map<std::string, std::string> env;  // by name as the runner gave it last
+    std::vector<std::string> envList;         // NAME=VALUE, for the stand-in
+    std::vector<const char*> envPointers;
 
     std::deque<int> answers;
     std::vector<std::string> log;
     std::vector<BoxRecord> boxes;
     bool helperOpen = false;
     int presents = 0;
+    int unnotedRows = 0;
     std::vector<std::uint16_t> frame = std::vector<std::uint16_t>(FrameWidth * FrameHeight, 0);
     WPARAM buttons = 0;  // MK_ flags held, for the moves of scripts
 
@@ -261,6 +262,7 @@ void Reset() {
     D = Device{};
     standin::ResetWindowRules();
     standin::ClearQueue();
+    StandInResetDriveFolders();
 }
 
 void SetPageNames(std::vector<std::string> names) { KnownPages = std::move(names); }
@@ -281,7 +283,12 @@ void SetCpu(bool hasCpuid, bool hasMmx) {
 }
 void SetIconAvailable(bool available) { D.iconAvailable = available; }
 void FailFunction(const std::string& name) { D.failing.insert(name); }
-void SetEnvironment(const std::string& name, const std::string& value) { D.env[Upper(name)] = value; }
+// Windows keeps one variable of a name in any case; the last one set wins.
+void SetEnvironment(const std::string& name, const std::string& value) {
+    for (auto it = D.env.begin(); it != D.env.end();)
+        it = Upper(it->first) == Upper(name) ? D.env.erase(it) : std::next(it);
+    D.env[name] = value;
+}
 
 void Post(UINT message, WPARAM wParam, LPARAM lParam) { Enqueue(message, wParam, lParam); }
 void MouseMove(int x, int y) { Enqueue(WM_MOUSEMOVE, D.buttons, At(x, y)); }
@@ -317,8 +324,10 @@ void TypeText(const std::string& text) {
         Post(up);
     }
 }
-void Minimise() { Enqueue(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0); }
-void Restore() { Enqueue(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0); }
+// As the window system asks it of a window whose minimise or restore
+// button is pressed; default processing does the rest.
+void Minimise() { Enqueue(WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+void Restore() { Enqueue(WM_SYSCOMMAND, SC_RESTORE, 0); }
 void CloseRequest() { Enqueue(WM_CLOSE, 0, 0); }
 
 void QueueBoxAnswer(int answer) { D.answers.push_back(answer); }
@@ -337,6 +346,7 @@ bool WindowExists() { return standin::WindowExists(); }
 bool TimerRunning() { return standin::AnyTimer(); }
 bool HelperOpen() { return D.helperOpen; }
 int PresentCount() { return D.presents; }
+int UnnotedRowChanges() { return D.unnotedRows; }
 const std::vector<std::uint16_t>& LastFrame() { return D.frame; }
 
 bool LoadScript(const std::string& text, std::string& error) {
@@ -422,11 +432,28 @@ void OwnBoxAnswered(const std::string& title, const std::string& text, int answe
 
 using sim::D;
 
-// ---- what the shared Windows rules ask of the device ----
+// ---- what the stand-in asks of the device ----
 
 namespace standin {
 
 DWORD DeviceNow() { return D.clock; }
+
+// Each read of the clock passes a millisecond, with the runner's chance to
+// stop the run.
+DWORD DeviceReadClock() {
+    sim::CheckTimeLimit();
+    DWORD now = D.clock;
+    sim::Tick();
+    return now;
+}
+
+// Each millisecond as a read of the clock would pass it.
+void DeviceSleep(DWORD ms) {
+    for (DWORD i = 0; i < ms; ++i) {
+        sim::CheckTimeLimit();
+        sim::Tick();
+    }
+}
 
 void DeviceFetchInput() {
     sim::CheckTimeLimit();
@@ -446,77 +473,52 @@ void DeviceIdle() {
 // the moment they would for a program that spun on PeekMessageA.
 void DeviceWait(DWORD) { DeviceIdle(); }
 
-bool DeviceRegisterClass(const WNDCLASSA&) { return !D.failing.count("RegisterClassA"); }
+void DeviceSetUp() {}
 
-bool DeviceOpenWindow(const WindowRequest&, bool& sendCreate) {
-    if (D.failing.count("CreateWindowExA")) return false;
-    sendCreate = !D.failing.count("WM_CREATE");
-    return true;
+bool DeviceRefuses(const char* call) {
+    if (std::strcmp(call, "LoadIconA") == 0 && !D.iconAvailable) return true;
+    return D.failing.count(call) != 0;
 }
+
+bool DeviceOpenWindow(const WindowRequest&) { return true; }
 
 void DeviceCloseWindow() {}
 
+// The window is not drawn: only what the program is told matters.
+void DeviceShowWindow(WindowShow) {}
+
 void DeviceCursorCount(int) {}
 
-void DeviceRecord(const std::string& entry) { sim::Note(entry); }
+void DeviceStartPresenting(int, int) { D.helperOpen = true; }
 
-}  // namespace standin
-
-// ---- user32 ----
-
-BOOL ShowWindow(HWND, int cmd) {
-    sim::Note("ShowWindow " + std::to_string(cmd));
-    return TRUE;
+// The whole frame is kept; rows outside the ones given that changed all
+// the same are counted, for the tests of the frame buffer's notes.
+void DevicePresent(const std::uint16_t* pixels, int top, int bottom) {
+    const std::size_t width = FrameWidth;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(FrameHeight); ++y) {
+        std::uint16_t* row = D.frame.data() + y * width;
+        const std::uint16_t* from = pixels + y * width;
+        const bool given = static_cast<int>(y) >= top && static_cast<int>(y) <= bottom;
+        if (!given && std::memcmp(row, from, width * sizeof(std::uint16_t)) != 0) ++D.unnotedRows;
+        std::memcpy(row, from, width * sizeof(std::uint16_t));
+    }
+    ++D.presents;
+    if (D.presentHandler) D.presentHandler();
 }
 
-BOOL UpdateWindow(HWND) {
-    sim::Note("UpdateWindow");
-    return D.failing.count("UpdateWindow") ? FALSE : TRUE;
+void DeviceStopPresenting() { D.helperOpen = false; }
+
+bool DeviceDisplayMode(DWORD n, ModeInfo& mode) {
+    if (n >= D.modes.size()) return false;
+    const sim::DisplayMode& m = D.modes[n];
+    mode = {m.width, m.height, m.bits, m.frequency};
+    return true;
 }
 
-HDC GetDC(HWND) {
-    sim::Note("GetDC");
-    return D.failing.count("GetDC") ? nullptr : standin::TheDC;
-}
-
-int ReleaseDC(HWND, HDC) {
-    sim::Note("ReleaseDC");
-    return D.failing.count("ReleaseDC") ? 0 : 1;
-}
-
-BOOL DrawIcon(HDC, int x, int y, HICON icon) {
-    sim::Note("DrawIcon " + std::to_string(x) + "," + std::to_string(y) + (icon ? " icon" : " none"));
-    return icon != nullptr;
-}
-
-HICON LoadIconA(HINSTANCE, LPCSTR name) {
-    sim::Note(std::string("LoadIconA ") + name);
-    return D.iconAvailable ? standin::TheIcon : nullptr;
-}
-
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR) {
-    sim::Note("LoadCursorA");
-    return standin::TheCursor;
-}
-
-// The one window always has the keyboard; nothing to record.
-HWND SetFocus(HWND) { return standin::TheWindow; }
-
-BOOL SetWindowPlacement(HWND, const WINDOWPLACEMENT* wp) {
-    const char* cmd = wp->showCmd == SW_MINIMIZE ? "SW_MINIMIZE" : wp->showCmd == SW_RESTORE ? "SW_RESTORE" : "?";
-    sim::Note(std::string("SetWindowPlacement ") + cmd + " length=" + std::to_string(wp->length) + " normal=" +
-              std::to_string(wp->rcNormalPosition.left) + "," + std::to_string(wp->rcNormalPosition.top) + "," +
-              std::to_string(wp->rcNormalPosition.right) + "," + std::to_string(wp->rcNormalPosition.bottom));
-    if (wp->showCmd == SW_MINIMIZE) standin::Send(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-    if (wp->showCmd == SW_RESTORE) standin::Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
-    return TRUE;
-}
-
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    sim::Note(std::string("MessageBoxA '") + caption + "' owner=" +
-              standin::Hex(reinterpret_cast<std::uintptr_t>(owner)) + " type=" + standin::Hex(type));
+// Answered at once: the queued answer, where the box has that button;
+// else its first.
+int DeviceMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     D.boxes.push_back({owner, text, caption, type});
-    // The queued answer, where the box has that button; else its first.
     bool yesNo = (type & 0xF) == MB_YESNO;
     int answer = yesNo ? IDYES : IDOK;
     if (!D.answers.empty()) {
@@ -528,80 +530,21 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return answer;
 }
 
-BOOL EnumDisplaySettingsA(LPCSTR, DWORD modeNum, DEVMODEA* mode) {
-    if (modeNum >= D.modes.size()) return FALSE;
-    const sim::DisplayMode& m = D.modes[modeNum];
-    mode->dmPelsWidth = m.width;
-    mode->dmPelsHeight = m.height;
-    mode->dmBitsPerPel = m.bits;
-    mode->dmDisplayFrequency = m.frequency;
-    return TRUE;
+// Only what the runner set: the process's own environment stays out.
+const char* const* DeviceEnvironment() {
+    D.envList.clear();
+    for (const auto& [name, value] : D.env) D.envList.push_back(name + "=" + value);
+    D.envPointers.clear();
+    for (const std::string& e : D.envList) D.envPointers.push_back(e.c_str());
+    D.envPointers.push_back(nullptr);
+    return D.envPointers.data();
 }
 
-LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
-    if (mode == nullptr) {
-        sim::Note("ChangeDisplaySettingsA null flags=" + std::to_string(flags));
-    } else {
-        sim::Note("ChangeDisplaySettingsA " + std::to_string(mode->dmPelsWidth) + "x" +
-                  std::to_string(mode->dmPelsHeight) + "x" + std::to_string(mode->dmBitsPerPel) + "@" +
-                  std::to_string(mode->dmDisplayFrequency) + " flags=" + std::to_string(flags));
-    }
-    return DISP_CHANGE_SUCCESSFUL;
+void DeviceCpu(bool& hasCpuid, bool& hasMmx) {
+    hasCpuid = !D.cpuOverridden || D.hasCpuid;
+    hasMmx = !D.cpuOverridden || D.hasMmx;
 }
 
-HGDIOBJ GetStockObject(int which) { return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(0x5000 + which)); }
+void DeviceRecord(const std::string& entry) { sim::Note(entry); }
 
-DWORD GetTickCount() {
-    sim::CheckTimeLimit();
-    DWORD now = D.clock;
-    sim::Tick();
-    return now;
-}
-
-// Each millisecond as a read of the clock would pass it, with the runner's
-// chance to stop the run.
-void Sleep(DWORD ms) {
-    for (DWORD i = 0; i < ms; ++i) {
-        sim::CheckTimeLimit();
-        sim::Tick();
-    }
-}
-
-HMODULE GetModuleHandleA(LPCSTR) { return standin::TheInstance; }
-
-DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
-    // Only what the runner set: the process's own environment stays out.
-    if (name == nullptr) return 0;
-    auto it = D.env.find(sim::Upper(name));
-    if (it == D.env.end()) return 0;
-    const std::string& value = it->second;
-    if (buffer == nullptr || value.size() + 1 > size) return static_cast<DWORD>(value.size() + 1);
-    std::memcpy(buffer, value.c_str(), value.size() + 1);
-    return static_cast<DWORD>(value.size());
-}
-
-bool StandInCpuid(unsigned leaf, unsigned regs[4]) {
-    if (D.cpuOverridden && !D.hasCpuid) return false;
-    if (!__get_cpuid(leaf, &regs[0], &regs[1], &regs[2], &regs[3])) return false;
-    if (leaf == 1 && D.cpuOverridden && !D.hasMmx) regs[3] &= ~(1u << 23);
-    return true;
-}
-
-// ---- the blit helper ----
-
-void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t height) {
-    sim::Note("GetDefaultDirectDraw " + standin::Hex(reinterpret_cast<std::uintptr_t>(window)) + " " +
-              std::to_string(width) + "x" + std::to_string(height));
-    D.helperOpen = true;
-}
-
-void WINAPI DirectDrawBlit(const void* pixels) {
-    if (pixels != nullptr) std::memcpy(D.frame.data(), pixels, D.frame.size() * sizeof(std::uint16_t));
-    ++D.presents;
-    if (D.presentHandler) D.presentHandler();
-}
-
-void WINAPI CloseDirectDraw() {
-    sim::Note("CloseDirectDraw");
-    D.helperOpen = false;
-}
+}  // namespace standin

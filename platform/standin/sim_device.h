@@ -1,7 +1,7 @@
 // The sim device: a scripted stand-in for Windows, for tests and mavo-sim.
-// The Windows rules it shares with the sdl device (the window's life,
-// default processing, timers, the pointer's count, the message loop) are
-// in window_rules.cpp; its scripts are read in sim_script.cpp.
+// The Win32 calls are the stand-in's, the same over the sdl device
+// (window_rules.cpp, win32_calls.cpp); its scripts are read in
+// sim_script.cpp.
 //
 // It covers: a virtual clock (one millisecond passes with every
 // GetTickCount and every empty PeekMessageA, so busy waits end and long
@@ -9,16 +9,18 @@
 // millisecond at a time, as that many empty pumps or clock reads would); input turned into the messages Windows sends
 // (WM_MOUSEMOVE with MK_ flags, button downs and ups, WM_KEYDOWN with
 // virtual-key codes and the WM_CHAR that TranslateMessage makes of a
-// character key, WM_KEYUP, WM_SYSKEYDOWN, WM_ACTIVATE on minimise and
-// restore, WM_CLOSE); the clock that WM_TIMER keeps, in virtual time;
+// character key, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSCOMMAND for the window's
+// minimise and restore buttons, WM_CLOSE); the clock that WM_TIMER keeps,
+// in virtual time;
 // message boxes recorded and answered at once (with an answer the box can
 // give); environment variables set by the runner alone, their names matched
 // without regard to case; a settable list of display modes; the system
 // pointer's display count; a log of calls; scripts of timed input that can
 // wait for the installer's pages and boxes; and the run's events for a
 // runner.
-// It lacks: more than one window, a modal loop inside MessageBoxA, WM_PAINT,
-// SC_MINIMIZE and SC_RESTORE doing anything (ShowWindow only records).
+// The frame presented is kept whole (LastFrame), and the rows that changed
+// outside the ones a present was given are counted (UnnotedRowChanges).
+// It lacks: more than one window, a modal loop inside MessageBoxA, WM_PAINT.
 #pragma once
 
 #include "platform/standin/win32_standin.h"
@@ -97,6 +99,9 @@ bool WindowExists();
 bool TimerRunning();
 bool HelperOpen();
 int PresentCount();
+// Rows that differed from the frame before although the present was not
+// given them: each is a write to the frame buffer that was not noted.
+int UnnotedRowChanges();
 // The last presented frame: 800 x 600 RGB565 pixels, top row first.
 const std::vector<std::uint16_t>& LastFrame();
 

@@ -259,8 +259,10 @@ void Char(Reader& r, const Args& a) {
 }
 
 void AltF4(Reader& r, const Args&) { r.Post({{WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(0x20000001), -1}}); }
-void MinimiseWindow(Reader& r, const Args&) { r.Post({{WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0, -1}}); }
-void RestoreWindow(Reader& r, const Args&) { r.Post({{WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0, -1}}); }
+// What the window system posts for the window's minimise and restore
+// buttons; default processing minimises or restores, and sends the rest.
+void MinimiseWindow(Reader& r, const Args&) { r.Post({{WM_SYSCOMMAND, SC_MINIMIZE, 0, -1}}); }
+void RestoreWindow(Reader& r, const Args&) { r.Post({{WM_SYSCOMMAND, SC_RESTORE, 0, -1}}); }
 void Close(Reader& r, const Args&) { r.Post({{WM_CLOSE, 0, 0, -1}}); }
 
 void Shot(Reader& r, const Args& a) { r.Item(Step::Shot).text.assign(a.text.data(), a.text.size()); }

@@ -1,8 +1,9 @@
 // Our own declarations of the small part of the Win32 API that the program
-// uses, for the Linux build. The Windows rules of the window and its
-// messages are implemented once (window_rules.cpp), the rest by one device
-// (sim or sdl), chosen at link time; the engine sources compile unchanged
-// against the real API on Windows.
+// uses, for the Linux build. Every call is implemented once, the same over
+// either device (window_rules.cpp, win32_calls.cpp); the device (sim or
+// sdl, chosen at link time) gives only its clock, input, window, pixels and
+// boxes (device.h). The engine sources compile unchanged against the real
+// API on Windows.
 #pragma once
 
 #include <cstddef>
@@ -152,6 +153,8 @@ constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 
 constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_RESTORE = 0xF120;
 
 // Virtual-key codes the program and its tests name.
 constexpr WORD VK_BACK = 0x08;
@@ -271,5 +274,7 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 // device has given none. Windows paths are mapped through it (files module).
 const char* StandInDriveFolder(char letter);
 void StandInSetDriveFolder(char letter, const char* folder);
+// No drive mapped, as a device starts.
+void StandInResetDriveFolders();
 // CPUID as the processor answers it; the sim device can pretend otherwise.
 bool StandInCpuid(unsigned leaf, unsigned regs[4]);

@@ -1,5 +1,6 @@
 #include "platform/standin/window_rules.h"
 
+#include "platform/frame_size.h"
 #include "platform/standin/device.h"
 #include "platform/standin/message_queue.h"
 
@@ -22,6 +23,8 @@ struct Rules {
     WNDPROC proc = nullptr;
     std::string className;
     bool windowExists = false;
+    bool visible = false;
+    bool minimised = false;
     std::vector<Timer> timers;
     int cursorCount = 0;
     DWORD messageTime = 0;  // of the message PeekMessageA handed out last
@@ -31,10 +34,13 @@ Rules R;
 
 // Windows' shortest timer period.
 constexpr UINT MinTimerMs = 10;
-constexpr WPARAM ScMinimize = 0xF020;
-constexpr WPARAM ScRestore = 0xF120;
 // Bit 29 of a key message's lParam: Alt is held.
 constexpr LPARAM AltHeld = static_cast<LPARAM>(1) << 29;
+// The kinds of WM_SIZE, and show commands beyond the program's own.
+constexpr WPARAM SizeRestored = 0;
+constexpr WPARAM SizeMinimized = 1;
+constexpr int SwHide = 0;
+constexpr int SwShowMinimized = 2;
 
 
 }  // namespace
@@ -53,6 +59,24 @@ LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int CursorCount() { return R.cursorCount; }
+
+// Windows deactivates a window as it minimises it, and sizes it back
+// before it activates it on a restore.
+void WindowMinimised() {
+    if (!R.windowExists || R.minimised) return;
+    R.minimised = true;
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+    Send(WM_SIZE, SizeMinimized, 0);
+}
+
+void WindowRestored() {
+    if (!R.windowExists || !R.minimised) return;
+    R.minimised = false;
+    Send(WM_SIZE, SizeRestored, MAKELPARAM(static_cast<WORD>(FrameWidth), static_cast<WORD>(FrameHeight)));
+    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+}
+
+bool WindowIsMinimised() { return R.minimised; }
 bool AnyTimer() { return !R.timers.empty(); }
 
 void ResetWindowRules() { R = Rules{}; }
@@ -63,10 +87,11 @@ using standin::R;
 using standin::TheWindow;
 
 WORD RegisterClassA(const WNDCLASSA* wc) {
+    standin::DeviceSetUp();
     if (wc == nullptr || wc->lpfnWndProc == nullptr || wc->lpszClassName == nullptr) return 0;
     standin::DeviceRecord(std::string("RegisterClassA ") + wc->lpszClassName + " style=" + standin::Hex(wc->style) +
                           (wc->hIcon ? " icon" : " noicon"));
-    if (!standin::DeviceRegisterClass(*wc)) return 0;
+    if (standin::DeviceRefuses("RegisterClassA")) return 0;
     R.proc = wc->lpfnWndProc;
     R.className = wc->lpszClassName;
     return 1;
@@ -80,10 +105,13 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
                           standin::Hex(static_cast<DWORD>(width)) + "," + standin::Hex(static_cast<DWORD>(height)));
     // One window, of the class registered.
     if (R.proc == nullptr || className == nullptr || R.className != className || R.windowExists) return nullptr;
-    bool sendCreate = true;
-    if (!standin::DeviceOpenWindow({exStyle, className, title, style, x, y, width, height}, sendCreate))
+    if (standin::DeviceRefuses("CreateWindowExA") ||
+        !standin::DeviceOpenWindow({exStyle, className, title, style, x, y, width, height}))
         return nullptr;
+    const bool sendCreate = !standin::DeviceRefuses("WM_CREATE");
     R.windowExists = true;
+    R.visible = (style & WS_VISIBLE) != 0;
+    R.minimised = false;
     // A window procedure that answers WM_CREATE with -1 refuses the window.
     if (sendCreate && standin::Send(WM_CREATE, 0, 0) == -1) {
         DestroyWindow(TheWindow);
@@ -97,6 +125,8 @@ BOOL DestroyWindow(HWND wnd) {
     if (wnd != TheWindow || !R.windowExists) return FALSE;
     standin::Send(WM_DESTROY, 0, 0);
     R.windowExists = false;
+    R.visible = false;
+    R.minimised = false;
     R.timers.clear();
     standin::DeviceCloseWindow();
     // Messages for the window go with it; a quit message stays.
@@ -164,6 +194,51 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD timeoutM
     }
 }
 
+// Returns whether the window was visible before.
+BOOL ShowWindow(HWND wnd, int cmd) {
+    standin::DeviceRecord("ShowWindow " + std::to_string(cmd));
+    if (wnd != TheWindow || !R.windowExists) return FALSE;
+    const BOOL wasVisible = R.visible ? TRUE : FALSE;
+    using standin::WindowShow;
+    if (cmd == standin::SwHide) {
+        R.visible = false;
+        standin::DeviceShowWindow(WindowShow::Hide);
+        return wasVisible;
+    }
+    R.visible = true;
+    if (cmd == SW_MINIMIZE || cmd == standin::SwShowMinimized) {
+        standin::DeviceShowWindow(WindowShow::Minimise);
+        standin::WindowMinimised();
+    } else if (cmd == SW_RESTORE || R.minimised) {
+        standin::DeviceShowWindow(WindowShow::Restore);
+        standin::WindowRestored();
+    } else {
+        standin::DeviceShowWindow(WindowShow::Show);
+    }
+    return wasVisible;
+}
+
+// The frame keeps its size: only the show command matters.
+BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* wp) {
+    if (wp == nullptr) return FALSE;
+    const char* cmd = wp->showCmd == SW_MINIMIZE ? "SW_MINIMIZE" : wp->showCmd == SW_RESTORE ? "SW_RESTORE" : "?";
+    standin::DeviceRecord(std::string("SetWindowPlacement ") + cmd + " length=" + std::to_string(wp->length) +
+                          " normal=" + std::to_string(wp->rcNormalPosition.left) + "," +
+                          std::to_string(wp->rcNormalPosition.top) + "," +
+                          std::to_string(wp->rcNormalPosition.right) + "," +
+                          std::to_string(wp->rcNormalPosition.bottom));
+    if (wnd != TheWindow || !R.windowExists) return FALSE;
+    using standin::WindowShow;
+    if (wp->showCmd == SW_MINIMIZE) {
+        standin::DeviceShowWindow(WindowShow::Minimise);
+        standin::WindowMinimised();
+    } else if (wp->showCmd == SW_RESTORE) {
+        standin::DeviceShowWindow(WindowShow::Restore);
+        standin::WindowRestored();
+    }
+    return TRUE;
+}
+
 LRESULT DispatchMessageA(const MSG* msg) {
     if (msg == nullptr || msg->hwnd != TheWindow) return 0;
     if (msg->message == WM_TIMER && msg->lParam != 0) {
@@ -186,8 +261,8 @@ LRESULT DefWindowProcA(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: standin::Send(WM_CLOSE, 0, 0); break;
-        case standin::ScMinimize: ShowWindow(wnd, SW_MINIMIZE); break;
-        case standin::ScRestore: ShowWindow(wnd, SW_RESTORE); break;
+        case SC_MINIMIZE: ShowWindow(wnd, SW_MINIMIZE); break;
+        case SC_RESTORE: ShowWindow(wnd, SW_RESTORE); break;
         default: break;
         }
         return 0;

@@ -7,6 +7,7 @@
 #include "codec/packed_file.h"
 #include "platform/file_faults.h"
 #include "platform/files.h"
+#include "tests/files/create_for_write.h"
 
 #include <gtest/gtest.h>
 

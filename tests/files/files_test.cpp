@@ -3,6 +3,7 @@
 #include "tests/support/sim_world.h"
 
 #include "platform/files.h"
+#include "tests/files/create_for_write.h"
 
 #include <gtest/gtest.h>
 

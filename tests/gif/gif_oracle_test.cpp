@@ -24,12 +24,13 @@ void ExpectLikeGiflib(const std::string& path, std::initializer_list<Placement> 
     for (Placement p : at) {
         FillFrame();
         std::int32_t before = TrackedBytes;
+        std::int32_t width = -1, height = -1;
         GifStatus s = DecodeGif(static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y),
-                                keyed ? GifKeyIndex : -1, path);
+                                keyed ? GifKeyIndex : -1, path, &width, &height);
         EXPECT_EQ(s, GifOk) << path << " at " << p.x << "," << p.y << ": " << GifStatusName(s);
         EXPECT_EQ(TrackedBytes, before) << "work areas left allocated";
-        EXPECT_EQ(GifPictureWidth, want.width);
-        EXPECT_EQ(GifPictureHeight, want.height);
+        EXPECT_EQ(width, want.width);
+        EXPECT_EQ(height, want.height);
         EXPECT_EQ(CompareFrame(want, p.x, p.y), "") << path << " at " << p.x << "," << p.y;
     }
 }

@@ -28,12 +28,15 @@ protected:
     GifStatus Decode(const std::string& path, int x = 0, int y = 0, int key = -1) {
         std::int32_t before = TrackedBytes;
         GifStatus s = DecodeGif(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                static_cast<std::int16_t>(key), path);
+                                static_cast<std::int16_t>(key), path, &width, &height);
         EXPECT_EQ(TrackedBytes, before) << "work areas left allocated";
         return s;
     }
     bool FrameUntouched() { return CompareFrame(Canvas{}, 0, 0).empty(); }
     std::string dir;
+    // The size of the picture decoded last.
+    std::int32_t width = -1;
+    std::int32_t height = -1;
 };
 
 const Palette Four = MakePalette(2, 1);
@@ -230,8 +233,8 @@ TEST_F(GifStream, EmptyPicturesDrawNothing) {
         FillFrame();
         EXPECT_EQ(Decode(Write("empty.gif", SimpleGif(w, h, Four, 2, LzwEncode(pixels, 2)))), GifOk);
         EXPECT_TRUE(FrameUntouched());
-        EXPECT_EQ(GifPictureWidth, w);
-        EXPECT_EQ(GifPictureHeight, h);
+        EXPECT_EQ(width, w);
+        EXPECT_EQ(height, h);
     }
 }
 
@@ -242,7 +245,7 @@ TEST_F(GifStream, VeryWidePicturesAreClippedWithoutWrappingRound) {
     Indexes ones(36000 * 2, 1);
     std::string path = Write("very-wide.gif", SimpleGif(36000, 2, two, 2, LzwEncode(ones, 2)));
     EXPECT_EQ(Decode(path, 30000, 10), GifOk);
-    EXPECT_EQ(GifPictureWidth, 36000);
+    EXPECT_EQ(width, 36000);
     EXPECT_TRUE(FrameUntouched());
     // From the far left, columns 32768 on reach the screen.
     EXPECT_EQ(Decode(path, -32768, 10), GifOk);

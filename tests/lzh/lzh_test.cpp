@@ -2,7 +2,7 @@
 // encoder, a decoder that agrees with the plain decoder on arbitrary bits,
 // and streams built by hand from the initial tree. Each through every entry
 // point: procedures, inlined callables and buffers.
-#include "codec/lzh.h"
+#include "codec/internal/lzh_inline.h"
 
 #include "tests/support/plain_lzh.h"
 #include "tests/support/random_bytes.h"

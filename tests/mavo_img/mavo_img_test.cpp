@@ -136,14 +136,35 @@ TEST_F(MavoImg, Gif2ImgDrawsWithTheDecoderAndReportsItsStatus) {
         EXPECT_EQ(ImgPixels(ReadWholeFile(Path("logo.img"))), want.pixels);
     }
 
-    // The canvas stops at the screen's size.
-    GiflibFile big;
-    big.global = MakePalette(2, 3);
-    big.images.push_back({0, 0, 900, 610, false, {}, MakeIndexes(900, 610, 4, 4), {}});
-    WriteWithGiflib(Path("big.gif"), big);
-    Result r = Run("gif2img '" + Path("big.gif") + "' '" + Path("big.img") + "'");
-    EXPECT_EQ(r.out, "900 610 Ok\n");
-    EXPECT_EQ(ReadWholeFile(Path("big.img")).size(), 800u * 600 * 2);
+}
+
+// Pictures larger than the screen convert whole, as giflib and ImageMagick
+// decode them.
+TEST_F(MavoImg, Gif2ImgConvertsPicturesOfAnySize) {
+    struct Case {
+        int width, height;
+        bool interlaced;
+    };
+    for (Case c : {Case{900, 610, false}, Case{1600, 1200, true}, Case{1600, 1200, false}}) {
+        const std::string size = std::to_string(c.width) + " " + std::to_string(c.height);
+        SCOPED_TRACE(size + (c.interlaced ? " interlaced" : ""));
+        GiflibFile big;
+        big.global = MakePalette(8, 3);
+        big.images.push_back({0, 0, c.width, c.height, c.interlaced, {}, MakeIndexes(c.width, c.height, 256, 7), {}});
+        WriteWithGiflib(Path("big.gif"), big);
+        Result r = Run("gif2img '" + Path("big.gif") + "' '" + Path("big.img") + "'");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, size + " Ok\n");
+        const std::vector<Color16> got = ImgPixels(ReadWholeFile(Path("big.img")));
+        Canvas giflib;
+        ASSERT_TRUE(GiflibFirstImage(Path("big.gif"), -1, 0, giflib));
+        EXPECT_TRUE(got == giflib.pixels) << "differs from giflib's decode";
+        Canvas magick;
+        if (HaveImageMagick() && ImageMagickFirstFrame(Path("big.gif"), magick)) {
+            EXPECT_EQ(magick.width, c.width);
+            EXPECT_TRUE(got == magick.pixels) << "differs from ImageMagick's decode";
+        }
+    }
 }
 
 TEST_F(MavoImg, Gif2ImgOnBrokenFiles) {

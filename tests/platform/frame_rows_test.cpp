@@ -14,7 +14,7 @@
 
 namespace {
 
-struct FrameRows : ::testing::Test {
+struct FrameRowNotes : ::testing::Test {
     void SetUp() override {
         ResetForRun();
         CreateSurface(WorkSurface, FrameWidth, FrameHeight, true);
@@ -28,7 +28,7 @@ std::vector<Color16> Snapshot() {
 
 }  // namespace
 
-TEST_F(FrameRows, EveryDrawingNotesTheRowsItWrites) {
+TEST_F(FrameRowNotes, EveryDrawingNotesTheRowsItWrites) {
     Surface piece;
     CreateSurface(piece, 30, 20, false);
     for (int i = 0; i < 30 * 20; ++i) piece.pixels[i] = static_cast<Color16>(i * 77 + 1);

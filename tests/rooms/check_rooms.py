@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The rooms are walls: no source of a room includes a header of a room
 above it, none outside the platform includes the window system's headers,
-and the packing tools carry no simulator and no window code.
+the codec's insides are included only by the codec, the benchmarks and the
+codec's own tests (and by none of its public headers), and the tools that
+make media and pictures carry no simulator and no window code.
 
   check_rooms.py includes SOURCE_DIR
   check_rooms.py symbols PROGRAM...
@@ -23,6 +25,27 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/')
 # The window system's names stay inside the platform: its headers that
 # bring them are for its own files.
 WINDOW_HEADERS = re.compile(r'^\s*#\s*include\s*"platform/(win32api|host_window_proc|drawhost)\.h"')
+# The codec's insides (its state, its inlined forms), and who may see them.
+CODEC_INSIDES = re.compile(r'^\s*#\s*include\s*"codec/internal/')
+CODEC_INSIDERS = ("codec/", "bench/", "fuzz/", "tests/lzh/")
+
+
+def codec_insides(source_dir):
+    faults = []
+    for top in ("platform", "graphics", "gui", "codec", "installer", "tools", "tests", "bench", "fuzz", "demo-product"):
+        for folder, _, files in os.walk(os.path.join(source_dir, top)):
+            for name in sorted(files):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, source_dir).replace(os.sep, "/")
+                public_codec_header = rel.startswith("codec/") and "/internal/" not in rel and rel.endswith(".h")
+                insider = rel.startswith(CODEC_INSIDERS) and not public_codec_header
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        if CODEC_INSIDES.match(line) and not insider:
+                            faults.append(f"{rel}:{number}: sees the codec's insides: {line.strip()}")
+    return faults
 
 
 def includes(source_dir):
@@ -42,15 +65,17 @@ def includes(source_dir):
                             faults.append(f"{rel}:{number}: {room} includes {m.group(1)}: {line.strip()}")
                         elif room != "platform" and WINDOW_HEADERS.match(line):
                             faults.append(f"{rel}:{number}: {room} includes the window system: {line.strip()}")
+    faults += codec_insides(source_dir)
     for fault in faults:
         print(fault)
-    print(f"rooms: {len(faults)} includes of a higher room or of the window system")
+    print(f"rooms: {len(faults)} includes of a higher room, of the window system or of the codec's insides")
     return 1 if faults else 0
 
 
-# What betrays the simulator, the stand-in's window or a real window.
+# What betrays the simulator, the stand-in's window, a real window or the
+# engine with its frame buffer.
 FORBIDDEN = re.compile(r"\bsim::|\bRegisterClassA\b|\bPeekMessageA\b|\bCreateWindowExA\b|\bSDL_|"
-                       r"\bHostWindowProc\b|\bPresentFrame\b|\bLoadScript\b")
+                       r"\bHostWindowProc\b|\bPresentFrame\b|\bLoadScript\b|\bEngineStart\b|\bWorkSurface\b")
 
 
 def symbols(programs):
@@ -61,11 +86,11 @@ def symbols(programs):
         name = os.path.basename(program)
         if bad:
             status = 1
-            print(f"{name}: {len(bad)} symbols of the simulator or the window, among them:")
+            print(f"{name}: {len(bad)} symbols of the simulator, the window or the engine, among them:")
             for symbol in bad[:10]:
                 print(f"  {symbol}")
         else:
-            print(f"{name}: no simulator or window code ({os.path.getsize(program)} bytes)")
+            print(f"{name}: no simulator, window or engine code ({os.path.getsize(program)} bytes)")
     return status
 
 

@@ -41,6 +41,18 @@ TEST_F(WholeRun, DefaultsInstallThePayloadTheDetailsAndTheShortcut) {
     EXPECT_TRUE(NoTemporaryLeft(root));
 }
 
+// A present is told the rows written since the one before, and the
+// windows show only those: a row that changed without its note would stay
+// stale on the screen. The sim device counts such rows over a whole run.
+TEST_F(WholeRun, EveryRowThePagesWriteIsNotedForThePresent) {
+    StandardPayload();
+    options.pageScripts["UserDetailsPage"] = Type("Nam") + Press("Esc");
+    setuprun::Result r = Run();
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_GT(sim::PresentCount(), 20);
+    EXPECT_EQ(sim::UnnotedRowChanges(), 0);
+}
+
 TEST_F(WholeRun, CancelOnTheWelcomePageEndsTheRunWithNothingInstalled) {
     StandardPayload();
     for (const std::string& script : {ClickAt(WelcomeCancelX, WelcomeCancelY), Press("Esc")}) {

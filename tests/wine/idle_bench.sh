@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CPU used while the installer waits for the user: Setup.exe under Wine
 # and the SDL build, each on a virtual display of its own, driven by keys
-# to the welcome page, to the user details page (the caret blinking) and
+# to the graphics check (over at most 7 s: it ends after 15), to the
+# welcome page, to the user details page (the caret blinking) and
 # then minimised; on each, the CPU time of every process involved over
 # the same span, read from /proc, as a share of one core. Under Wine that
 # is every process of the Wine prefix (Setup.exe, wineserver, the
@@ -9,24 +10,28 @@
 # The X server's share is printed beside it, not counted. A benchmark,
 # not a test.
 #
-# Usage: tests/wine/idle_bench.sh [--seconds N] [--win32 DIR] [--native DIR] [--only wine|sdl]
-#   N: how long each page is measured (default 30); DIR: the build folders
-#   (default build/win32 and build/native)
+# Usage: tests/wine/idle_bench.sh [--seconds N] [--screen WxHxD] [--win32 DIR] [--native DIR]
+#                                 [--only wine|sdl]
+#   N: how long each page is measured (default 30); the virtual screen
+#   (default 1024x768x24); DIR: the build folders (default build/win32
+#   and build/native)
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=30
+screen=1024x768x24
 win32=$root/build/win32
 native=$root/build/native
 only=""
 while [ $# -gt 0 ]; do
     case $1 in
     --seconds) seconds=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
     --win32) win32=$2; shift 2 ;;
     --native) native=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    -h | --help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,19p' "$0"; exit 0 ;;
     *) echo "idle_bench.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -36,7 +41,7 @@ MAVO_SHOTS=${TMPDIR:-/tmp}
 . "$here/lib.sh"
 mavo_need python3 python3
 mavo_init
-mavo_start_xvfb 1024x768x24
+mavo_start_xvfb "$screen"
 hz=$(getconf CLK_TCK)
 status=0
 
@@ -115,8 +120,8 @@ printf 'MZ a stand-in of the product\r\n' >"$payload/mavo.exe"
 media_tool=$native/tools/mavo-media/mavo-media
 [ -x "$media_tool" ] || mavo_die "no mavo-media at $media_tool: build the native preset first"
 
-# Answers the start-up notice and the graphics check: the welcome page.
-to_welcome() {
+# Answers the start-up notice: the graphics check, its countdown running.
+to_check() {
     local box win
     box=$(mavo_wait_window "Setup" 90) || exit 1
     mavo_focus "$box"
@@ -125,9 +130,22 @@ to_welcome() {
     mavo_focus "$win"
     mavo_move 700 580
     sleep 2
+}
+
+# The graphics check ends by itself 15 s after it began: it is measured
+# over at most 7 s of them, so that it is still there to be answered on a
+# loaded machine.
+measure_check() {
+    local keep=$seconds
+    [ "$seconds" -gt 7 ] && seconds=7
+    measure "$1" "$2"
+    seconds=$keep
+}
+
+# Answers the graphics check: the welcome page.
+to_welcome() {
     mavo_key Return
     sleep 3
-    echo "$win"
 }
 
 # From the welcome page over the licence to the user details page.
@@ -151,7 +169,9 @@ if [ "$only" != sdl ]; then
         sleep 5
         mavo_run_wine "$MAVO_TMP/media-wine" ./Setup.exe
         setup=$MAVO_LAST_PID
-        to_welcome >/dev/null
+        to_check
+        measure_check "Setup.exe under Wine, graphics check" prefix_pids
+        to_welcome
         measure "Setup.exe under Wine, welcome" prefix_pids
         to_details
         measure "Setup.exe under Wine, user details" prefix_pids
@@ -177,7 +197,9 @@ if [ "$only" != wine ]; then
         mavo_run_native "$MAVO_TMP/media-sdl" "$prog"
         sdl=$MAVO_LAST_PID
         sdl_pids() { tree_pids "$sdl"; }
-        to_welcome >/dev/null
+        to_check
+        measure_check "SDL build, graphics check" sdl_pids
+        to_welcome
         measure "SDL build, welcome" sdl_pids
         to_details
         measure "SDL build, user details" sdl_pids

@@ -1,17 +1,15 @@
 // mavo-img: makes and checks the installer's pictures and fonts.
 //   png2img   PNG to the raw RGB565 .img format
 //   img2png   .img (of a given size) to PNG, for looking at
-//   gif2img   a GIF drawn by the installer's own decoder, saved as .img
+//   gif2img   a GIF decoded by the installer's own decoder, saved as .img
 //   font2png  a sheet of the 256 glyphs of a font file, for checking by eye
-#include "graphics/drawing.h"
+// It decodes and draws by itself: no engine, no frame buffer, no device.
 #include "graphics/fonts.h"
 #include "graphics/gif_decoder.h"
 #include "graphics/img_picture.h"
-#include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/rgb565.h"
 #include "platform/staged_file.h"
-#include "platform/standin/sim_device.h"
 #include "platform/surface.h"
 #include "tools/common/png_writer.h"
 
@@ -44,8 +42,8 @@ const char* const Usage =
     "      .img of the given size (1 to 32767 each way) to an 8-bit RGB PNG;\n"
     "      only the bytes the size needs are read.\n"
     "  gif2img [--keyed] [--fill 0xRRRR] IN.gif OUT.img\n"
-    "      Draws the GIF with the installer's decoder on a canvas of the\n"
-    "      picture's size (at most 800 x 600) filled with the fill value\n"
+    "      Decodes the GIF with the installer's decoder onto a canvas of the\n"
+    "      picture's size (any the format allows) filled with the fill value\n"
     "      (default 0x0000), writes the canvas as .img and prints\n"
     "      'WIDTH HEIGHT STATUS', e.g. '200 60 Ok'. --keyed leaves palette\n"
     "      index 23 undrawn, as the installer does for its logo. A name\n"
@@ -261,27 +259,11 @@ void WriteImgPixels(const std::vector<Color16>& pixels) {
     WriteOutput(bytes.data(), bytes.size());
 }
 
-void WriteImg(const std::string& path, const std::vector<Color16>& pixels) {
-    BeginOutput(path);
-    WriteImgPixels(pixels);
-    FinishOutput();
-}
-
 // The size of a regular file, or -1 for a pipe, a device and the like.
 std::int64_t RegularFileSize(FileHandle& f) {
     struct stat st;
     if (::fstat(::fileno(f.fp), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return st.st_size;
-}
-
-// The decoder and the text operations draw into the frame buffer: start
-// the engine on the sim device, which needs no display.
-void StartFrame() {
-    sim::Reset();
-    InitRuntime();
-    SetReadOnlyOpening();
-    StartGraphics();
-    InitFontUnit();
 }
 
 int Png2Img(const std::vector<std::string>& args) {
@@ -356,18 +338,23 @@ int Gif2Img(const std::vector<std::string>& args) {
     FileHandle probe;
     if (!TryOpenForRead(probe, gifName)) Fail("cannot open '" + shownName + "': " + FileErrorText());
     DiscardFile(probe);
-    StartFrame();
-    FillBoxColor(0, 0, ScreenMaxX(), ScreenMaxY(), static_cast<Color16>(fill));
-    GifStatus status = DecodeGif(0, 0, keyed ? GifKeyIndex : -1, names[0]);
+    GifPicture picture;
+    GifStatus status = ReadGifPicture(names[0], picture, UINT64_MAX);
     if (status == GifFileNotFound) Fail("cannot open '" + shownName + "': " + FileErrorText());
-    std::int32_t w = std::min(GifPictureWidth, FrameWidth), h = std::min(GifPictureHeight, FrameHeight);
-    std::vector<Color16> canvas(static_cast<std::size_t>(w) * h);
-    for (std::int32_t y = 0; y < h; ++y)
-        for (std::int32_t x = 0; x < w; ++x)
-            canvas[static_cast<std::size_t>(y) * w + x] = static_cast<Color16>(FrameGetPixel(x, y));
-    StopGraphics();
-    WriteImg(names[1], canvas);
-    std::printf("%d %d %s\n", GifPictureWidth, GifPictureHeight, GifStatusName(status));
+    // The canvas a row at a time: the rows the decode completed over the
+    // fill, the key's index left as the fill where it is kept out.
+    BeginOutput(names[1]);
+    std::vector<Color16> line(static_cast<std::size_t>(picture.width));
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        std::fill(line.begin(), line.end(), static_cast<Color16>(fill));
+        const std::vector<std::uint8_t>& row = picture.rows[static_cast<std::size_t>(y)];
+        for (std::size_t x = 0; x < row.size(); ++x)
+            if (!keyed || row[x] != GifKeyIndex) line[x] = picture.colors[row[x]];
+        WriteImgPixels(line);
+        std::vector<std::uint8_t>().swap(picture.rows[static_cast<std::size_t>(y)]);
+    }
+    FinishOutput();
+    std::printf("%d %d %s\n", picture.width, picture.height, GifStatusName(status));
     return status == GifOk ? ExitDone : ExitGifStatus;
 }
 
@@ -405,22 +392,21 @@ int Font2Png(const std::vector<std::string>& args) {
             Fail("'" + names[0] + "' holds " + std::to_string(got) + " bytes; a font needs " +
                  std::to_string(FontBytes));
     }
-    StartFrame();
-    std::memcpy(LoadedFont, font, sizeof font);
-    // 16 x 16 cells of 8 x 16 pixels with a one-pixel grid between them.
+    if (builtin) std::memcpy(font, BuiltinFont, sizeof font);
+    // 16 x 16 cells of 8 x 16 pixels with a one-pixel grid between them,
+    // each glyph's rows from the top, bit 7 the leftmost pixel, as the
+    // installer draws them.
     constexpr int CellW = GlyphWidth + 1, CellH = GlyphHeight + 1;
     constexpr int SheetW = 16 * CellW + 1, SheetH = 16 * CellH + 1;
     const Color16 paper = 0xFFFF, grid = RgbToColor16(160, 160, 160), ink = 0x0000;
-    FillBoxColor(0, 0, SheetW - 1, SheetH - 1, grid);
+    std::vector<Color16> sheet(static_cast<std::size_t>(SheetW) * SheetH, grid);
     for (int b = 0; b < 256; ++b) {
-        auto x = static_cast<std::int16_t>(1 + (b % 16) * CellW), y = static_cast<std::int16_t>(1 + (b / 16) * CellH);
-        FillBoxColor(x, y, static_cast<std::int16_t>(x + GlyphWidth - 1), static_cast<std::int16_t>(y + GlyphHeight - 1),
-                     paper);
-        std::string text(1, static_cast<char>(b));
-        if (builtin)
-            DrawTextBuiltin(x, y, text, ink);
-        else
-            DrawText(x, y, text, ink);
+        const int x = 1 + (b % 16) * CellW, y = 1 + (b / 16) * CellH;
+        for (int r = 0; r < GlyphHeight; ++r) {
+            const std::uint8_t bits = font[b * GlyphHeight + r];
+            for (int c = 0; c < GlyphWidth; ++c)
+                sheet[static_cast<std::size_t>(y + r) * SheetW + x + c] = (bits & (0x80 >> c)) ? ink : paper;
+        }
     }
     Rgb image;
     image.width = static_cast<std::uint32_t>(SheetW * scale);
@@ -429,9 +415,7 @@ int Font2Png(const std::vector<std::string>& args) {
     for (std::uint32_t y = 0; y < image.height; ++y)
         for (std::uint32_t x = 0; x < image.width; ++x)
             PutRgb(image.bytes.data(), static_cast<std::size_t>(y) * image.width + x,
-                   static_cast<Color16>(FrameGetPixel(static_cast<std::int32_t>(x / scale),
-                                                      static_cast<std::int32_t>(y / scale))));
-    StopGraphics();
+                   sheet[static_cast<std::size_t>(y / scale) * SheetW + x / scale]);
     WritePng(names[1], image);
     return ExitDone;
 }
@@ -453,6 +437,11 @@ int main(int argc, char** argv) {
     }
     std::string command = args[0];
     args.erase(args.begin());
+    // The parts it links as the installer starts them (ResetForRun would
+    // bring in every room, the window among them).
+    ResetFiles();
+    ResetStagedFiles();
+    ResetGifDecoder();
     try {
         if (command == "png2img") return Png2Img(args);
         if (command == "img2png") return Img2Png(args);

@@ -10,10 +10,13 @@
 // the stall, the time limit, a signal), the installer's own clean-up runs
 // first, so no half-written temporary is left in the install folder.
 #include "installer/run_state.h"
+#include "installer/install_log.h"
 #include "installer/setup_driver.h"
+#include "installer/uninstall/uninstaller.h"
 #include "platform/byte_escape.h"
 #include "platform/files.h"
 #include "platform/frame_size.h"
+#include "platform/program_file.h"
 #include "platform/standin/sim_device.h"
 #include "platform/standin/shell_standin.h"
 #include "platform/standin/sim_observer.h"
@@ -79,6 +82,9 @@ void CatchStopSignals() {
 std::string ShotDir = "shots";
 bool Quiet = false;
 std::FILE* Events = nullptr;
+// --uninstall: the run is the uninstaller's, with this command line.
+bool Uninstall = false;
+std::string UninstallArguments;
 
 const char* const Usage =
     "usage: mavo-sim [options]\n"
@@ -95,7 +101,9 @@ const char* const Usage =
     "  --no-mmx          pretend the processor lacks MMX\n"
     "  --stall MS        virtual time to wait for input after the script has ended\n"
     "                    (1 to 600000, default 120000)\n"
-    "  --quiet           no screenshot paths or summary on standard error\n";
+    "  --quiet           no screenshot paths or summary on standard error\n"
+    "  --uninstall       run the uninstaller (Uninstall.exe of the uninstall folder) instead\n"
+    "  --args TEXT       its command line, for example \"/S\" (with --uninstall)\n";
 
 std::string Q(const std::string& s) { return EscapeBytes(s); }
 
@@ -221,7 +229,13 @@ void NoteNextAwait() {
     });
     WatchRunOnSim();
     NoteNextAwait();
-    int code = RunSetup();
+    int code = 0;
+    if (Uninstall) {
+        SetStandInProgram(UninstallFolder() + "\\Uninstall.exe", UninstallArguments);
+        code = RunUninstall(UninstallArguments);
+    } else {
+        code = RunSetup();
+    }
     std::fflush(Events);
     std::exit(code);
 }
@@ -333,6 +347,10 @@ int main(int argc, char** argv) {
                 Fail("--stall takes a whole number of milliseconds from 1 to 600000 (not " + Q(v) + ")");
         } else if (a == "--quiet") {
             Quiet = true;
+        } else if (a == "--uninstall") {
+            Uninstall = true;
+        } else if (a == "--args") {
+            UninstallArguments = value();
         } else {
             Fail("unknown argument '" + Q(a) + "'");
         }
@@ -340,7 +358,8 @@ int main(int argc, char** argv) {
 
     ShotDir = MakeFolder("--shots", ShotDir);
     sim::Reset();
-    sim::SetPageNames(SetupPageNames());
+    if (!UninstallArguments.empty() && !Uninstall) Fail("--args is for --uninstall");
+    sim::SetPageNames(Uninstall ? UninstallPageNames() : SetupPageNames());
     ResetForRun();
     bool haveC = false;
     for (auto& [letter, dir] : drives) {
@@ -365,7 +384,7 @@ int main(int argc, char** argv) {
         if (!IsFolder(cwd)) Fail("--cwd " + Q(cwd) + ": not a folder");
         if (chdir(cwd.c_str()) != 0) Fail("cannot change to the folder " + Q(cwd) + ": " + std::strerror(errno));
     }
-    if (!HasInstallList())
+    if (!Uninstall && !HasInstallList())
         std::fprintf(stderr, "mavo-sim: warning: %s has no setup.inf: not install media\n",
                      Q(cwd.empty() ? std::string(".") : cwd).c_str());
 

@@ -2,6 +2,7 @@
 // box's type, its default and its Escape answer as Windows has them; where
 // no box can be shown, the box is written to the terminal and answered
 // with its default button. A box ends with the program.
+#include "platform/standin/device.h"
 #include "platform/standin/message_queue.h"
 #include "platform/standin/sdl/sdl_parts.h"
 
@@ -126,7 +127,7 @@ void EndBoxesWithTheProgram() {
 
 }  // namespace
 
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+int standin::DeviceMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     sdl::SetUpDevice();
     EndBoxesWithTheProgram();
     static const BoxButton ok[] = {{IDOK, "OK"}};

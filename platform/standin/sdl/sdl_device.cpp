@@ -1,9 +1,8 @@
-// The SDL device: the program's Win32 subset over a real SDL2 window, for
-// running the installer by hand on Linux. The Windows rules it shares with
-// the sim device (the window's life, WM_CREATE and WM_DESTROY, default
-// processing with Alt+F4 as SC_CLOSE, timers, the pointer's count, the
-// message loop) are in window_rules.cpp; its keys are in sdl_keys.cpp and
-// its message box in sdl_box.cpp.
+// The SDL device: what the stand-in's Win32 calls need of a real SDL2
+// window (device.h), for running the installer by hand on Linux. The calls
+// themselves, the same over the sim device, are in window_rules.cpp and
+// win32_calls.cpp; its keys are in sdl_keys.cpp and its message box in
+// sdl_box.cpp.
 //
 // It covers: the one window (borderless, centred on the screen, sized to
 // the frame and scaled up by a whole factor where the screen has room;
@@ -60,30 +59,15 @@ namespace {
 
 // Messages, flags and answers beyond the program's own subset.
 constexpr UINT WmKillFocus = 0x0008;
-constexpr WPARAM SizeRestored = 0;
-constexpr WPARAM SizeMinimized = 1;
-constexpr int SwHide = 0;
-constexpr int SwShowMinimized = 2;
-constexpr int SwShow = 5;
-constexpr DWORD DmBitsPerPel = 0x00040000;
-constexpr DWORD DmPelsWidth = 0x00080000;
-constexpr DWORD DmPelsHeight = 0x00100000;
-constexpr DWORD DmDisplayFrequency = 0x00400000;
 
 using standin::Queue;
 using standin::Queued;
-using standin::TheCursor;
-using standin::TheDC;
-using standin::TheIcon;
-using standin::TheInstance;
-using standin::TheWindow;
 
 struct Device {
     bool setUp = false;
     bool videoUp = false;
     bool videoFailed = false;
     SDL_Window* window = nullptr;
-    bool minimised = false;
     WPARAM buttons = 0;  // MK_ flags of the mouse buttons held
     bool altCombined = false;  // another key went down while Alt was held
 
@@ -186,14 +170,15 @@ bool PlainXrgb(const SDL_PixelFormat* f) {
 
 // Scales what changed of the frame onto the window's surface; returns the
 // surface's rectangle written (empty if none).
-SDL_Rect ConvertFrame(const std::uint16_t* src, SDL_Surface* surface) {
+SDL_Rect ConvertFrame(const std::uint16_t* src, SDL_Surface* surface, int top, int bottom) {
     const FrameFit& f = D.fit;
     ScaledRect r;
     if (PlainXrgb(surface->format)) {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* at = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(f.y) * surface->pitch +
                    static_cast<std::size_t>(f.x) * 4;
-        r = ScaleFrame(D.scaler, src, reinterpret_cast<std::uint32_t*>(at), static_cast<std::size_t>(surface->pitch));
+        r = ScaleFrame(D.scaler, src, reinterpret_cast<std::uint32_t*>(at), static_cast<std::size_t>(surface->pitch), top,
+                       bottom);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
         // Any other screen: scaled into a picture of our own, which SDL
@@ -202,16 +187,17 @@ SDL_Rect ConvertFrame(const std::uint16_t* src, SDL_Surface* surface) {
             D.scaled = SDL_CreateRGBSurfaceWithFormat(0, f.w, f.h, 32, SDL_PIXELFORMAT_RGB888);
         if (D.scaled == nullptr) return {0, 0, 0, 0};
         r = ScaleFrame(D.scaler, src, static_cast<std::uint32_t*>(D.scaled->pixels),
-                       static_cast<std::size_t>(D.scaled->pitch));
+                       static_cast<std::size_t>(D.scaled->pitch), top, bottom);
         SDL_Rect from{r.x, r.y, r.w, r.h}, to{f.x + r.x, f.y + r.y, r.w, r.h};
         if (r.w > 0 && r.h > 0) SDL_BlitSurface(D.scaled, &from, surface, &to);
     }
     return {f.x + r.x, f.y + r.y, r.w, r.h};
 }
 
-// Copies the frame onto the window's surface and shows what changed; with
-// no frame, shows the surface as it is (after an expose).
-void ShowFrame(const void* pixels) {
+// Copies rows top..bottom of the frame onto the window's surface and shows
+// what changed of them; with no frame, shows the surface as it is (after
+// an expose).
+void ShowFrame(const void* pixels, int top = 0, int bottom = 1 << 30) {
     if (!D.presenting) return;
     SDL_Surface* surface = WindowSurface();
     if (surface == nullptr) return;
@@ -226,10 +212,13 @@ void ShowFrame(const void* pixels) {
         D.cleared = surface;
         whole = true;
         if (pixels == nullptr && !previous.empty()) pixels = previous.data();
+        // The new surface has none of the frame: all of it goes on.
+        top = 0;
+        bottom = 1 << 30;
     }
     SDL_Rect changed{0, 0, 0, 0};
     if (pixels != nullptr && D.fit.w > 0 && D.fit.h > 0)
-        changed = ConvertFrame(static_cast<const std::uint16_t*>(pixels), surface);
+        changed = ConvertFrame(static_cast<const std::uint16_t*>(pixels), surface, top, bottom);
     if (whole)
         SDL_UpdateWindowSurface(D.window);
     else if (changed.w > 0 && changed.h > 0)
@@ -273,20 +262,6 @@ SDL_Rect WindowPlace(int width, int height, int display) {
 }
 
 // ---- window state changes, sent as Windows sends them ----
-
-void BecomeMinimised() {
-    if (D.minimised) return;
-    D.minimised = true;
-    Send(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-    Send(WM_SIZE, SizeMinimized, 0);
-}
-
-void BecomeRestored() {
-    if (!D.minimised) return;
-    D.minimised = false;
-    Send(WM_SIZE, SizeRestored, MAKELPARAM(static_cast<WORD>(D.frameW), static_cast<WORD>(D.frameH)));
-    Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
-}
 
 void ClearAwaitingText() {
     for (Queued& q : Queue) q.awaitsText = false;
@@ -388,15 +363,17 @@ void MouseButton(const SDL_MouseButtonEvent& e) {
 void WindowEvent(const SDL_WindowEvent& e) {
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: Enqueue(WM_CLOSE, 0, 0); break;
-    case SDL_WINDOWEVENT_MINIMIZED: BecomeMinimised(); break;
+    // The window manager has minimised or restored the window already:
+    // what Windows sends then follows.
+    case SDL_WINDOWEVENT_MINIMIZED: standin::WindowMinimised(); break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: BecomeRestored(); break;
+    case SDL_WINDOWEVENT_MAXIMIZED: standin::WindowRestored(); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, D.minimised ? 1 : 0), 0);
+        Send(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, standin::WindowIsMinimised() ? 1 : 0), 0);
         Send(WM_SETFOCUS, 0, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        Send(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, D.minimised ? 1 : 0), 0);
+        Send(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, standin::WindowIsMinimised() ? 1 : 0), 0);
         Send(WmKillFocus, 0, 0);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -430,11 +407,13 @@ void PollSdl() {
 
 }  // namespace
 
-// ---- what the shared Windows rules ask of the device ----
+// ---- what the stand-in asks of the device ----
 
 namespace standin {
 
 DWORD DeviceNow() { return SDL_GetTicks(); }
+DWORD DeviceReadClock() { return static_cast<DWORD>(SDL_GetTicks64()); }
+void DeviceSleep(DWORD ms) { SDL_Delay(ms); }
 
 namespace {
 // The pump calls PeekMessageA in a loop and each SDL poll reads the X
@@ -466,12 +445,11 @@ void DeviceWait(DWORD ms) {
     else SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF)));
 }
 
-bool DeviceRegisterClass(const WNDCLASSA&) {
-    SetUpDevice();
-    return true;
-}
+void DeviceSetUp() { SetUpDevice(); }
 
-bool DeviceOpenWindow(const WindowRequest& r, bool&) {
+bool DeviceRefuses(const char*) { return false; }
+
+bool DeviceOpenWindow(const WindowRequest& r) {
     SetUpDevice();
     if (!VideoUp()) return false;
     // A popup of default size becomes the frame's window at once, so that
@@ -486,7 +464,6 @@ bool DeviceOpenWindow(const WindowRequest& r, bool&) {
         std::fprintf(stderr, "mavo: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
-    D.minimised = false;
     D.buttons = 0;
     ApplyCursor();
     SDL_StartTextInput();
@@ -500,126 +477,23 @@ void DeviceCloseWindow() {
     D.window = nullptr;
 }
 
-void DeviceCursorCount(int) { ApplyCursor(); }
-
-void DeviceRecord(const std::string&) {}
-
-}  // namespace standin
-
-// ---- user32 ----
-
-// SDL gives its window the keyboard when the window is raised.
-HWND SetFocus(HWND wnd) { return wnd; }
-
-BOOL ShowWindow(HWND wnd, int cmd) {
-    if (wnd != TheWindow || !standin::WindowExists()) return FALSE;
-    BOOL wasVisible = (SDL_GetWindowFlags(D.window) & SDL_WINDOW_SHOWN) ? TRUE : FALSE;
-    switch (cmd) {
-    case SwHide: SDL_HideWindow(D.window); break;
-    case SW_MINIMIZE:
-    case SwShowMinimized:
-        SDL_MinimizeWindow(D.window);
-        BecomeMinimised();
-        break;
-    case SW_RESTORE:
+void DeviceShowWindow(WindowShow how) {
+    if (D.window == nullptr) return;
+    switch (how) {
+    case WindowShow::Hide: SDL_HideWindow(D.window); break;
+    case WindowShow::Minimise: SDL_MinimizeWindow(D.window); break;
+    case WindowShow::Restore:
         SDL_ShowWindow(D.window);
         SDL_RestoreWindow(D.window);
-        BecomeRestored();
         SDL_RaiseWindow(D.window);
         break;
-    case SW_SHOWNORMAL:
-    case SwShow:
-    default:
-        SDL_ShowWindow(D.window);
-        if (D.minimised) {
-            SDL_RestoreWindow(D.window);
-            BecomeRestored();
-        }
-        break;
+    case WindowShow::Show: SDL_ShowWindow(D.window); break;
     }
-    return wasVisible;
 }
 
-BOOL UpdateWindow(HWND wnd) { return wnd == TheWindow && standin::WindowExists() ? TRUE : FALSE; }
+void DeviceCursorCount(int) { ApplyCursor(); }
 
-HDC GetDC(HWND wnd) { return wnd == TheWindow && standin::WindowExists() ? TheDC : nullptr; }
-
-int ReleaseDC(HWND, HDC dc) { return dc == TheDC ? 1 : 0; }
-
-BOOL DrawIcon(HDC dc, int, int, HICON icon) { return dc == TheDC && icon != nullptr ? TRUE : FALSE; }
-
-HICON LoadIconA(HINSTANCE, LPCSTR name) { return name != nullptr ? TheIcon : nullptr; }
-
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR) { return TheCursor; }
-
-BOOL SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* wp) {
-    if (wp == nullptr || wnd != TheWindow || !standin::WindowExists()) return FALSE;
-    // The frame keeps its size; only the show command matters here.
-    ShowWindow(wnd, static_cast<int>(wp->showCmd));
-    return TRUE;
-}
-
-BOOL EnumDisplaySettingsA(LPCSTR, DWORD modeNum, DEVMODEA* mode) {
-    if (mode == nullptr) return FALSE;
-    SDL_DisplayMode desktop{SDL_PIXELFORMAT_RGB888, FrameWidth, FrameHeight, 60, nullptr};
-    if (D.videoUp) SDL_GetDesktopDisplayMode(0, &desktop);
-    DWORD w, h, bits, hz;
-    if (modeNum == ENUM_CURRENT_SETTINGS || modeNum == 1) {
-        w = static_cast<DWORD>(desktop.w);
-        h = static_cast<DWORD>(desktop.h);
-        bits = SDL_BITSPERPIXEL(desktop.format) > 16 ? 32 : SDL_BITSPERPIXEL(desktop.format);
-        hz = desktop.refresh_rate > 0 ? static_cast<DWORD>(desktop.refresh_rate) : 60;
-    } else if (modeNum == 0) {
-        // The frame's own mode, shown in a window of that size.
-        w = FrameWidth;
-        h = FrameHeight;
-        bits = 16;
-        hz = 60;
-    } else {
-        return FALSE;
-    }
-    mode->dmPelsWidth = w;
-    mode->dmPelsHeight = h;
-    mode->dmBitsPerPel = bits;
-    mode->dmDisplayFrequency = hz;
-    mode->dmFields = DmBitsPerPel | DmPelsWidth | DmPelsHeight | DmDisplayFrequency;
-    return TRUE;
-}
-
-LONG ChangeDisplaySettingsA(DEVMODEA*, DWORD) { return DISP_CHANGE_SUCCESSFUL; }
-
-// ---- gdi32, kernel32 ----
-
-HGDIOBJ GetStockObject(int which) { return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(0x5000 + which)); }
-
-DWORD GetTickCount() { return static_cast<DWORD>(SDL_GetTicks64()); }
-
-void Sleep(DWORD ms) { SDL_Delay(ms); }
-
-HMODULE GetModuleHandleA(LPCSTR) {
-    SetUpDevice();
-    return TheInstance;
-}
-
-DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
-    SetUpDevice();
-    const char* v = name != nullptr ? std::getenv(name) : nullptr;
-    if (v == nullptr) return 0;
-    std::size_t n = std::strlen(v);
-    if (buffer == nullptr || n + 1 > size) return static_cast<DWORD>(n + 1);
-    std::memcpy(buffer, v, n + 1);
-    return static_cast<DWORD>(n);
-}
-
-bool StandInCpuid(unsigned leaf, unsigned regs[4]) {
-    SetUpDevice();
-    return __get_cpuid(leaf, &regs[0], &regs[1], &regs[2], &regs[3]) != 0;
-}
-
-// ---- the blit helper ----
-
-void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t height) {
-    if (window != TheWindow || !standin::WindowExists() || width <= 0 || height <= 0 || width > 8192 || height > 8192) return;
+void DeviceStartPresenting(int width, int height) {
     D.frameW = width;
     D.frameH = height;
     SDL_Rect place = WindowPlace(width, height, SDL_GetWindowDisplayIndex(D.window));
@@ -634,8 +508,38 @@ void WINAPI GetDefaultDirectDraw(HWND window, std::int32_t width, std::int32_t h
     SDL_RaiseWindow(D.window);
 }
 
-void WINAPI DirectDrawBlit(const void* pixels) {
-    if (pixels != nullptr) ShowFrame(pixels);
+void DevicePresent(const std::uint16_t* pixels, int top, int bottom) { ShowFrame(pixels, top, bottom); }
+
+void DeviceStopPresenting() { StopPresenting(); }
+
+// The frame's own mode at 16 bits (shown in a window of that size), then
+// the desktop's, which is also the current one; a change of mode does
+// nothing.
+bool DeviceDisplayMode(DWORD n, ModeInfo& mode) {
+    SDL_DisplayMode desktop{SDL_PIXELFORMAT_RGB888, FrameWidth, FrameHeight, 60, nullptr};
+    if (D.videoUp) SDL_GetDesktopDisplayMode(0, &desktop);
+    if (n == ENUM_CURRENT_SETTINGS || n == 1) {
+        mode.width = static_cast<DWORD>(desktop.w);
+        mode.height = static_cast<DWORD>(desktop.h);
+        mode.bits = SDL_BITSPERPIXEL(desktop.format) > 16 ? 32 : SDL_BITSPERPIXEL(desktop.format);
+        mode.frequency = desktop.refresh_rate > 0 ? static_cast<DWORD>(desktop.refresh_rate) : 60;
+        return true;
+    }
+    if (n != 0) return false;
+    mode = {FrameWidth, FrameHeight, 16, 60};
+    return true;
 }
 
-void WINAPI CloseDirectDraw() { StopPresenting(); }
+const char* const* DeviceEnvironment() {
+    SetUpDevice();
+    return environ;
+}
+
+void DeviceCpu(bool& hasCpuid, bool& hasMmx) {
+    hasCpuid = true;
+    hasMmx = true;
+}
+
+void DeviceRecord(const std::string&) {}
+
+}  // namespace standin

@@ -1,0 +1,184 @@
+#include "installer/install_log.h"
+
+#include "codec/checksum_list.h"
+#include "installer/installer_state.h"
+#include "installer/product.h"
+#include "installer/uninstall_entry.h"
+#include "platform/files.h"
+#include "platform/shell_folders.h"
+#include "platform/program_file.h"
+#include "platform/staged_file.h"
+
+const char* const UninstallerPictures[] = {
+    "vn.bin",    "form.img",    "close.img",   "HELP16.img", "butt.img",    "butt1.img",
+    "butt-def.img", "mini.img", "exit32.img",  "Exit32a.img", "win32.img", "Win32a.img",
+    "help32.img", "help32a.img", "setup.img",
+};
+const int UninstallerPictureCount = sizeof UninstallerPictures / sizeof UninstallerPictures[0];
+
+namespace {
+
+bool Begun = false;
+bool Kept = false;  // a record is being kept this run
+InstallRecord Record;
+
+// The uninstall folder's path comes from the shell in UTF-8, whatever the
+// media's names are.
+struct Utf8Names {
+    bool was = FileNamesUtf8;
+    Utf8Names() { FileNamesUtf8 = true; }
+    ~Utf8Names() { FileNamesUtf8 = was; }
+};
+
+std::string RecordPath() { return UninstallFolder() + "\\" + InstallRecordName; }
+
+// Windows takes "/" between folders as "\"; the record has "\" alone.
+std::string Backslashed(std::string path) {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+}
+
+std::string Destination() {
+    std::string d = Backslashed(DestDir);
+    while (d.size() > 2 && d.back() == '\\') d.pop_back();
+    return d;
+}
+
+// The whole record again, under a temporary name first.
+void WriteRecord() {
+    Utf8Names utf8;
+    StagedFile out;
+    if (!BeginStaged(out, RecordPath())) return;
+    std::string text = FormatInstallRecord(Record);
+    WriteBlock(out.file, text.data(), text.size());
+    CommitStaged(out);
+}
+
+// Copies a file of the media beside the uninstaller, noting it; a file the
+// media lack is left out (the uninstaller then draws without it).
+void PlaceOwnFile(const std::string& name) {
+    FileHandle in;
+    if (!TryOpenForRead(in, name)) return;
+    std::string target = UninstallFolder() + "\\" + name;
+    StagedFile out;
+    if (!BeginStaged(out, target)) {
+        DiscardFile(in);
+        return;
+    }
+    char buffer[16384];
+    while (std::size_t n = ReadUpTo(in, buffer, sizeof buffer)) WriteBlock(out.file, buffer, n);
+    CloseFile(in);
+    if (!CommitStaged(out)) return;
+    RecordedFile f;
+    f.path = name;
+    if (MeasureFile(target, f.size, f.crc)) NoteRecordedFile(Record.own, f);
+}
+
+void Begin() {
+    Begun = true;
+    bool utf8Media = FileNamesUtf8;
+    // Where the list of installed apps shows it: in UTF-8, from the media's names.
+    const std::string location = FileNameUtf8(Destination());
+    Utf8Names utf8;
+    std::string folder = UninstallFolder();
+    // The local application data folder is the shell's to make; a profile
+    // without one gets no record.
+    if (folder.empty() || !FolderExists(FolderPart(folder))) return;
+    if (!FolderExists(folder) && !TryCreateFolder(folder)) return;
+    // An earlier install of the product: one record goes on covering both.
+    std::string why;
+    if (!ReadInstallRecordFile(RecordPath(), Record, why)) Record = InstallRecord();
+    Record.product = Product.name;
+    Record.utf8Names = utf8Media;
+    std::string dest = Destination();
+    bool known = false;
+    for (const std::string& f : Record.folders) known = known || SameNameIgnoringCase(f, dest);
+    if (!known && IsPlainFullPath(dest)) Record.folders.push_back(dest);
+    Kept = true;
+    CopyOwnProgram(folder + "\\Uninstall.exe");
+    for (int i = 0; i < UninstallerPictureCount; ++i) PlaceOwnFile(UninstallerPictures[i]);
+    if (WriteUninstallEntry(Record, location)) Record.entry = UninstallKey();
+    WriteRecord();
+}
+
+std::int64_t RecordedBytes() {
+    std::int64_t total = 0;
+    for (const RecordedFile& f : Record.files) total += f.size;
+    return total;
+}
+
+}  // namespace
+
+std::string UninstallFolder() {
+    std::string base = ShellFolderPath(ShellLocalAppData);
+    while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    // The name becomes a folder: a plain name only ("..", "a\\b" or "con" would name another place).
+    if (base.empty() || !IsPlainName(Product.name)) return std::string();
+    return base + "\\" + Product.name;
+}
+
+std::string UninstallKey() { return UninstallKeyPrefix + Product.name; }
+
+bool MeasureFile(const std::string& path, std::int64_t& size, std::uint32_t& crc) {
+    FileHandle f;
+    if (!TryOpenForRead(f, path)) return false;
+    size = 0;
+    crc = 0;
+    char buffer[65536];
+    while (std::size_t n = ReadUpTo(f, buffer, sizeof buffer)) {
+        crc = Crc32Update(crc, buffer, n);
+        size += static_cast<std::int64_t>(n);
+    }
+    CloseFile(f);
+    return true;
+}
+
+bool ReadInstallRecordFile(const std::string& path, InstallRecord& record, std::string& why) {
+    FileHandle f;
+    if (!TryOpenForRead(f, path)) {
+        why = "no install record (" + FileErrorText() + ")";
+        return false;
+    }
+    std::string text;
+    char buffer[16384];
+    // A record is small; anything far larger is not one.
+    while (std::size_t n = ReadUpTo(f, buffer, sizeof buffer)) {
+        text.append(buffer, n);
+        if (text.size() > (64u << 20)) break;
+    }
+    CloseFile(f);
+    return ParseInstallRecord(text, Product.name, record, why);
+}
+
+void RecordInstalledFile(const std::string& path) {
+    if (!Begun) Begin();
+    if (!Kept) return;
+    RecordedFile f;
+    f.path = Backslashed(path);
+    bool below = false;
+    for (const std::string& folder : Record.folders) below = below || IsBelowFolder(f.path, folder);
+    if (!below || !MeasureFile(path, f.size, f.crc)) return;
+    NoteRecordedFile(Record.files, f);
+    WriteRecord();
+}
+
+void RecordShortcut(const std::string& path) {
+    if (!Begun) Begin();
+    if (!Kept) return;
+    RecordedFile f;
+    f.path = path;
+    Utf8Names utf8;
+    if (!MeasureFile(path, f.size, f.crc)) return;
+    NoteRecordedFile(Record.links, f);
+    WriteRecord();
+}
+
+void FinishInstallRecord() {
+    if (Kept && !Record.entry.empty()) UpdateUninstallSize(RecordedBytes());
+}
+
+void ResetInstallLog() {
+    Begun = false;
+    Kept = false;
+    Record = InstallRecord();
+}

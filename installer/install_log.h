@@ -1,0 +1,38 @@
+// The install record as the installer keeps it: begun with the first file
+// an install places (userinfo.inp), written again, staged, after every
+// file, shortcut and the entry, so an install cut short at any point can
+// still be removed. Uninstall.exe, the files it draws with and the record
+// live in the uninstall folder, outside the destination folder.
+#pragma once
+
+#include "installer/install_record.h"
+
+#include <cstdint>
+#include <string>
+
+// The files of the installer's set that the uninstaller draws with; they
+// are copied beside it.
+extern const char* const UninstallerPictures[];
+extern const int UninstallerPictureCount;
+
+// <local app data>\<product name>, no "\" at the end; "" where the system
+// gives no local application data folder.
+std::string UninstallFolder();
+// The uninstall key of the product below HKCU.
+std::string UninstallKey();
+
+// A file the installer has placed below DestDir: noted with its size and
+// CRC-32 as it now is on disk. The first call of a run begins the record.
+void RecordInstalledFile(const std::string& path);
+// A shortcut the installer has written.
+void RecordShortcut(const std::string& path);
+// The copy page has ended: the entry's size is brought up to date.
+void FinishInstallRecord();
+
+// Size and CRC-32 of a file as it is; false when it does not open.
+bool MeasureFile(const std::string& path, std::int64_t& size, std::uint32_t& crc);
+// The record file as it is on disk: true with it read, false with why.
+bool ReadInstallRecordFile(const std::string& path, InstallRecord& record, std::string& why);
+
+// No record begun, for a new run.
+void ResetInstallLog();

@@ -1,0 +1,36 @@
+#include "installer/program_role.h"
+
+#include "installer/install_log.h"
+#include "installer/install_record.h"
+#include "installer/setup_driver.h"
+#include "installer/uninstall/uninstaller.h"
+#include "platform/files.h"
+#include "platform/program_file.h"
+
+#include <string>
+
+namespace {
+
+const char* const WipeSwitch = "/wipe-uninstaller ";
+
+std::string Leaf(const std::string& path) {
+    std::size_t at = path.find_last_of("\\/:");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+}  // namespace
+
+int RunProgram() {
+    std::string arguments = ProgramArguments();
+    if (arguments.rfind(WipeSwitch, 0) == 0) {
+        // Only the uninstaller of a product that is gone: the path is its
+        // own, never one from the command line.
+        FileNamesUtf8 = true;
+        std::string folder = UninstallFolder();
+        if (!folder.empty() && !FileExists(folder + "\\" + InstallRecordName))
+            WipeAfterExit(arguments.substr(std::string(WipeSwitch).size()), folder + "\\Uninstall.exe");
+        return 0;
+    }
+    if (SameNameIgnoringCase(Leaf(OwnProgramPath()), "Uninstall.exe")) return RunUninstall(arguments);
+    return RunSetup();
+}

@@ -1,0 +1,188 @@
+// The uninstaller's run: the record read, the question, the removal with
+// its progress bar, the end box; then the entry, the record, the files it
+// drew with and its own program go.
+#include "installer/uninstall/uninstaller.h"
+
+#include "graphics/drawing.h"
+#include "graphics/fonts.h"
+#include "graphics/img_picture.h"
+#include "gui/buttons.h"
+#include "gui/desktop_shell.h"
+#include "gui/events.h"
+#include "gui/forms.h"
+#include "gui/message_box.h"
+#include "gui/pointer.h"
+#include "installer/install_log.h"
+#include "installer/product.h"
+#include "installer/uninstall_entry.h"
+#include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/folder_list.h"
+#include "platform/host_window.h"
+#include "platform/presentation.h"
+#include "platform/program_file.h"
+#include "platform/rounding.h"
+#include "platform/run_observer.h"
+#include "platform/staged_file.h"
+
+#include <cctype>
+
+namespace {
+
+const char* const Title = "Uninstall";
+
+// Bytes of the font's code page, the product's name between them.
+// Bạn muốn gỡ bỏ NAME khỏi máy không ? / Remove NAME from this computer?
+std::string QuestionText() {
+    const std::string& name = Product.welcomeName;
+    return "B\xABn mu\xE8n g\xEC b\xE1 " + name + " kh\xE1i m\xAAy kh\xA3ng ?\rRemove " + name +
+           " from this computer?";
+}
+
+// Đang gỡ bỏ NAME / Removing NAME...
+std::string RemovingLine(bool english) {
+    return english ? "Removing " + Product.welcomeName + "..." : "\xB7\x61ng g\xEC b\xE1 " + Product.welcomeName;
+}
+
+std::string EndText(const RemovalResult& r, int notRemoved) {
+    const std::string& name = Product.welcomeName;
+    // Đã gỡ bỏ NAME. / NAME has been removed.
+    std::string text = "\xB7\xA9 g\xEC b\xE1 " + name + ".";
+    std::string english = name + " has been removed.";
+    if (r.stayed > 0) {
+        std::string n = std::to_string(r.stayed);
+        // N file của bạn còn lại. / N files you changed or added stayed.
+        text.append(" ").append(n).append(" file c\xF1\x61 b\xABn c\xDFn l\xABi.");
+        english.append(" ").append(n).append(r.stayed == 1 ? " file" : " files").append(" you changed or added stayed.");
+    }
+    if (notRemoved > 0) {
+        std::string n = std::to_string(notRemoved);
+        // Không thể gỡ bỏ N file. / N could not be removed.
+        text = "Kh\xA3ng th\xD3 g\xEC b\xE1 " + n + " file.";
+        english = n + (notRemoved == 1 ? " item" : " items") + " could not be removed; try again later.";
+        if (r.stayed > 0) english.append(" ").append(std::to_string(r.stayed)).append(" changed or added stayed.");
+    }
+    return text + "\r" + english;
+}
+
+std::string BadRecordText(const std::string& why) {
+    return "Nothing was removed: the install record of " + Product.name + " cannot be used (" + why +
+           ").\rKhong go bo gi ca: ban ghi cai dat khong dung duoc.";
+}
+
+bool Silent(const std::string& arguments) {
+    std::size_t at = 0;
+    while (at < arguments.size()) {
+        std::size_t end = arguments.find(' ', at);
+        if (end == std::string::npos) end = arguments.size();
+        std::string word = arguments.substr(at, end - at);
+        if (word == "/S" || word == "/s") return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The window of the removal: a framed window with two lines and the bar.
+void DrawRemovingWindow() {
+    HidePointer();
+    SetFillColor(ColorDesktop);
+    FillBox(0, 0, ScreenMaxX(), ScreenMaxY());
+    DrawForm(200, 340, 600, 500, Title);
+    DrawImgFile(220, 380, 48, 48, "setup.img", 0, 0);
+    DrawText(280, 385, RemovingLine(false), ColorBlue);
+    DrawText(280, 405, RemovingLine(true), ColorBlue);
+    FillBoxColor(220, 450, 580, 470, ColorFormFace);
+    DrawRectColor(218, 448, 582, 472, ColorBlue);
+    PresentFrame();
+}
+
+void ShowRemovalProgress(int done, int total) {
+    std::int64_t w = total > 0 ? RoundHalfEven(360.0 * done / total) : 360;
+    if (w > 0) FillBoxColor(220, 450, static_cast<std::int16_t>(220 + w), 470, ColorBlue);
+    PresentFrame();
+    PollEvent();
+}
+
+void StartUnits() {
+    InitRuntime();
+    SetReadOnlyOpening();
+    InitEventsUnit();
+    ResetTextButtons();
+    LoadStockPictures();
+    InitEngineCore();
+    InitHostWindowUnit();
+    InitFontUnit();
+}
+
+// The entry and the record, once everything recorded has gone; with what
+// could not be removed, the record keeps just that and the entry stays,
+// so that removing can be tried again. The number of items left.
+int SettleRecord(const InstallRecord& record, const RemovalResult& r) {
+    std::string path = UninstallFolder() + "\\" + InstallRecordName;
+    if (r.failed > 0) {
+        StagedFile out;
+        if (BeginStaged(out, path)) {
+            std::string text = FormatInstallRecord(r.left);
+            WriteBlock(out.file, text.data(), text.size());
+            CommitStaged(out);
+        }
+        return r.failed;
+    }
+    int left = 0;
+    if (!RemoveUninstallEntry(record)) ++left;
+    if (!TryRemoveFile(path) && FileExists(path)) ++left;
+    return left;
+}
+
+// The files the uninstaller drew with, then its own program and folder.
+void RemoveOwnFiles(const InstallRecord& record) {
+    std::string folder = UninstallFolder();
+    for (const RecordedFile& f : record.own) {
+        RecordedFile full = f;
+        full.path = folder + "\\" + f.path;
+        std::int64_t size = 0;
+        std::uint32_t crc = 0;
+        if (MeasureFile(full.path, size, crc) && size == f.size && crc == f.crc) TryRemoveFile(full.path);
+    }
+    RemoveOwnProgramAfterExit(folder + "\\Uninstall.exe");
+    TryRemoveEmptyFolder(folder);
+}
+
+}  // namespace
+
+std::vector<std::string> UninstallPageNames() { return {"UninstallPage"}; }
+
+int RunUninstall(const std::string& arguments) {
+    const bool silent = Silent(arguments);
+    // The uninstall folder's names are the shell's, in UTF-8.
+    FileNamesUtf8 = true;
+    std::string folder = UninstallFolder();
+    InstallRecord record;
+    std::string why = "no local application data folder";
+    if (folder.empty() || !ReadInstallRecordFile(folder + "\\" + InstallRecordName, record, why)) {
+        if (!silent) ErrorNotice(Title, BadRecordText(why));
+        return UninstallIncomplete;
+    }
+    if (silent) {
+        RemovalResult r = RemoveInstalled(record, nullptr);
+        int left = SettleRecord(record, r);
+        if (left == 0) RemoveOwnFiles(record);
+        return left == 0 ? UninstallDone : UninstallIncomplete;
+    }
+    // It draws with the files beside it.
+    EnterFolder(folder);
+    StartUnits();
+    InitDesktop();
+    NotePageStarted("UninstallPage");
+    if (MessageBox(165, 160, QuestionText(), Title, BoxYesNo) != AnswerYes) {
+        ShutdownDesktop();
+        return UninstallCancelled;
+    }
+    DrawRemovingWindow();
+    RemovalResult r = RemoveInstalled(record, ShowRemovalProgress);
+    int left = SettleRecord(record, r);
+    MessageBox(165, 160, EndText(r, left), Title, BoxOk);
+    ShutdownDesktop();
+    if (left == 0) RemoveOwnFiles(record);
+    return left == 0 ? UninstallDone : UninstallIncomplete;
+}

@@ -423,9 +423,6 @@ int Font2Png(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Pictures and fonts may come from a pipe or a device ("-" is
-    // /dev/stdin), read only as far as needed.
-    RegularFilesOnly = false;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::fputs(Usage, stderr);
@@ -442,6 +439,9 @@ int main(int argc, char** argv) {
     ResetFiles();
     ResetStagedFiles();
     ResetGifDecoder();
+    // Pictures and fonts may come from a pipe or a device ("-" is
+    // /dev/stdin), read only as far as needed.
+    RegularFilesOnly = false;
     try {
         if (command == "png2img") return Png2Img(args);
         if (command == "img2png") return Img2Png(args);

@@ -3,17 +3,26 @@
 # virtual display of its own, driven by keys as a person would press them
 # (xdotool); then the installed mavo.exe is started and photographed.
 #
-#   demo-product/wine_install.sh MEDIA DRIVE_C SHOTS
+#   demo-product/wine_install.sh MEDIA DRIVE_C SHOTS [PRODUCT]
 #
 # C: of the installer is DRIVE_C (Windows' own folders are linked into it
-# for the run); the product lands in DRIVE_C/mavo. The screenshots (each
-# page as it was answered, and mavo.exe) go to SHOTS. Exit code: Setup.exe's.
+# for the run); the product lands in its default folder there. PRODUCT is
+# the product file the media were made with (default
+# demo-product/product.toml): its window title is waited for, and its
+# shortcut's program started once installed. The screenshots (each page
+# as it was answered, and the program) go to SHOTS. Exit code: Setup.exe's.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 media=$(cd "$1" && pwd) || exit 2
 drive=$(cd "$2" && pwd) || exit 2
 mkdir -p "$3" && shots=$(cd "$3" && pwd) || exit 2
+product=${4:-$root/demo-product/product.toml}
+title=$("$here/product_value.py" "$product" pages.title) || exit 2
+folder=$("$here/product_value.py" "$product" defaults.folder) || exit 2
+program=$("$here/product_value.py" "$product" shortcut.program | tr '\\' /) || exit 2
+dest=$drive/$(printf '%s' "${folder:3}" | tr '\\' /)
+dest=${dest%/}
 exe=$media/Setup.exe
 [ -f "$exe" ] || { echo "wine_install: no Setup.exe in $media" >&2; exit 2; }
 
@@ -60,7 +69,7 @@ pid=$MAVO_LAST_PID
 box=$(mavo_wait_window "Setup" 90) || exit 1
 mavo_focus "$box"
 mavo_key Return
-win=$(mavo_wait_window "MAVO version Demo" 30) || exit 1
+win=$(mavo_wait_window "$title" 30) || exit 1
 mavo_focus "$win"
 mavo_move 700 580
 step wine-graphics-check Return
@@ -88,8 +97,9 @@ else
 fi
 mavo_log "Setup.exe ended with exit code $rc"
 
-if [ -f "$drive/mavo/mavo.exe" ]; then
-    mavo_run_wine "$drive/mavo" "$drive/mavo/mavo.exe"
+# The demo's own mavo.exe has a window named MAVO to photograph.
+if [ -f "$dest/$program" ] && [ "$(basename "$program")" = mavo.exe ]; then
+    mavo_run_wine "$dest" "$dest/$program"
     mavo_wait_window "MAVO" 60 >/dev/null || exit 1
     sleep 2
     mavo_shot wine-mavo-exe

@@ -1,8 +1,10 @@
 #include "installer/media_checksums.h"
 
 #include "codec/checksum_list.h"
+#include "codec/media_seal.h"
 #include "gui/message_box.h"
 #include "installer/media_list.h"
+#include "platform/own_resources.h"
 #include "platform/short_string.h"
 
 namespace {
@@ -13,8 +15,11 @@ ChecksumList Sums;
 }  // namespace
 
 bool LoadMediaChecksums() {
-    std::string why;
-    ChecksumListState state = ReadMediaChecksums(Sums, why);
+    std::string why, seal;
+    // A sealed Setup.exe installs from the list it was made with or not
+    // at all: no list, or another one, is as damaged as a bad list.
+    ReadOwnResource(SealResource, seal);
+    ChecksumListState state = CheckSeal(seal, why) == SealBroken ? ChecksumListDamaged : ReadMediaChecksums(Sums, why);
     Loaded = state == ChecksumListRead;
     if (state != ChecksumListDamaged) return true;
     MessageBox(100, 100, Join255({"file damaged: ", ChecksumListName}), "in", BoxOk);

@@ -3,6 +3,7 @@
 #include "gui/buttons.h"
 #include "gui/key_table.h"
 #include "platform/engine.h"
+#include "installer/product_load.h"
 
 // ResetForRun has put every part as at program start (files open
 // read-only, input polling, the button registry, the host window's key
@@ -11,10 +12,13 @@
 void InitializeUnits() {
     // 1. The run-time: learn whether the processor has MMX.
     InitRuntime();
-    // 2. The keyboard table (a missing keytab.inp ends the program here).
+    // 2. The product: Setup.exe's own block, if it has one (a damaged
+    // one ends the program here), and the window's title.
+    LoadProduct();
+    // 3. The keyboard table (a missing keytab.inp ends the program here).
     LoadKeyTable();
-    // 3. The widget set's stock pictures: the button faces and mini.img.
+    // 4. The widget set's stock pictures: the button faces and mini.img.
     LoadStockPictures();
-    // 4. The engine core: the processor check.
+    // 5. The engine core: the processor check.
     InitEngineCore();
 }

@@ -13,7 +13,8 @@
 #include <cpuid.h>
 #endif
 
-const char* const FrameTitle = "MAVO version Demo";
+const char* const DefaultFrameTitle = "MAVO version Demo";
+std::string FrameTitle = DefaultFrameTitle;
 
 std::int32_t TrackedBytes = 0;
 bool SystemCursorVisible = true;
@@ -160,7 +161,7 @@ void SetSystemCursorVisible(bool show) {
 
 void EngineStart() {
     RegisterHostClass();
-    HostWindow = CreateHostWindow(FrameTitle);
+    HostWindow = CreateHostWindow(FrameTitle.c_str());
     WaitForCreate();
     TakeDisplay(FrameWidth, FrameHeight);
     CreateSurface(WorkSurface, FrameWidth, FrameHeight, true);
@@ -182,6 +183,7 @@ void ResetEngine() {
     // through the counter before the counter starts again.
     if (WorkSurface.owned) FreeSurface(WorkSurface);
     TrackedBytes = 0;
+    FrameTitle = DefaultFrameTitle;
     SystemCursorVisible = true;
     CpuHasMmx = false;
 }

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <string>
 
-// Frame configuration (its size: platform/frame_size.h).
-extern const char* const FrameTitle;  // "MAVO version Demo"
+// Frame configuration (its size: platform/frame_size.h). The window's
+// title is "MAVO version Demo" unless the installer sets the product's
+// before the engine starts.
+extern const char* const DefaultFrameTitle;  // "MAVO version Demo"
+extern std::string FrameTitle;
 
 extern std::int32_t TrackedBytes;
 extern bool SystemCursorVisible;

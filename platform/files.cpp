@@ -162,6 +162,27 @@ std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size) {
     return got;
 }
 
+bool TryReadUpTo(FileHandle& f, void* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    if (f.fp == nullptr) return false;
+    std::size_t wanted = size;
+    if (f.readable >= 0 && static_cast<std::uint64_t>(f.readable) < size) wanted = static_cast<std::size_t>(f.readable);
+    got = std::fread(data, 1, wanted, f.fp);
+    if (got < wanted && std::ferror(f.fp)) {
+        NoteErrno(IoReadError);
+        return false;
+    }
+    if (f.readable >= 0) {
+        f.readable -= static_cast<std::int64_t>(got);
+        if (got == wanted && wanted < size) {
+            errno = EIO;
+            NoteErrno(IoReadError);
+            return false;
+        }
+    }
+    return true;
+}
+
 void WriteBlock(FileHandle& f, const void* data, std::size_t size) {
     if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "write", f.name);
     if (size == 0) return;

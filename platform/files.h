@@ -74,6 +74,8 @@ void WriteTextLine(FileHandle& f, const std::string& line);  // ends it with CR 
 
 // Handled operations. After a failure, FileErrorText says why.
 bool TryOpenForRead(FileHandle& f, const std::string& name);
+// Fewer bytes than asked only at the end; false on a read error.
+bool TryReadUpTo(FileHandle& f, void* data, std::size_t size, std::size_t& got);
 // Creates a new, empty file in folder ("" for the current folder, else
 // ending in "\", "/" or ":") under a short name that no entry of the
 // folder has, compared without regard to case as Windows compares names;

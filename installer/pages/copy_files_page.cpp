@@ -22,7 +22,7 @@
 #include "codec/packed_file.h"
 #include "installer/media_checksums.h"
 #include "installer/pages/install_end.h"
-#include "installer/settings.h"
+#include "installer/product.h"
 
 namespace {
 
@@ -39,10 +39,9 @@ const char* const CancelledText = "Tr\xD7nh c\xA7i \xA6\xB5t b\xDE h\xF1y b\xE1 
 // Cài đặt thành công. / Now enjoy...
 const char* const SuccessText = "C\xA7i \xA6\xB5t th\xA7nh c\xA3ng.\rNow enjoy...";
 
-constexpr int PictureCount = 4;
 constexpr std::int64_t SlideSeconds = 10;
 
-std::string PictureName(int n) { return n == 1 ? std::string("mavo.gif") : std::string(SlidePictures[n - 2]); }
+std::string PictureName(int n) { return Product.slides[static_cast<std::size_t>(n - 1)]; }
 
 void ShowProgress(double fraction) {
     std::int64_t w = RoundHalfEven(fraction * 380);
@@ -100,6 +99,7 @@ void CopyFilesPage() {
     DrawRectColor(45, 45, 550, 350, ColorBlack);
     ShowPicture(1);
     std::int64_t nextPictureTime = NowSeconds() + SlideSeconds;
+    const int PictureCount = static_cast<int>(Product.slides.size());
 
     InstallList list;
     OpenInstallList(list);

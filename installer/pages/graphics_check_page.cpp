@@ -11,7 +11,7 @@
 #include "platform/engine.h"
 #include "platform/host_window.h"
 #include "installer/installer_state.h"
-#include "installer/settings.h"
+#include "installer/product.h"
 #include "installer/setup_driver.h"
 #include "installer/pages/single_button_loop.h"
 
@@ -78,7 +78,7 @@ void GraphicsCheckPage() {
         return;
     }
     StopGraphics();
-    std::string text = std::string(FailureNotice) + ContactEmail;
+    std::string text = std::string(FailureNotice) + Product.email;
     InformationNotice("Setup", text);
     EndRun(0);
 }

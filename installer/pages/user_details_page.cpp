@@ -17,7 +17,7 @@
 #include "installer/install_log.h"
 #include "installer/installer_state.h"
 #include "installer/setup_driver.h"
-#include "installer/settings.h"
+#include "installer/product.h"
 #include "installer/shortcut.h"
 
 
@@ -100,14 +100,14 @@ void UserDetailsPage() {
     ResetTextButtons();
     DrawForm(160, 100, 640, 300, "Setup");
     DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, "logo.gif");
-    const char* const defaults[3] = {DefaultUserName, DefaultUserPlace, "C:\\mavo"};
+    const std::string* const defaults[3] = {&Product.defaultName, &Product.defaultPlace, &Product.defaultFolder};
     for (int i = 1; i <= 3; ++i) {
         InputField& f = Fields[i - 1];
         DrawText(180, static_cast<std::int16_t>(100 + 40 * i), Labels[i - 1], ColorBlue);
         InitField(f, 320, static_cast<std::int16_t>(90 + 40 * i), 20);
         if (i < 3) f.vietnamese = true;
         DrawField(f);
-        SetFieldText(f, defaults[i - 1]);
+        SetFieldText(f, *defaults[i - 1]);
     }
     AddTextButton(300, 260, "Cancel", 2, NoHotkey);
     AddTextButton(400, 260, " Next ", 1, NoHotkey);

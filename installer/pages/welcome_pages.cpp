@@ -10,7 +10,7 @@
 #include "gui/forms.h"
 #include "gui/pointer.h"
 #include "platform/files.h"
-#include "installer/settings.h"
+#include "installer/product.h"
 #include "installer/setup_driver.h"
 #include "installer/pages/single_button_loop.h"
 
@@ -18,9 +18,10 @@
 
 namespace {
 
+// Chào mừng Bạn đến với chương trình <product>.
+const char* const WelcomeBefore = "Ch\xA7o m\xF5ng B\xABn \xA6\xD5n v\xEDi ch\xA5\xA4ng tr\xD7nh ";
 const char* const WelcomeLines[3] = {
-    // Chào mừng Bạn đến với chương trình MAVO.
-    "Ch\xA7o m\xF5ng B\xABn \xA6\xD5n v\xEDi ch\xA5\xA4ng tr\xD7nh MAVO.",
+    "",
     // Bạn vui lòng click next để cài đặt hoặc
     "B\xABn vui l\xDFng click next \xA6\xD3 c\xA7i \xA6\xB5t ho\xB5\x63",
     // click cancel để thoát
@@ -55,7 +56,10 @@ void WelcomePage() {
     DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, "logo.gif");
     DrawForm(160, 140, 580, 320, "Welcome");
     DrawImgFile(180, 180, 48, 48, "setup.img", 0, 0);
-    for (int i = 0; i < 3; ++i) DrawText(240, static_cast<std::int16_t>(180 + 20 * i), WelcomeLines[i], ColorBlue);
+    for (int i = 0; i < 3; ++i) {
+        std::string line = i == 0 ? WelcomeBefore + Product.welcomeName + "." : std::string(WelcomeLines[i]);
+        DrawText(240, static_cast<std::int16_t>(180 + 20 * i), line, ColorBlue);
+    }
     AddTextButton(300, 280, "Cancel", 2, 27);
     AddTextButton(400, 280, " Next ", 1, 13);
     std::uint8_t result = 0;
@@ -74,14 +78,14 @@ void WelcomePage() {
 void LicencePage() {
     HidePointer();
     DrawForm(160, 50, 680, 500, "    Licence and Agreement");
-    for (int i = 1; i <= LicenceLineCount; ++i)
-        DrawText(220, static_cast<std::int16_t>(60 + 20 * i), LicenceLines[i - 1], ColorBlack);
+    for (std::size_t i = 1; i <= Product.licence.size(); ++i)
+        DrawText(220, static_cast<std::int16_t>(60 + 20 * i), Product.licence[i - 1], ColorBlack);
     DrawUserPicture();
-    const char* const credits[4] = {CreditsLine1, CreditsLines[0], CreditsLines[1], CreditsLines[2]};
     const std::int16_t creditY[4] = {372, 388, 404, 420};
-    for (int i = 0; i < 4; ++i) DrawText(220, creditY[i], credits[i], ColorBlack);
-    DrawText(440, 388, std::string("Email: ") + ContactEmail, ColorBlack);
-    DrawText(440, 404, std::string("Website: ") + ContactWebsite, ColorBlack);
+    DrawText(220, creditY[0], CreditsLine1, ColorBlack);
+    for (std::size_t i = 0; i < Product.credits.size() && i < 3; ++i) DrawText(220, creditY[i + 1], Product.credits[i], ColorBlack);
+    DrawText(440, 388, "Email: " + Product.email, ColorBlack);
+    DrawText(440, 404, "Website: " + Product.website, ColorBlack);
     TextButton ok;
     InitTextButton(ok, 380, 460, "  Ok  ", 1, NoHotkey);
     SingleButtonPage page;  // no page work, no present after a hover redraw

@@ -6,6 +6,9 @@
 #include "codec/checksum_list.h"
 #include "codec/packed_file.h"
 #include "tests/support/sim_world.h"
+#include "tests/support/our_program.h"
+#include "codec/media_seal.h"
+#include "platform/pe_resources.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -52,7 +55,7 @@ TEST(MavoMedia, WritesTheListThePackedFilesAndTheInstallersOwnFiles) {
     std::string dir = FreshFolder("media-whole");
     ::mkdir((dir + "/payload").c_str(), 0777);
     auto files = Payload(dir + "/payload");
-    WriteWholeFile(dir + "/Setup.exe", "MZ not really a program");
+    WriteWholeFile(dir + "/Setup.exe", OurTinyProgram());
     ToolRun r = Media("--payload " + dir + "/payload --out " + dir + "/media --setup " + dir + "/Setup.exe");
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("[4/4] 100%"), std::string::npos) << r.output;
@@ -61,7 +64,14 @@ TEST(MavoMedia, WritesTheListThePackedFilesAndTheInstallersOwnFiles) {
     EXPECT_EQ(ReadWholeFile(dir + "/media/setup.inf"),
               "MAVO install list\r\none packed payload file a line, up to [end]\r\n"
               "Readme.txZ\r\nempty.daZ\r\nlesson01.daZ\r\nmavo.exZ\r\n[end]\r\n");
-    EXPECT_EQ(ReadWholeFile(dir + "/media/Setup.exe"), "MZ not really a program");
+    // Setup.exe as given, sealed with the list it ships with.
+    PeImage shipped;
+    std::string notRead;
+    ASSERT_TRUE(ReadPeImage(ReadWholeFile(dir + "/media/Setup.exe"), shipped, notRead)) << notRead;
+    const PeResource* seal = FindPeResource(shipped, PeTypeRcData, SealResource);
+    ASSERT_NE(seal, nullptr);
+    EXPECT_EQ(seal->data, FormatSeal(ReadWholeFile(dir + "/media/setup.crc")));
+    EXPECT_NE(FindPeResource(shipped, PeTypeRcData, ProductBlockResource), nullptr);
     for (const std::string& own : Names(Assets))
         EXPECT_EQ(ReadWholeFile(dir + "/media/" + own), ReadWholeFile(Assets + "/" + own)) << own;
     EXPECT_FALSE(Exists(dir + "/media/.mavo-media-work"));

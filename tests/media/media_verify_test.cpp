@@ -5,6 +5,7 @@
 #include "tests/support/tool_run.h"
 #include "codec/checksum_list.h"
 #include "tests/support/sim_world.h"
+#include "tests/support/our_program.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,54 +28,6 @@ ToolRun Shell(const std::string& cmd) { return RunCommand("(" + cmd + ") 2>&1");
 
 ToolRun Media(const std::string& args) { return Shell(std::string(MAVO_MEDIA_EXE) + " " + args); }
 
-void Put32(std::string& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
-}
-void Put16(std::string& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-
-// The smallest 32-bit Windows program osslsigncode takes: the headers and
-// one section holding a "ret".
-std::string TinyProgram() {
-    std::string b(0x400, '\0');
-    b[0] = 'M', b[1] = 'Z';
-    Put32(b, 0x3C, 0x40);
-    b.replace(0x40, 4, std::string("PE\0\0", 4));
-    Put16(b, 0x44, 0x14C);  // i386
-    Put16(b, 0x46, 1);      // one section
-    Put16(b, 0x54, 224);    // optional header
-    Put16(b, 0x56, 0x0102);
-    const std::size_t o = 0x58;
-    Put16(b, o, 0x10B);  // PE32
-    Put32(b, o + 4, 0x200);
-    Put32(b, o + 16, 0x1000);  // entry
-    Put32(b, o + 20, 0x1000);
-    Put32(b, o + 28, 0x400000);
-    Put32(b, o + 32, 0x1000);
-    Put32(b, o + 36, 0x200);
-    Put16(b, o + 40, 4);
-    Put16(b, o + 48, 4);
-    Put32(b, o + 56, 0x2000);
-    Put32(b, o + 60, 0x200);
-    Put16(b, o + 68, 2);  // GUI
-    Put32(b, o + 72, 0x100000);
-    Put32(b, o + 76, 0x1000);
-    Put32(b, o + 80, 0x100000);
-    Put32(b, o + 84, 0x1000);
-    Put32(b, o + 92, 16);
-    const std::size_t s = o + 224;
-    b.replace(s, 5, ".text");
-    Put32(b, s + 8, 0x1000);
-    Put32(b, s + 12, 0x1000);
-    Put32(b, s + 16, 0x200);
-    Put32(b, s + 20, 0x200);
-    Put32(b, s + 36, 0x60000020);
-    b[0x200] = '\xC3';
-    return b;
-}
-
 std::string Text(unsigned seed, std::size_t size) {
     std::mt19937 rng(seed);
     std::string s;
@@ -92,7 +45,7 @@ protected:
         WriteWholeFile(dir + "/payload/lesson.dat", Text(2, 90000));
         WriteWholeFile(dir + "/payload/mavo.ico", std::string(766, '\2'));
         WriteWholeFile(dir + "/payload/empty.txt", "");
-        WriteWholeFile(dir + "/Setup.exe", TinyProgram());
+        WriteWholeFile(dir + "/Setup.exe", OurTinyProgram());
     }
     ToolRun Build(const std::string& out, const std::string& extra = "") {
         return Media("--payload " + dir + "/payload --setup " + dir + "/Setup.exe --out " + dir + "/" + out + " " + extra);
@@ -281,7 +234,7 @@ protected:
 TEST_F(Signing, ASignedSetupChecksAndAChangedByteDoesNot) {
     ToolRun b = Build("media", "--sign " + dir + "/cert.pfx --sign-password-file " + dir + "/pw.txt");
     ASSERT_EQ(b.code, 0) << b.output;
-    EXPECT_NE(ReadWholeFile(dir + "/media/Setup.exe"), TinyProgram());
+    EXPECT_NE(ReadWholeFile(dir + "/media/Setup.exe"), OurTinyProgram());
     ToolRun r = Media("verify " + dir + "/media --ca " + dir + "/cert.pem --require-signature");
     EXPECT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("ok   Setup.exe: signature valid\n"), std::string::npos) << r.output;

@@ -10,6 +10,7 @@
 #include "tests/support/tool_run.h"
 #include "codec/checksum_list.h"
 #include "tests/whole_run/run_fixture.h"
+#include "tests/support/our_program.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,7 +199,8 @@ TEST_F(DamagedMedia, ABitFlippedAnywhereInAPackedFileInstallsNothingWrong) {
   }
 }
 
-// Without the list a flipped byte of a stored file cannot be seen: the
+// Without the list (and the seal that would require it) a flipped byte of
+// a stored file cannot be seen: the
 // run installs it as it is on the media, like any other file, and ends as
 // usual. The header is checked still.
 TEST_F(DamagedMedia, WithoutTheListAStoredFileInstallsAsItIs) {
@@ -206,6 +208,7 @@ TEST_F(DamagedMedia, WithoutTheListAStoredFileInstallsAsItIs) {
     for (std::size_t at : {std::size_t{260}, size / 2, size - 1}) {
         SCOPED_TRACE(at);
         Outcome o = Install([&](const fs::path& m) {
+            ASSERT_TRUE(UnsealSetup(m));
             fs::remove(m / "setup.crc");
             FlipBit(m / "clip.avZ", at, 3);
         });
@@ -215,6 +218,7 @@ TEST_F(DamagedMedia, WithoutTheListAStoredFileInstallsAsItIs) {
         EXPECT_EQ(media::Read(fs::path(root) / "C" / "mavo" / "clip.avi"), want);
     }
     Outcome o = Install([&](const fs::path& m) {
+        ASSERT_TRUE(UnsealSetup(m));
         fs::remove(m / "setup.crc");
         SetSizeField(m / "clip.avZ", 11999);
     });
@@ -404,11 +408,11 @@ TEST_F(DamagedMedia, TheIncompleteBoxCountsEveryFileAffected) {
     EXPECT_EQ(InstalledCount(), payload.size() - 2);
 }
 
-// Media without the list install unchecked, and end as they always have:
-// a missing file does not keep the success box away, a damaged one is a
-// run-time error.
+// Media without the list (and without the seal, which would require it)
+// install unchecked, and end as they always have: a missing file does not
+// keep the success box away, a damaged one is a run-time error.
 TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
-    Outcome o = Install([](const fs::path& m) { fs::remove(m / "setup.crc"); });
+    Outcome o = Install([](const fs::path& m) { ASSERT_TRUE(UnsealSetup(m)); fs::remove(m / "setup.crc"); });
     EXPECT_TRUE(o.success) << o.events;
     EXPECT_TRUE(NothingWrongInstalled());
     EXPECT_EQ(InstalledCount(), payload.size());
@@ -417,6 +421,7 @@ TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
         "await box in\nkey Enter\nawait box file not found\nkey Enter\nawait box Installation successful\nkey Enter\n";
     o = Install(
         [](const fs::path& m) {
+            ASSERT_TRUE(UnsealSetup(m));
             fs::remove(m / "setup.crc");
             fs::remove(m / "data.daZ");
         },
@@ -424,6 +429,7 @@ TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
     EXPECT_NE(o.events.find(SuccessEvent + "\nexit 0\n"), std::string::npos) << o.events;
     o = Install(
         [](const fs::path& m) {
+            ASSERT_TRUE(UnsealSetup(m));
             fs::remove(m / "setup.crc");
             Cut(m / "data.daZ", 300);
         },

@@ -4,6 +4,7 @@
 // nothing outside the destination folder.
 #include "tests/support/tool_run.h"
 #include "codec/checksum_list.h"
+#include "tests/support/our_program.h"
 #include "tests/whole_run/run_fixture.h"
 
 #include <map>
@@ -130,11 +131,12 @@ TEST_F(TreeMedia, HostileStoredPathsWriteNothingOutsideTheDestination) {
 TEST_F(TreeMedia, BoxesShowAUtf8NameInTheFontsLetters) {
     WriteTree(root / "payload", {{"mavo.exe", "exe"}, {"bài học/bài 1.dat", "one"}});
     ASSERT_EQ(Make(root / "payload", root / "media").code, 0);
-    // A listed file that is not there; unchecked media, so that the list
-    // may name it.
+    // A listed file that is not there; unchecked media (no list, and no
+    // seal that would require one), so that the list may name it.
     std::string list = media::Read(root / "media" / "setup.inf");
     list.insert(list.rfind("[end]"), "bài học\\thiếu.txZ\r\n");
     media::Write(root / "media" / "setup.inf", list);
+    ASSERT_TRUE(UnsealSetup(root / "media"));
     fs::remove(root / "media" / "setup.crc");
     std::string script = Defaults;
     script.insert(script.find("await box Installation"),

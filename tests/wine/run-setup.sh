@@ -2,7 +2,7 @@
 # Runs the real Setup.exe under Wine, in a fresh Wine prefix of its own.
 #
 # Usage: tests/wine/run-setup.sh [--drive C=DIR]... [--workdir DIR] [--exe SETUP.EXE]
-#                                [--xvfb] [--screenshot FILE]
+#                                [--xvfb] [--screenshot FILE] [--title TITLE]
 #
 #   --drive L=DIR   drive L: of the installer is the folder DIR (for C: the
 #                   prefix's system folders are linked into DIR for the run
@@ -16,6 +16,8 @@
 #   --xvfb          a virtual display of its own even when $DISPLAY answers
 #   --screenshot F  a smoke run: answer the first notice with Enter, wait
 #                   for the installer's window, save the screen to F and end
+#   --title TITLE   the installer's window title, its product's (default
+#                   "MAVO version Demo", the build's own)
 #
 # On the visible display ($DISPLAY) the installer runs until it ends and
 # this script returns its exit code. Without a display that answers, a
@@ -30,6 +32,7 @@ workdir=$PWD
 drives=()
 own_xvfb=0
 screenshot=""
+title="MAVO version Demo"
 while [ $# -gt 0 ]; do
     case $1 in
     --drive) drives+=("$2"); shift 2 ;;
@@ -37,7 +40,8 @@ while [ $# -gt 0 ]; do
     --exe) exe=$2; shift 2 ;;
     --xvfb) own_xvfb=1; shift ;;
     --screenshot) screenshot=$2; shift 2 ;;
-    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
+    --title) title=$2; shift 2 ;;
+    -h | --help) sed -n '2,26p' "$0"; exit 0 ;;
     *) echo "run-setup.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -120,7 +124,7 @@ fi
 box=$(mavo_wait_window "Setup" 60) || exit 1
 mavo_focus "$box"
 mavo_key Return
-win=$(mavo_wait_window "MAVO version Demo" 30) || exit 1
+win=$(mavo_wait_window "$title" 30) || exit 1
 sleep 1
 mavo_shot "$(basename "$screenshot")"
 if kill -0 "$pid" 2>/dev/null; then

@@ -15,10 +15,14 @@
 // new, whole, however the run ends. One run at a time holds MEDIA (a lock
 // on the folder).
 #include "codec/checksum_list.h"
+#include "codec/media_seal.h"
 #include "codec/packed_file.h"
 #include "codec/stored_path.h"
+#include "installer/product.h"
 #include "platform/sha256.h"
 #include "tools/mavo-media/media_tool.h"
+#include "tools/mavo-media/product_file.h"
+#include "tools/mavo-media/setup_resources.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,8 +52,9 @@ using namespace mm;
 namespace {
 
 const char* const Usage =
-    "usage: mavo-media --payload DIR --out MEDIA [--setup FILE] [--assets DIR] [--jobs N]\n"
-    "                  [--no-store] [--sign CERT.pfx [--sign-password-file FILE]]\n"
+    "usage: mavo-media --payload DIR --out MEDIA [--product FILE] [--setup FILE] [--assets DIR]\n"
+    "                  [--jobs N] [--no-store] [--sign CERT.pfx [--sign-password-file FILE]]\n"
+    "       mavo-media preview --product FILE [--assets DIR] [--setup FILE] --out DIR\n"
     "       mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n"
     "       mavo-media list MEDIA\n"
     "Builds install media in MEDIA: Setup.exe, setup.inf, setup.crc (the size\n"
@@ -64,6 +69,9 @@ const char* const Usage =
     "                 names beyond ASCII are UTF-8\n"
     "  --out MEDIA    the media folder, made if missing; it may hold only an\n"
     "                 earlier media of mavo-media, which the new one replaces\n"
+    "  --product FILE the product file (TOML, docs/product.md): the product's\n"
+    "                 name, texts, defaults, pictures, shortcut and icon, written\n"
+    "                 into Setup.exe; without it Setup.exe is shipped as built\n"
     "  --setup FILE   the Setup.exe to ship (default: " MAVO_DEFAULT_SETUP ")\n"
     "  --assets DIR   the installer's own files (default: " MAVO_DEFAULT_ASSETS ")\n"
     "  --jobs N       pack N files at once (default: one a core)\n"
@@ -79,6 +87,8 @@ const char* const Usage =
     "                 FILE (PEM) for Setup.exe's signature; --require-signature\n"
     "                 makes an unsigned Setup.exe a failure\n"
     "  list MEDIA     each packed file's name, sizes and ratio, and the totals\n"
+    "  preview        a PNG of every page and box of the product's installer in\n"
+    "                 DIR, from throwaway media run in mavo-sim\n"
     "\n"
     "Refuses, before it writes anything, a payload the installer could not\n"
     "install: no files at all, a link or special file, a file or folder name\n"
@@ -91,6 +101,9 @@ const char* const Usage =
     "Exit codes: 0 done (verify: all is well); 1 refused, failed or (verify)\n"
     "a problem found; 2 bad arguments; a stop by a signal ends it by that\n"
     "signal, with MEDIA as it was.\n";
+
+// The product the media install: the build's own, or the product file's.
+ProductInfo Shipped;
 
 struct Payload {
     std::string name;    // the name it installs as, "\\" between folders
@@ -179,11 +192,11 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
     }
     bool exe = false, icon = false;
     for (const Payload& p : files) {
-        exe = exe || Lower(p.name) == "mavo.exe";
-        icon = icon || Lower(p.name) == "mavo.ico";
+        exe = exe || Lower(p.name) == Lower(Shipped.shortcutProgram);
+        icon = icon || Lower(p.name) == Lower(Shipped.shortcutIcon);
     }
-    if (!exe) Warn("the payload has no mavo.exe, the program the desktop shortcut starts");
-    if (!icon) Warn("the payload has no mavo.ico, the desktop shortcut's icon");
+    if (!exe) Warn("the payload has no " + Shown(Shipped.shortcutProgram) + ", the program the desktop shortcut starts");
+    if (!icon) Warn("the payload has no " + Shown(Shipped.shortcutIcon) + ", the desktop shortcut's icon");
     return files;
 }
 
@@ -413,6 +426,24 @@ void WriteNew(const std::string& name, const std::string& bytes) {
     if (!ok) Fail("cannot write " + to + ": " + std::strerror(errno));
 }
 
+// Binds the media's Setup.exe to the checksum list: it then installs from
+// exactly that list or nothing.
+void SealSetup(const std::string& listText) {
+    SetupEdits edits;
+    edits.seal = FormatSeal(listText);
+    std::string why;
+    if (!EditSetupResources(Stage + "/Setup.exe", edits, why)) Fail("cannot seal Setup.exe: " + why);
+}
+
+// Whether the seal can go into this Setup.exe, before anything is written.
+void CheckSealable(const std::string& setup) {
+    std::string bytes, out, why;
+    SetupEdits edits;
+    edits.seal = FormatSeal("");
+    if (!ReadAll(setup, bytes)) Die("cannot read " + setup + ": " + std::strerror(errno));
+    if (!EditSetupBytes(bytes, edits, out, why)) Die(setup + ": cannot take the seal: " + why);
+}
+
 // --- Signing
 
 struct Signing {
@@ -444,7 +475,9 @@ void SignSetup(const Signing& s) {
     if (!s.passwordFile.empty() && !ReadAll(s.passwordFile, password))
         Fail(s.passwordFile + ": cannot read the password file");
     if (!password.empty()) argv.insert(argv.end(), {"-readpass", s.passwordFile});
-    argv.insert(argv.end(), {"-h", "sha256", "-n", "MAVO Setup", "-in", in, "-out", out});
+    std::string exe;
+    ReadAll(in, exe);
+    argv.insert(argv.end(), {"-h", "sha256", "-n", SetupDescription(exe), "-in", in, "-out", out});
     password.assign(password.size(), '\0');
     std::string output;
     int code = RunProgram(argv, false, &output);
@@ -629,7 +662,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "verify") return VerifyMain({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "list") return ListMain({args.begin() + 1, args.end()});
-    std::string payload, setup = MAVO_DEFAULT_SETUP, assets = MAVO_DEFAULT_ASSETS;
+    if (!args.empty() && args[0] == "preview") return PreviewMain({args.begin() + 1, args.end()});
+    std::string productFile, payload, setup = MAVO_DEFAULT_SETUP, assets = MAVO_DEFAULT_ASSETS;
     Signing signing;
     bool setupGiven = false;
     int jobs = CoreCount();
@@ -645,6 +679,7 @@ int main(int argc, char** argv) {
         if (a == "--payload") payload = value();
         else if (a == "--out") Media = value();
         else if (a == "--setup") setup = value(), setupGiven = true;
+        else if (a == "--product") productFile = value();
         else if (a == "--assets") assets = value();
         else if (a == "--sign") signing.cert = value();
         else if (a == "--no-store") NoStore = true;
@@ -674,12 +709,36 @@ int main(int argc, char** argv) {
     ProgressOnTerminal = ::isatty(2) == 1;
 
     // Everything is checked before the first byte is written.
+    ResetProduct();
+    Shipped = Product;
+    ProductFile product;
+    if (!productFile.empty()) {
+        std::vector<std::string> problems;
+        if (!LoadProductFile(productFile, assets, product, problems)) {
+            for (const std::string& m : problems) std::fprintf(stderr, "mavo-media: %s\n", m.c_str());
+            Die("refused: nothing was written");
+        }
+        Shipped = product.product;
+    }
     std::vector<Payload> files = CheckPayload(payload);
     for (const char* name : RequiredAssets)
         if (!IsFile(assets + "/" + name)) Die("the installer's own file " + assets + "/" + name + " is missing");
     bool haveSetup = !setup.empty() && IsFile(setup);
     if (setupGiven && !haveSetup) Die(setup + ": no such file");
+    // The product goes into Setup.exe's resources: made here, in memory,
+    // so that a program that cannot take it is refused before any write.
+    std::string setupBytes;
+    if (haveSetup && !productFile.empty()) {
+        std::string built, why;
+        if (!ReadAll(setup, built)) Die("cannot read " + setup + ": " + std::strerror(errno));
+        if (!EditSetupBytes(built, SetupEdits{&product.product, product.icon, ""}, setupBytes, why))
+            Die(setup + ": cannot take the product: " + why + "; refused: nothing was written");
+    } else if (!productFile.empty()) {
+        Die("--product needs a Setup.exe (" + (setup.empty() ? std::string("none given") : setup + " is missing: build the win32 preset") +
+            "): the product goes into its resources");
+    }
     CheckSigning(signing, haveSetup);
+    if (haveSetup) CheckSealable(setup);
     struct stat st;
     if (::stat(payload.c_str(), &st) == 0) {
         struct stat out;
@@ -710,8 +769,8 @@ int main(int argc, char** argv) {
         CopyInto(assets + "/" + name, name);
     }
     if (haveSetup) {
-        CopyInto(setup, "Setup.exe");
-        SignSetup(signing);
+        if (setupBytes.empty()) CopyInto(setup, "Setup.exe");
+        else WriteNew("Setup.exe", setupBytes);
     } else {
         Warn("no Setup.exe (" + (setup.empty() ? std::string("none given") : setup + " is missing: build the win32 preset") +
              "); the media serve the simulator only");
@@ -725,9 +784,16 @@ int main(int argc, char** argv) {
         unpacked += p.size;
         packed += p.packedSize;
     }
-    WriteNew(ChecksumListName, FormatChecksumList(sums));
+    const std::string listText = FormatChecksumList(sums);
+    WriteNew(ChecksumListName, listText);
     WriteNew(ListName, InstallListText(files));
     CheckPayloadUnchanged(files, payload);
+    // The list is final: Setup.exe is sealed with it, then signed, so that
+    // the signature covers the seal.
+    if (haveSetup) {
+        SealSetup(listText);
+        SignSetup(signing);
+    }
     CheckStop();
     Commit();
     std::printf("mavo-media: %s is ready: %zu payload files in setup.inf (%lld bytes packed to %lld)\n",

@@ -1,6 +1,7 @@
 #include "tools/mavo-media/media_check.h"
 
 #include "codec/checksum_list.h"
+#include "codec/media_seal.h"
 #include "codec/packed_file.h"
 #include "codec/stored_copy.h"
 #include "codec/stored_path.h"
@@ -10,6 +11,7 @@
 #include "installer/product.h"
 #include "installer/settings.h"
 #include "platform/files.h"
+#include "platform/own_resources.h"
 #include "platform/standin/win32_standin.h"
 #include "tools/mavo-media/media_tool.h"
 
@@ -163,6 +165,12 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
     // The checksum list, read and matched as the copy page does.
     ChecksumList sums;
     std::string why;
+    // The seal, as the copy page checks it before the list.
+    std::string seal;
+    ReadOwnResource(SealResource, seal);
+    const bool sealBroken = CheckSeal(seal, why) == SealBroken;
+    if (sealBroken) line("BAD", "Setup.exe", "its seal does not hold (" + why + "): the installer installs nothing");
+    else if (!seal.empty()) line("ok", "Setup.exe", "sealed with this setup.crc");
     ChecksumListState state = ReadMediaChecksums(sums, why);
     struct stat st;
     if (state == ChecksumListAbsent) {
@@ -175,7 +183,7 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
     } else {
         line("ok", ChecksumListName, std::to_string(sums.entries.size()) + " files, version " + std::to_string(sums.version));
     }
-    const ChecksumList* checks = state == ChecksumListRead ? &sums : nullptr;
+    const ChecksumList* checks = state == ChecksumListRead && !sealBroken ? &sums : nullptr;
 
     // Every entry, through UnpackFile.
     std::vector<EntryResult> results(entries.size());

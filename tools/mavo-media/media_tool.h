@@ -110,6 +110,8 @@ extern int WorkerKeeps;
 // Builds the media (main.cpp's default command).
 int VerifyMain(const std::vector<std::string>& args);
 int ListMain(const std::vector<std::string>& args);
+// PNGs of the product's pages and boxes (preview.cpp).
+int PreviewMain(const std::vector<std::string>& args);
 
 // Signing with osslsigncode.
 std::string FindProgram(const std::string& name);

@@ -6,6 +6,7 @@
 #include "installer/settings.h"
 #include "tools/mavo-media/media_check.h"
 #include "tools/mavo-media/media_tool.h"
+#include "tools/mavo-media/verify_setup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,7 @@ void CheckSetupExe(const std::string& media, const std::string& ca, bool require
     if (!ReadAll(media + "/Setup.exe", bytes)) return Line("BAD", "Setup.exe", "missing: the media have no installer");
     PeSignature sig = ReadPeSignature(bytes);
     if (sig == NotAProgram) return Line("BAD", "Setup.exe", "not a 32-bit Windows program");
+    for (const CheckLine& l : CheckSetupProgram(bytes)) Line(l.kind.c_str(), l.name, l.text);
     if (sig == Unsigned) return Line(requireSignature ? "BAD" : "note", "Setup.exe", "not signed");
     std::string tool = FindProgram("osslsigncode");
     if (tool.empty()) return Line("BAD", "Setup.exe", "signed, but osslsigncode (to check it) is not on the PATH");

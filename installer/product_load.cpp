@@ -1,0 +1,16 @@
+#include "installer/product_load.h"
+
+#include "platform/engine.h"
+#include "platform/own_resources.h"
+#include "installer/product.h"
+
+void LoadProduct() {
+    std::string block, why;
+    if (ReadOwnResource(ProductBlockResource, block)) {
+        ProductInfo read;
+        if (!ParseProductBlock(block, read, why))
+            FatalError("Setup", "file damaged: Setup.exe\rIts product block does not read: " + why + ".\rNothing was installed.");
+        Product = read;
+    }
+    FrameTitle = Product.title;
+}

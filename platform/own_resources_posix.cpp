@@ -1,0 +1,45 @@
+#include "platform/own_resources.h"
+
+#include "platform/files.h"
+#include "platform/pe_resources.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// Far more than any Setup.exe of ours; a larger file is not one.
+constexpr off_t MaxProgramBytes = 64 << 20;
+
+bool ReadProgram(std::string& bytes) {
+    // Never waits on a FIFO or a device under the program's name.
+    int fd = ::open(HostPath("Setup.exe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxProgramBytes;
+    if (ok) bytes.resize(static_cast<std::size_t>(st.st_size));
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool ReadOwnResource(const char* name, std::string& bytes) {
+    bytes.clear();
+    std::string program, why;
+    PeImage image;
+    if (!ReadProgram(program) || !ReadPeImage(program, image, why)) return false;
+    const PeResource* r = FindPeResource(image, PeTypeRcData, name);
+    if (r == nullptr) return false;
+    bytes = r->data;
+    return true;
+}

@@ -1,0 +1,123 @@
+// The product block and the seal as Setup.exe reads them: what the writer
+// writes reads back the same, and each thing the pages could not show, or
+// that the writer would not write, is refused with its reason.
+#include "codec/media_seal.h"
+#include "codec/product_block.h"
+#include "installer/product.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+ProductInfo BuiltIn() {
+    ResetProduct();
+    return Product;
+}
+
+TEST(ProductBlock, WhatTheWriterWritesReadsBack) {
+    ProductInfo p = BuiltIn();
+    std::string block = FormatProductBlock(p), why;
+    EXPECT_EQ(block.rfind("MAVO product 1\r\nname MAVO\r\nversion 1.0.0.0\r\n", 0), 0u) << block;
+    EXPECT_EQ(block.substr(block.size() - 5), "end\r\n");
+    ProductInfo read;
+    ASSERT_TRUE(ParseProductBlock(block, read, why)) << why;
+    EXPECT_EQ(FormatProductBlock(read), block);
+    EXPECT_EQ(read.licence, p.licence);
+    EXPECT_EQ(read.slides, p.slides);
+    // Empty lines and a product without licence or credits.
+    p.licence = {"", "one", ""};
+    p.credits.clear();
+    ASSERT_TRUE(ParseProductBlock(FormatProductBlock(p), read, why)) << why;
+    EXPECT_EQ(read.licence, p.licence);
+    EXPECT_TRUE(read.credits.empty());
+}
+
+TEST(ProductBlock, WhatThePagesCannotShowIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(ProductInfo&)> change;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"15 licence lines", [](ProductInfo& p) { p.licence.assign(15, "x"); }, "more than 14 licence lines"},
+        {"a licence line of 81 bytes", [](ProductInfo& p) { p.licence[0] = std::string(81, 'x'); }, "more than 80 bytes"},
+        {"4 credit lines", [](ProductInfo& p) { p.credits.assign(4, "x"); }, "more than 3 credit lines"},
+        {"a credit line of 31 bytes", [](ProductInfo& p) { p.credits[0] = std::string(31, 'x'); }, "more than 30 bytes"},
+        {"a name of 41 bytes", [](ProductInfo& p) { p.defaultName = std::string(41, 'x'); }, "more than 40 bytes"},
+        {"a relative folder", [](ProductInfo& p) { p.defaultFolder = "mavo"; }, "not a full path"},
+        {"a folder on no drive", [](ProductInfo& p) { p.defaultFolder = "\\\\mavo\\x"; }, "not a full path"},
+        {"no slides", [](ProductInfo& p) { p.slides.clear(); }, "not one to four slide pictures"},
+        {"5 slides", [](ProductInfo& p) { p.slides.assign(5, "a.gif"); }, "not one to four slide pictures"},
+        {"a slide in a folder", [](ProductInfo& p) { p.slides[0] = "..\\a.gif"; }, "not a plain name"},
+        {"a slide of 21 bytes", [](ProductInfo& p) { p.slides[0] = std::string(17, 'a') + ".gif"; }, "not a plain name"},
+        {"no title", [](ProductInfo& p) { p.title.clear(); }, "no title"},
+        {"no shortcut program", [](ProductInfo& p) { p.shortcutProgram.clear(); }, "no shortcut-program"},
+        {"a name of 256 bytes", [](ProductInfo& p) { p.name = std::string(256, 'x'); }, "name of more than 255 bytes"},
+        {"a NUL", [](ProductInfo& p) { p.title = std::string("a\0b", 3); }, "a NUL"},
+        {"a CR", [](ProductInfo& p) { p.licence[0] = "a\rb"; }, "a CR or LF"},
+        {"an LF", [](ProductInfo& p) { p.email = "a\nb"; }, "a CR or LF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProductInfo p = BuiltIn();
+        c.change(p);
+        ProductInfo read = BuiltIn();
+        read.title = "untouched";
+        std::string why;
+        EXPECT_FALSE(ParseProductBlock(FormatProductBlock(p), read, why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(read.title, "untouched");
+    }
+}
+
+TEST(ProductBlock, WhatTheWriterWouldNotWriteIsRefused) {
+    const std::string block = FormatProductBlock(BuiltIn());
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string b = block;
+        b.replace(b.find(from), from.size(), to);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"empty", "", "not a product block"},
+        {"another version", replaced("MAVO product 1", "MAVO product 2"), "not a product block"},
+        {"LF alone", replaced("\r\nname", "\nname"), "not a product block"},
+        {"no last CR LF", block.substr(0, block.size() - 2), "not ended by CR LF"},
+        {"no end", block.substr(0, block.size() - 5), "no end line"},
+        {"keys out of order", replaced("name MAVO\r\nversion 1.0.0.0", "version 1.0.0.0\r\nname MAVO"), "no name line"},
+        {"a key twice", replaced("title ", "title x\r\ntitle "), "no welcome line"},
+        {"a key unknown", replaced("end\r\n", "colour red\r\nend\r\n"), "is not one of the block's"},
+        {"a key without its space", replaced("\r\nwelcome MAVO", "\r\nwelcomeMAVO"), "no welcome line"},
+        {"licence after credits", replaced("credits ", "credits x\r\nlicence "), "no default-name line"},
+        {"bytes after the end", block + "x", "not ended by CR LF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProductInfo read;
+        std::string why;
+        EXPECT_FALSE(ParseProductBlock(c.bytes, read, why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+}
+
+TEST(Seal, WhatTheWriterWritesReadsBackAndNothingElse) {
+    const std::string seal = FormatSeal("MAVO checksums 2\r\nend 0 00000000\r\n");
+    std::string digest;
+    ASSERT_TRUE(ParseSeal(seal, digest));
+    EXPECT_EQ(seal, "MAVO seal 1\r\nsetup.crc " + digest + "\r\n");
+    EXPECT_EQ(digest.size(), 64u);
+    EXPECT_NE(FormatSeal("MAVO checksums 2\r\nend 0 00000001\r\n"), seal);
+    std::string upper = seal;
+    for (std::size_t i = 23; i < 87; ++i)
+        if (upper[i] >= 'a' && upper[i] <= 'f') upper[i] = static_cast<char>(upper[i] - 32);
+    for (const std::string& bad : {std::string(), seal.substr(0, seal.size() - 2), seal + "x", upper,
+                                   "MAVO seal 2" + seal.substr(11), seal.substr(0, 30) + "g" + seal.substr(31)})
+        EXPECT_FALSE(ParseSeal(bad, digest)) << bad;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// mavo-media verify on Setup.exe itself: a program that is not a whole
+// one of ours, a product block the installer would refuse and a seal that
+// does not hold are BAD, each on Setup.exe's line; media as made, sealed,
+// check clean.
+#include "codec/media_seal.h"
+#include "platform/pe_resources.h"
+#include "installer/product.h"
+#include "tests/support/our_program.h"
+#include "tests/support/sim_world.h"
+#include "tests/support/tool_run.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+ToolRun Media(const std::string& args) { return RunCommand("(" + std::string(MAVO_MEDIA_EXE) + " " + args + ") 2>&1"); }
+
+std::string Edited(const std::string& exe, const SetupEdits& edits) {
+    std::string out, why;
+    EXPECT_TRUE(EditSetupBytes(exe, edits, out, why)) << why;
+    return out;
+}
+
+class VerifySetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = FreshFolder(std::string("verify-setup-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ::mkdir((dir + "/payload").c_str(), 0777);
+        WriteWholeFile(dir + "/payload/mavo.exe", std::string(5000, 'm'));
+        WriteWholeFile(dir + "/payload/lesson.dat", "a lesson");
+        WriteWholeFile(dir + "/Setup.exe", OurTinyProgram());
+        ToolRun r = Media("--payload " + dir + "/payload --setup " + dir + "/Setup.exe --out " + dir + "/pristine");
+        ASSERT_EQ(r.code, 0) << r.output;
+        sealed = ReadWholeFile(dir + "/pristine/Setup.exe");
+        list = ReadWholeFile(dir + "/pristine/setup.crc");
+    }
+    std::string dir, sealed, list;
+};
+
+TEST_F(VerifySetup, SealedMediaAsMadeCheckClean) {
+    ToolRun r = Media("verify " + dir + "/pristine");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("ok   Setup.exe: sealed with this setup.crc\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ok   Setup.exe: MAVO Setup 1.0.0.0, the product block of MAVO\n"), std::string::npos) << r.output;
+}
+
+TEST_F(VerifySetup, EachFaultOfSetupIsBad) {
+    ResetProduct();
+    struct Case {
+        const char* what;
+        std::function<std::string()> setup;
+        const char* line;
+    } cases[] = {
+        {"no resources", [] { return TinyProgram(); }, "BAD  Setup.exe: no version resource: not a Setup.exe of ours\n"},
+        {"a resource tree cut", [&] {
+             std::string s = sealed;
+             PeImage image;
+             std::string why;
+             ReadPeImage(s, image, why);
+             const PeSection& rs = image.sections[image.resourceSection];
+             for (std::size_t i = 0; i < 16; ++i) s[rs.rawOffset + 12 + i] = '\xff';  // the root's entry counts
+             return s;
+         }, "BAD  Setup.exe: not a whole program: resources: "},
+        {"a damaged product block", [&] {
+             std::string s = sealed;
+             s[s.find("MAVO product 1") + 13] = '7';
+             return s;
+         }, "BAD  Setup.exe: its product block does not read (not a product block"},
+        {"sealed with another list", [&] {
+             SetupEdits e;
+             e.seal = FormatSeal(list + "more");
+             return Edited(sealed, e);
+         }, "BAD  Setup.exe: its seal does not hold (setup.crc is not the list the seal names)"},
+        {"a seal that does not read", [&] {
+             SetupEdits e;
+             e.seal = "MAVO seal 2\r\n";
+             return Edited(sealed, e);
+         }, "BAD  Setup.exe: its seal does not hold (Setup.exe's seal does not read)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunCommand("rm -rf '" + dir + "/m' && cp -r '" + dir + "/pristine' '" + dir + "/m'");
+        WriteWholeFile(dir + "/m/Setup.exe", c.setup());
+        ToolRun r = Media("verify " + dir + "/m");
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+    }
+    // Unsealed, the same media are of the older kind, and check clean.
+    RunCommand("rm -rf '" + dir + "/m' && cp -r '" + dir + "/pristine' '" + dir + "/m'");
+    WriteWholeFile(dir + "/m/Setup.exe", Edited(sealed, SetupEdits()));
+    ToolRun r = Media("verify " + dir + "/m");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("sealed"), std::string::npos) << r.output;
+}
+
+// A signature names the program as its version resource does: the
+// product's, for a Setup.exe made the product's.
+TEST_F(VerifySetup, TheSignatureNamesTheProduct) {
+    ToolRun key = RunCommand("cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
+                             "-subj /CN=Test -days 2 >/dev/null 2>&1 && openssl pkcs12 -export -out open.pfx -inkey key.pem "
+                             "-in cert.pem -passout pass: 2>&1");
+    ASSERT_EQ(key.code, 0) << key.output;
+    ResetProduct();
+    ProductInfo p = Product;
+    p.name = "Hoc Toan";
+    SetupEdits e;
+    e.product = &p;
+    WriteWholeFile(dir + "/Setup.exe", Edited(TinyProgram(), e));
+    for (const auto& [setup, description] : {std::pair<std::string, std::string>{OurTinyProgram(), "MAVO Setup"},
+                                             {ReadWholeFile(dir + "/Setup.exe"), "Hoc Toan Setup"}}) {
+        WriteWholeFile(dir + "/Setup.exe", setup);
+        ToolRun b = Media("--payload " + dir + "/payload --setup " + dir + "/Setup.exe --out " + dir + "/signed --sign " + dir +
+                          "/open.pfx");
+        ASSERT_EQ(b.code, 0) << b.output;
+        ToolRun v = RunCommand("osslsigncode verify -in '" + dir + "/signed/Setup.exe' 2>&1");
+        EXPECT_NE(v.output.find("Text description: " + description + "\n"), std::string::npos) << v.output;
+    }
+}
+
+}  // namespace

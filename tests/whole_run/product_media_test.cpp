@@ -1,0 +1,137 @@
+// The product block in Setup.exe, installed in mavo-sim as users run it:
+// a product's block puts its texts, defaults and pictures on the pages and
+// its folder under C:; a block of the built-in product gives every frame
+// as media without one; a damaged block installs nothing.
+#include "installer/product.h"
+#include "tests/support/our_program.h"
+#include "tests/support/tool_run.h"
+#include "tests/whole_run/run_fixture.h"
+
+#include <functional>
+
+namespace {
+
+const std::string Sim = MAVO_SIM_EXE;
+const std::string MediaTool = MAVO_MEDIA_EXE;
+
+// The defaults, with a shot of every page and box.
+const std::string ShotsScript =
+    "await page GraphicsCheckPage\nwait 200\nshot check\nkey Enter\n"
+    "await page WelcomePage\nwait 200\nshot welcome\nkey Enter\n"
+    "await page LicencePage\nwait 200\nshot licence\nkey Enter\n"
+    "await page UserDetailsPage\nwait 200\nshot details\nkey Esc\n"
+    "await box  Create a shortcut\nwait 200\nshot shortcut\nkey Enter\n"
+    "await box Installation successful\nwait 200\nshot done\nkey Enter\n";
+const char* const Shots[] = {"check", "welcome", "licence", "details", "shortcut", "done"};
+
+ProductInfo OtherProduct() {
+    ResetProduct();
+    ProductInfo p = Product;
+    p.name = "Hoc Toan";
+    p.title = "Hoc Toan 2";
+    p.welcomeName = "Hoc Toan";
+    p.licence = {"Ban phai dong y:", "", "      1. Mien phi."};
+    p.credits = {"Le Van B", "Lop 5A"};
+    p.email = "hoctoan@example.org";
+    p.website = "www.example.org/hoctoan";
+    p.defaultName = "Le Van B";
+    p.defaultPlace = "Hue";
+    p.defaultFolder = "C:\\hoctoan";
+    p.slides = {"slide3.gif", "mavo.gif"};
+    return p;
+}
+
+class ProductMedia : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = FreshFolder(std::string("product-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(fs::path(root) / "payload");
+        media::Write(fs::path(root) / "payload" / "mavo.exe", media::SampleText(30000, 7));
+        media::Write(fs::path(root) / "payload" / "lesson.dat", media::SampleText(9000, 8));
+    }
+
+    // Media whose Setup.exe carries the product (none: no block), installed
+    // with the script; the events.
+    std::string Install(const std::string& name, const ProductInfo* product, const std::function<void(std::string&)>& spoil = {}) {
+        SetupEdits edits;
+        edits.product = product;
+        std::string exe, why;
+        EXPECT_TRUE(EditSetupBytes(TinyProgram(), edits, exe, why)) << why;
+        if (spoil) spoil(exe);
+        const std::string dir = root + "/" + name;
+        media::Write(root + "/Setup-" + name + ".exe", exe);
+        ToolRun made = RunCommand("'" + MediaTool + "' --payload '" + root + "/payload' --out '" + dir + "' --setup '" + root +
+                                  "/Setup-" + name + ".exe' 2>&1");
+        EXPECT_EQ(made.code, 0) << made.output;
+        fs::create_directories(dir + "-C/Users/An/desktop");
+        media::Write(root + "/shots.script", ShotsScript);
+        return RunCommand("'" + Sim + "' --cwd '" + dir + "' --drive 'C=" + dir + "-C' --shots '" + dir +
+                          "-shots' --env USERPROFILE=C:\\\\Users\\\\An --script '" + root + "/shots.script' 2>/dev/null")
+            .output;
+    }
+
+    std::string Shot(const std::string& name, const std::string& shot) const {
+        return media::Read(root + "/" + name + "-shots/" + shot + ".png");
+    }
+
+    std::string root;
+};
+
+TEST_F(ProductMedia, TheProductsTextsDefaultsAndFolderAreOnThePages) {
+    ProductInfo other = OtherProduct();
+    std::string events = Install("other", &other);
+    EXPECT_NE(events.find(SuccessEvent + "\nexit 0\n"), std::string::npos) << events;
+    // Its defaults accepted: its folder, its name and place.
+    const fs::path folder = fs::path(root) / "other-C" / "hoctoan";
+    EXPECT_EQ(media::Read(folder / "lesson.dat"), media::SampleText(9000, 8));
+    EXPECT_EQ(media::Read(folder / "userinfo.inp"), "[User]\r\nLe Van B\r\nHue\r\n[end]\r\n");
+    EXPECT_FALSE(fs::exists(fs::path(root) / "other-C" / "mavo"));
+    // The pages that show the product differ from the built-in product's;
+    // the graphics check, which shows none of it, does not.
+    events = Install("builtin", nullptr);
+    ASSERT_NE(events.find(SuccessEvent), std::string::npos) << events;
+    EXPECT_TRUE(Shot("other", "check") == Shot("builtin", "check"));
+    for (const char* shot : {"welcome", "licence", "details"}) {
+        EXPECT_FALSE(Shot("other", shot).empty()) << shot;
+        EXPECT_TRUE(Shot("other", shot) != Shot("builtin", shot)) << shot;
+    }
+}
+
+TEST_F(ProductMedia, TheBuiltInProductsBlockGivesEveryFrameAsNoBlock) {
+    ResetProduct();
+    ProductInfo builtin = Product;
+    std::string with = Install("with", &builtin), without = Install("without", nullptr);
+    EXPECT_EQ(with, without);
+    EXPECT_NE(with.find(SuccessEvent + "\nexit 0\n"), std::string::npos) << with;
+    for (const char* shot : Shots) {
+        EXPECT_FALSE(Shot("with", shot).empty()) << shot;
+        EXPECT_TRUE(Shot("with", shot) == Shot("without", shot)) << shot;
+    }
+    EXPECT_TRUE(Shot("with", "final") == Shot("without", "final"));
+}
+
+TEST_F(ProductMedia, ADamagedBlockInstallsNothing) {
+    ProductInfo other = OtherProduct();
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> spoil;
+        const char* why;
+    } cases[] = {
+        {"its first line", [](std::string& exe) { exe[exe.find("MAVO product 1") + 13] = '2'; }, "not a product block"},
+        {"a key", [](std::string& exe) { exe[exe.find("\r\nwelcome ") + 2] = 'W'; }, "no welcome line"},
+        {"its folder", [](std::string& exe) { exe[exe.find("C:\\hoctoan")] = '1'; }, "default-folder is not a full path"},
+        {"its end", [](std::string& exe) { exe[exe.find("\r\nend\r\n") + 2] = 'E'; }, "no end line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string events = Install("damaged", &other, c.spoil);
+        EXPECT_EQ(events.rfind("box \"Setup\" \"file damaged: Setup.exe\\x0DIts product block does not read: ", 0), 0u) << events;
+        EXPECT_NE(events.find(c.why), std::string::npos) << events;
+        EXPECT_NE(events.find("Nothing was installed.\" -> Ok\nexit 0\n"), std::string::npos) << events;
+        EXPECT_EQ(events.find("page "), std::string::npos) << events;
+        EXPECT_FALSE(fs::exists(fs::path(root) / "damaged-C" / "hoctoan"));
+        EXPECT_FALSE(fs::exists(fs::path(root) / "damaged-C" / "mavo"));
+    }
+}
+
+}  // namespace

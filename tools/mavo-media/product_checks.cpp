@@ -1,0 +1,306 @@
+#include "tools/mavo-media/product_checks.h"
+
+#include "codec/vn_codepage.h"
+#include "tools/mavo-media/media_tool.h"
+#include "tools/mavo-media/product_limits.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+struct Checker {
+    const std::string& path;
+    const ProductValues& values;
+    std::vector<std::string>& problems;
+
+    const ProductValue* Given(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? nullptr : &it->second;
+    }
+    void Problem(int line, const std::string& what) {
+        problems.push_back(path + ":" + std::to_string(line) + ": " + what);
+    }
+};
+
+std::string Plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
+
+bool HasControl(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+bool IsPrintableAscii(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+    return true;
+}
+
+// A text the installer draws: into the font's code page, within max bytes.
+// label names the key and, for an array, the line.
+bool FontText(Checker& c, int line, const std::string& label, const std::string& utf8, int max, const char* room,
+              std::string& out) {
+    std::string bad;
+    if (!Utf8ToFontBytes(utf8, out, bad)) {
+        c.Problem(line, label + ": the font has no letter \"" + bad + "\" (" + CodePointsOf(bad) +
+                            "); its letters are in docs/vn-codepage.md");
+        return false;
+    }
+    if (static_cast<int>(out.size()) > max) {
+        c.Problem(line, label + ": " + Plural(static_cast<int>(out.size()), "letter", "letters") + ", more than the " +
+                            std::to_string(max) + " " + room);
+        return false;
+    }
+    return true;
+}
+
+// A name Windows takes for one file or folder.
+std::string WindowsNameProblem(const std::string& name) {
+    if (name.empty()) return "an empty name";
+    if (name == "." || name == "..") return "\"" + name + "\" is no name";
+    for (char ch : name) {
+        auto u = static_cast<unsigned char>(ch);
+        if (u < 0x20 || std::strchr("<>:\"/\\|?*", ch) != nullptr)
+            return "\"" + (u < 0x20 ? mm::Shown(std::string(1, ch)) : std::string(1, ch)) + "\" cannot be in a Windows name";
+    }
+    if (name.back() == '.' || name.back() == ' ') return "Windows drops a name's trailing dot or space";
+    std::string base = mm::Lower(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    static const char* const devices[] = {"con", "prn", "aux", "nul"};
+    bool device = false;
+    for (const char* d : devices) device = device || base == d;
+    if (base.size() == 4 && (base.rfind("com", 0) == 0 || base.rfind("lpt", 0) == 0) && base[3] >= '1' && base[3] <= '9')
+        device = true;
+    if (device) return "\"" + name + "\" names a device on Windows";
+    return "";
+}
+
+// A file below the destination folder, "\" or "/" between folders; "" when
+// it is sound, else what is wrong.
+std::string RelativePathProblem(std::string& p) {
+    for (char& ch : p)
+        if (ch == '/') ch = '\\';
+    if (p.empty()) return "empty";
+    if (p[0] == '\\' || (p.size() >= 2 && p[1] == ':')) return "must be relative to the destination folder";
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = p.find('\\', start);
+        std::string part = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string why = WindowsNameProblem(part);
+        if (!why.empty()) return why;
+        if (end == std::string::npos) return "";
+        start = end + 1;
+    }
+}
+
+void CheckWindowsText(Checker& c, const char* key, std::string& field, bool required) {
+    const ProductValue* v = c.Given(key);
+    if (v == nullptr) return;
+    if (required && v->text.empty()) return c.Problem(v->line, std::string(key) + ": must not be empty");
+    if (HasControl(v->text)) return c.Problem(v->line, std::string(key) + ": holds a control character (a tab, a line break)");
+    if (static_cast<int>(v->text.size()) > limits::WindowsTextBytes)
+        return c.Problem(v->line, std::string(key) + ": more than " + std::to_string(limits::WindowsTextBytes) + " bytes");
+    field = v->text;
+}
+
+void CheckVersion(Checker& c, std::string& field) {
+    const ProductValue* v = c.Given("product.version");
+    if (v == nullptr) return;
+    const std::string& s = v->text;
+    int parts = 0;
+    bool ok = !s.empty();
+    for (std::size_t i = 0; ok && i <= s.size();) {
+        std::size_t end = s.find('.', i);
+        if (end == std::string::npos) end = s.size();
+        std::string n = s.substr(i, end - i);
+        ok = !n.empty() && n.size() <= 5 && n.find_first_not_of("0123456789") == std::string::npos &&
+             std::stol(n) <= 65535 && ++parts <= 4;
+        i = end + 1;
+    }
+    if (!ok) return c.Problem(v->line, "product.version: \"" + s + "\" is not one to four numbers from 0 to 65535 with dots between (1.2.0.0)");
+    field = s;
+}
+
+void CheckContact(Checker& c, const char* key, int max, const char* label, std::string& field) {
+    const ProductValue* v = c.Given(key);
+    if (v == nullptr) return;
+    if (!IsPrintableAscii(v->text) || v->text.find(' ') != std::string::npos || v->text.empty())
+        return c.Problem(v->line, std::string(key) + ": must be plain ASCII without spaces (the installer draws it as it is)");
+    if (static_cast<int>(v->text.size()) > max)
+        return c.Problem(v->line, std::string(key) + ": " + std::to_string(v->text.size()) + " bytes, more than the " +
+                                      std::to_string(max) + " that fit after \"" + label +
+                                      "\" on the licence page (x 440 to the form's border)");
+    field = v->text;
+}
+
+void CheckTitle(Checker& c, std::string& field) {
+    const ProductValue* v = c.Given("pages.title");
+    if (v == nullptr) return;
+    // Windows draws the caption, not our font: ASCII reads the same in
+    // every code page.
+    if (v->text.empty() || !IsPrintableAscii(v->text))
+        return c.Problem(v->line, "pages.title: must be plain ASCII, not empty (Windows shows it in the window's caption)");
+    if (static_cast<int>(v->text.size()) > limits::TitleBytes)
+        return c.Problem(v->line, "pages.title: more than " + std::to_string(limits::TitleBytes) + " bytes");
+    field = v->text;
+}
+
+void CheckFontKey(Checker& c, const char* key, int max, const char* room, bool required, std::string& field) {
+    const ProductValue* v = c.Given(key);
+    if (v == nullptr) return;
+    if (required && v->text.empty()) return c.Problem(v->line, std::string(key) + ": must not be empty");
+    std::string bytes;
+    if (FontText(c, v->line, key, v->text, max, room, bytes)) field = bytes;
+}
+
+void CheckLines(Checker& c, const char* key, int maxLines, const int* maxBytes, const char* const* rooms,
+                std::vector<std::string>& field) {
+    const ProductValue* v = c.Given(key);
+    if (v == nullptr) return;
+    int n = static_cast<int>(v->lines.size());
+    if (n > maxLines) c.Problem(v->line, std::string(key) + ": " + std::to_string(n) + " lines, more than the page's " + std::to_string(maxLines));
+    std::vector<std::string> out;
+    bool ok = n <= maxLines;
+    for (int i = 0; i < n && i < maxLines; ++i) {
+        std::string bytes;
+        ok = FontText(c, v->lineNumbers[i], std::string(key) + " line " + std::to_string(i + 1), v->lines[i], maxBytes[i],
+                      rooms[i], bytes) && ok;
+        out.push_back(bytes);
+    }
+    if (ok) field = out;
+}
+
+void CheckFolder(Checker& c, std::string& field) {
+    const ProductValue* v = c.Given("defaults.folder");
+    if (v == nullptr) return;
+    std::string s = v->text;
+    auto problem = [&](const std::string& what) { c.Problem(v->line, "defaults.folder: \"" + s + "\" " + what); };
+    if (!IsPrintableAscii(s)) return problem("must be plain ASCII (the folder field draws no Vietnamese letters)");
+    if (static_cast<int>(s.size()) > limits::DefaultBytes)
+        return problem("is longer than the " + std::to_string(limits::DefaultBytes) + " bytes of the folder field");
+    bool letter = s.size() >= 3 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+    if (!letter || s[1] != ':' || (s[2] != '\\' && s[2] != '/'))
+        return problem("is not a full path (a drive, a colon and a backslash first: C:\\hoctoan)");
+    std::string rest = s.substr(3);
+    while (!rest.empty() && (rest.back() == '\\' || rest.back() == '/')) rest.pop_back();
+    if (rest.empty()) return problem("is a drive's root; the product needs a folder of its own");
+    std::string why = RelativePathProblem(rest);
+    if (!why.empty()) return problem("is no folder Windows makes: " + why);
+    field = s;
+}
+
+void CheckShortcut(Checker& c, const char* key, bool onePart, int max, std::string& field) {
+    const ProductValue* v = c.Given(key);
+    if (v == nullptr) return;
+    std::string p = v->text;
+    std::string why = onePart ? WindowsNameProblem(p) : RelativePathProblem(p);
+    if (why.empty() && static_cast<int>(p.size()) > max) why = "more than " + std::to_string(max) + " bytes";
+    if (!why.empty()) return c.Problem(v->line, std::string(key) + ": \"" + v->text + "\": " + why);
+    field = p;
+}
+
+void CheckSlides(Checker& c, const std::string& assets, std::vector<std::string>& field) {
+    const ProductValue* v = c.Given("pages.slides");
+    if (v == nullptr) return;
+    int n = static_cast<int>(v->lines.size());
+    if (n < 1 || n > limits::Slides)
+        return c.Problem(v->line, "pages.slides: " + std::to_string(n) + " pictures; the copy page shows 1 to " +
+                                      std::to_string(limits::Slides));
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        const std::string& s = v->lines[i];
+        std::string label = "pages.slides picture " + std::to_string(i + 1) + " \"" + s + "\": ";
+        std::string why = IsPrintableAscii(s) ? WindowsNameProblem(s) : "must be a plain ASCII file name";
+        if (why.empty() && static_cast<int>(s.size()) > limits::SlideNameBytes)
+            why = std::to_string(s.size()) + " bytes, more than the " + std::to_string(limits::SlideNameBytes) + " of a picture's name";
+        std::string bytes;
+        if (why.empty() && (!mm::IsFile(assets + "/" + s) || !mm::ReadAll(assets + "/" + s, bytes)))
+            why = "is not in the assets folder " + assets + " (the media carry the pictures from there)";
+        if (why.empty() && bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0)
+            why = "is not a GIF picture";
+        if (!why.empty()) c.Problem(v->lineNumbers[i], label + why), ok = false;
+    }
+    if (ok) field = v->lines;
+}
+
+std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(k)]);
+    return v;
+}
+
+// An .ico file: its header, and each picture within the file.
+std::string IconProblem(const std::string& b) {
+    if (b.size() < 6 || Le(b, 0, 2) != 0 || Le(b, 2, 2) != 1) return "is not an .ico file";
+    std::uint32_t count = Le(b, 4, 2);
+    if (count == 0) return "holds no picture";
+    if (6 + 16 * static_cast<std::size_t>(count) > b.size()) return "is cut short (its list of pictures)";
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::size_t e = 6 + 16 * static_cast<std::size_t>(i);
+        std::uint64_t size = Le(b, e + 8, 4), offset = Le(b, e + 12, 4);
+        if (size == 0 || offset + size > b.size()) return "is cut short (picture " + std::to_string(i + 1) + ")";
+    }
+    return "";
+}
+
+void CheckSetupIcon(Checker& c, ProductFile& out) {
+    const ProductValue* v = c.Given("setup.icon");
+    if (v == nullptr) return;
+    std::string file = v->text;
+    if (file.empty()) return c.Problem(v->line, "setup.icon: must name an .ico file");
+    if (file[0] != '/') {
+        std::size_t slash = c.path.rfind('/');
+        if (slash != std::string::npos) file = c.path.substr(0, slash + 1) + file;
+    }
+    std::string bytes;
+    if (!mm::IsFile(file)) return c.Problem(v->line, "setup.icon: " + file + ": no such file (the path is relative to the product file)");
+    if (!mm::ReadAll(file, bytes)) return c.Problem(v->line, "setup.icon: " + file + ": " + std::strerror(errno));
+    if (static_cast<long>(bytes.size()) > limits::IconFileBytes) return c.Problem(v->line, "setup.icon: " + file + ": more than 1 MiB");
+    std::string why = IconProblem(bytes);
+    if (!why.empty()) return c.Problem(v->line, "setup.icon: " + file + " " + why);
+    out.icon = bytes;
+    out.iconPath = file;
+}
+
+}  // namespace
+
+void CheckProductValues(const std::string& path, const std::string& assets, const ProductValues& values,
+                        ProductFile& out, std::vector<std::string>& problems) {
+    Checker c{path, values, problems};
+    ProductInfo& p = out.product;
+    CheckWindowsText(c, "product.name", p.name, true);
+    CheckVersion(c, p.version);
+    CheckWindowsText(c, "product.publisher", p.publisher, true);
+    CheckWindowsText(c, "product.copyright", p.copyright, true);
+    CheckContact(c, "product.website", limits::WebsiteBytes, "Website: ", p.website);
+    CheckContact(c, "product.email", limits::EmailBytes, "Email: ", p.email);
+    CheckTitle(c, p.title);
+    CheckFontKey(c, "pages.welcome_name", limits::WelcomeNameBytes,
+                 "that fit in the welcome page's first line (\"... chương trình NAME.\")", true, p.welcomeName);
+
+    int licenceBytes[limits::LicenceLines];
+    const char* licenceRooms[limits::LicenceLines];
+    for (int i = 0; i < limits::LicenceLines; ++i) {
+        licenceBytes[i] = limits::LicenceBytes;
+        licenceRooms[i] = "that fit in the licence window (x 220 to its border)";
+    }
+    CheckLines(c, "pages.licence", limits::LicenceLines, licenceBytes, licenceRooms, p.licence);
+    const int creditBytes[limits::CreditLines] = {limits::CreditBesideContactBytes, limits::CreditBesideContactBytes,
+                                                  limits::CreditLastBytes};
+    const char* const creditRooms[limits::CreditLines] = {"that fit left of \"Email:\" (x 220 to 440)",
+                                                          "that fit left of \"Website:\" (x 220 to 440)",
+                                                          "of the credits' last line"};
+    CheckLines(c, "pages.credits", limits::CreditLines, creditBytes, creditRooms, p.credits);
+    CheckSlides(c, assets, p.slides);
+
+    CheckFontKey(c, "defaults.name", limits::DefaultBytes, "of a field's default", false, p.defaultName);
+    CheckFontKey(c, "defaults.place", limits::DefaultBytes, "of a field's default", false, p.defaultPlace);
+    CheckFolder(c, p.defaultFolder);
+
+    CheckShortcut(c, "shortcut.name", true, limits::ShortcutNameBytes, p.shortcutName);
+    CheckShortcut(c, "shortcut.program", false, limits::ShortcutPathBytes, p.shortcutProgram);
+    CheckShortcut(c, "shortcut.icon", false, limits::ShortcutPathBytes, p.shortcutIcon);
+    CheckSetupIcon(c, out);
+}

@@ -1,0 +1,21 @@
+// The product file (docs/product.md): a UTF-8 TOML file that makes the
+// media one product's own. Read and checked whole before anything is
+// written; every problem is named, with the file's line.
+#pragma once
+
+#include "codec/product_block.h"
+
+#include <string>
+#include <vector>
+
+struct ProductFile {
+    ProductInfo product;   // texts the installer draws already in the font's code page
+    std::string icon;      // Setup's own icon, the .ico file's bytes; "" keeps Setup's own
+    std::string iconPath;  // as found, for messages
+};
+
+// Reads path; keys the file leaves out keep the build's own settings.
+// Slide pictures must be GIFs in the assets folder. False with every
+// problem, one line each ("FILE:LINE: KEY: what is wrong").
+bool LoadProductFile(const std::string& path, const std::string& assets, ProductFile& out,
+                     std::vector<std::string>& problems);

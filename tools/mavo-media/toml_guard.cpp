@@ -1,0 +1,157 @@
+#include "tools/mavo-media/toml_guard.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char32_t PrivateFirst = 0xE000, PrivateLast = 0xF8FF;
+
+// The code point at i and its length, 0 when the bytes there are not
+// UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut).
+std::size_t Decode(const std::string& s, std::size_t i, char32_t& v) {
+    auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+    std::uint8_t c = b(i);
+    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    v = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (b(i + k) & 0x3Fu);
+    }
+    static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if ((n > 1 && v < least[n]) || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    return n;
+}
+
+void Encode(std::string& out, char32_t v) {
+    if (v < 0x80) {
+        out += static_cast<char>(v);
+    } else if (v < 0x800) {
+        out += static_cast<char>(0xC0 | (v >> 6));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+        out += static_cast<char>(0xE0 | (v >> 12));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (v >> 18));
+        out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    }
+}
+
+int HexValue(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A \u or \U escape at i that names a private-use letter.
+bool PrivateEscape(const std::string& s, std::size_t i) {
+    if (s[i] != '\\' || i + 1 >= s.size() || (s[i + 1] != 'u' && s[i + 1] != 'U')) return false;
+    std::size_t digits = s[i + 1] == 'u' ? 4 : 8;
+    if (i + 2 + digits > s.size()) return false;
+    char32_t v = 0;
+    for (std::size_t k = 0; k < digits; ++k) {
+        int h = HexValue(s[i + 2 + k]);
+        if (h < 0) return false;
+        v = (v << 4) | static_cast<char32_t>(h);
+    }
+    return v >= PrivateFirst && v <= PrivateLast;
+}
+
+}  // namespace
+
+bool ToGuardedToml(const std::string& s, std::string& guarded, TomlLetters& letters, std::string& why, int& line) {
+    guarded.clear();
+    letters.letters.clear();
+    line = 1;
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t v = 0;
+        std::size_t n = Decode(s, i, v);
+        if (n == 0) return why = "not UTF-8 (save the file as UTF-8)", false;
+        if (v >= PrivateFirst && v <= PrivateLast) return why = "a private-use character, which no text here can hold", false;
+        if (PrivateEscape(s, i)) return why = "an escape of a private-use character, which no text here can hold", false;
+        if (v == '\n') ++line;
+        if (v < 0x80 || (i == 0 && v == 0xFEFF)) {
+            guarded.append(s, i, n);
+        } else {
+            std::string letter = s.substr(i, n);
+            std::size_t k = 0;
+            while (k < letters.letters.size() && letters.letters[k] != letter) ++k;
+            if (k == letters.letters.size()) {
+                if (k > PrivateLast - PrivateFirst) return why = "more different letters than the reader can tell apart", false;
+                letters.letters.push_back(letter);
+            }
+            Encode(guarded, PrivateFirst + static_cast<char32_t>(k));
+        }
+        i += n;
+    }
+    return true;
+}
+
+std::string RestoreLetters(const std::string& s, const TomlLetters& letters) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t v = 0;
+        std::size_t n = Decode(s, i, v);
+        if (n == 0) n = 1, v = 0;
+        std::size_t k = v - PrivateFirst;
+        if (v >= PrivateFirst && v <= PrivateLast && k < letters.letters.size()) out += letters.letters[k];
+        else out.append(s, i, n);
+        i += n;
+    }
+    return out;
+}
+
+int LetterOutsideStrings(const std::string& s) {
+    enum { Normal, Comment, Basic, Literal, LongBasic, LongLiteral } state = Normal;
+    int line = 1;
+    auto at = [&](std::size_t k, const char* what) { return s.compare(k, std::char_traits<char>::length(what), what) == 0; };
+    auto closeRun = [&](std::size_t& i, char quote) {
+        std::size_t run = 0;
+        while (i + run < s.size() && s[i + run] == quote && run < 5) ++run;
+        i += run;
+        state = Normal;
+    };
+    std::size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '\n') ++line;
+        switch (state) {
+        case Normal:
+            if (static_cast<std::uint8_t>(c) >= 0x80) return line;
+            if (c == '#') state = Comment;
+            else if (at(i, "\"\"\"")) state = LongBasic, i += 2;
+            else if (c == '"') state = Basic;
+            else if (at(i, "'''")) state = LongLiteral, i += 2;
+            else if (c == '\'') state = Literal;
+            break;
+        case Comment:
+            if (c == '\n') state = Normal;
+            break;
+        case Literal:
+            if (c == '\'' || c == '\n') state = Normal;
+            break;
+        case LongLiteral:
+            if (at(i, "'''")) {
+                closeRun(i, '\'');
+                continue;
+            }
+            break;
+        case Basic:
+        case LongBasic:
+            if (c == '\\' && i + 1 < s.size()) {
+                i += 1;  // the escaped character is text
+                if (s[i] == '\n') ++line;
+            } else if (state == Basic && (c == '"' || c == '\n')) {
+                state = Normal;
+            } else if (state == LongBasic && at(i, "\"\"\"")) {
+                closeRun(i, '"');
+                continue;
+            }
+            break;
+        }
+        ++i;
+    }
+    return 0;
+}

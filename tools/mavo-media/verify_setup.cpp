@@ -1,0 +1,31 @@
+#include "tools/mavo-media/verify_setup.h"
+
+#include "codec/product_block.h"
+#include "platform/pe_resources.h"
+
+namespace mm {
+
+std::vector<CheckLine> CheckSetupProgram(const std::string& bytes) {
+    std::vector<CheckLine> lines;
+    auto bad = [&](const std::string& text) { lines.push_back({"BAD", "Setup.exe", text}); };
+    PeImage image;
+    std::string why;
+    if (!ReadPeImage(bytes, image, why)) return bad("not a whole program: " + why), lines;
+    const PeResource* version = FindPeResource(image, PeKey{PeTypeVersion, ""}, PeKey{1, ""});
+    PeVersionInfo info;
+    if (version == nullptr) return bad("no version resource: not a Setup.exe of ours"), lines;
+    if (!ReadPeVersion(version->data, info, why)) return bad(why + ": not a Setup.exe of ours"), lines;
+    for (const char* key : {"ProductName", "FileDescription", "CompanyName", "FileVersion", "ProductVersion", "LegalCopyright"})
+        if (info.Value(key).empty()) return bad(std::string("its version resource has no ") + key + ": not a Setup.exe of ours"), lines;
+    std::string text = info.Value("FileDescription") + " " + info.Value("ProductVersion");
+    if (const PeResource* block = FindPeResource(image, PeTypeRcData, ProductBlockResource)) {
+        ProductInfo product;
+        if (!ParseProductBlock(block->data, product, why))
+            return bad("its product block does not read (" + why + "): the installer installs nothing"), lines;
+        text += ", the product block of " + product.name;
+    }
+    lines.push_back({"ok", "Setup.exe", text});
+    return lines;
+}
+
+}  // namespace mm

@@ -2,6 +2,7 @@
 
 #include "installer/install_log.h"
 #include "installer/install_record.h"
+#include "installer/product_load.h"
 #include "installer/setup_driver.h"
 #include "installer/uninstall/uninstaller.h"
 #include "platform/files.h"
@@ -22,7 +23,12 @@ std::string Leaf(const std::string& path) {
 
 int RunProgram() {
     std::string arguments = ProgramArguments();
-    if (arguments.rfind(WipeSwitch, 0) == 0) {
+    const bool uninstaller = SameNameIgnoringCase(Leaf(OwnProgramPath()), "Uninstall.exe");
+    // The uninstaller is a copy of Setup.exe: its product (name, folder,
+    // entry) is the one in its own resources, read before anything is named.
+    const bool wipe = arguments.rfind(WipeSwitch, 0) == 0;
+    if (uninstaller || wipe) LoadProduct();
+    if (wipe) {
         // Only the uninstaller of a product that is gone: the path is its
         // own, never one from the command line.
         FileNamesUtf8 = true;
@@ -31,6 +37,6 @@ int RunProgram() {
             WipeAfterExit(arguments.substr(std::string(WipeSwitch).size()), folder + "\\Uninstall.exe");
         return 0;
     }
-    if (SameNameIgnoringCase(Leaf(OwnProgramPath()), "Uninstall.exe")) return RunUninstall(arguments);
+    if (uninstaller) return RunUninstall(arguments);
     return RunSetup();
 }

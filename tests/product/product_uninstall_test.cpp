@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,14 +48,7 @@ protected:
                           "/shots' --env 'USERPROFILE=C:\\Users\\An' --script '" + root.string() + "/run.script' " +
                           args + " 2>&1");
     }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(driveC))
-            if (e.is_regular_file()) out.push_back(fs::relative(e.path(), driveC).string());
-        std::sort(out.begin(), out.end());
-        out.erase(std::remove(out.begin(), out.end(), "registry/HKCU.reg"), out.end());
-        return out;
-    }
+    std::vector<std::string> Files() const { return media::DriveFiles(driveC); }
     std::string Registry() const { return media::Read(driveC / "registry" / "HKCU.reg"); }
     fs::path UninstallFolder(const std::string& name) const { return driveC / "Users/An/AppData/Local" / name; }
 };

@@ -79,6 +79,8 @@ inline void Apply(const fs::path& dir, const Mutation& m) {
     const std::vector<PayloadFile> payload = Payload();
     const fs::path packed = dir / payload[m.file % payload.size()].packed;
     auto edit = [](const fs::path& file, auto change) {
+        // A FIFO or a folder an earlier change put there stays as it is.
+        if (!fs::is_regular_file(fs::symlink_status(file))) return;
         std::string b = media::Read(file);
         if (!b.empty()) change(b);
         media::Write(file, b);
@@ -97,11 +99,11 @@ inline void Apply(const fs::path& dir, const Mutation& m) {
     case ListByte: edit(dir / ChecksumListName, [&](std::string& b) { b[m.at % b.size()] = static_cast<char>(m.value); }); break;
     case Cut: edit(packed, [&](std::string& b) { b.resize(m.at % b.size()); }); break;
     case Fifo:
-        fs::remove(packed);
+        fs::remove_all(packed);
         ::mkfifo(packed.c_str(), 0666);
         break;
     case Folder:
-        fs::remove(packed);
+        fs::remove_all(packed);
         fs::create_directory(packed);
         break;
     }

@@ -43,7 +43,8 @@ run_case() {
     rm -rf "$media" "$drive_c/mavo"
     cp -a "$MAVO_TMP/pristine" "$media"
     "damage_$name" "$media"
-    mavo_run_wine "$media" "$exe"
+    # The media's own Setup.exe: it takes its own folder for the media.
+    mavo_run_wine "$media" "$media/Setup.exe"
     local pid=$MAVO_LAST_PID box win i rc
     box=$(mavo_wait_window "Setup" 60) || exit 1
     mavo_focus "$box"

@@ -1,9 +1,9 @@
 #include "codec/stored_path.h"
 
-#include "codec/font_utf8.h"
 #include "codec/packed_file.h"
 #include "platform/files.h"
 #include "platform/short_string.h"
+#include "platform/wide_text.h"
 
 #include <cstring>
 
@@ -45,7 +45,7 @@ std::string PartProblem(const std::string& part) {
 std::string StoredNameProblem(const std::string& name, bool utf8) {
     if (name.empty()) return "an empty name";
     if (name.size() > MaxShortString) return "longer than 255 bytes";
-    if (utf8 && !IsValidUtf8(name)) return "not UTF-8, as the media say their names are";
+    if (utf8 && !IsUtf8(name)) return "not UTF-8, as the media say their names are";
     std::size_t start = 0;
     for (;;) {
         std::size_t cut = name.find('\\', start);

@@ -1,5 +1,7 @@
 #include "codec/vn_codepage.h"
 
+#include "platform/wide_text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -7,111 +9,49 @@
 
 namespace {
 
-struct Letter {
-    std::uint8_t byte;
-    char32_t cp;
-};
+// The glyph of each byte from 80 to FF, as a code point.
+constexpr char32_t High[128] = {
+    // 80-9F: code page 437
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    // A0 ă, A1-A6 â ê ô ơ ư đ, A7-AB à ả ã á ạ, AC-B0 Ă Â Ê Ô Ơ
+    0x0103, 0x00E2, 0x00EA, 0x00F4, 0x01A1, 0x01B0, 0x0111, 0x00E0, 0x1EA3, 0x00E3, 0x00E1, 0x1EA1, 0x0102,
+    0x00C2, 0x00CA, 0x00D4, 0x01A0,
+    // B1-B5 ằ ẳ ẵ ắ ặ, B6 Ư, B7 Đ, B8 B9 (437), BA-BE ầ ẩ ẫ ấ ậ
+    0x1EB1, 0x1EB3, 0x1EB5, 0x1EAF, 0x1EB7, 0x01AF, 0x0110, 0x2555, 0x2563, 0x1EA7, 0x1EA9, 0x1EAB, 0x1EA5,
+    0x1EAD,
+    // BF-CC: code page 437 box drawing
+    0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566,
+    0x2560,
+    // CD-D1 è ẻ ẽ é ẹ, D2-D6 ề ể ễ ế ệ, D7 D8 ì ỉ, D9-DB (437), DC-DE ĩ í ị, DF ò
+    0x00E8, 0x1EBB, 0x1EBD, 0x00E9, 0x1EB9, 0x1EC1, 0x1EC3, 0x1EC5, 0x1EBF, 0x1EC7, 0x00EC, 0x1EC9, 0x2518,
+    0x250C, 0x2588, 0x0129, 0x00ED, 0x1ECB, 0x00F2,
+    // E0 (437), E1-E4 ỏ õ ó ọ, E5-E9 ồ ổ ỗ ố ộ, EA-EE ờ ở ỡ ớ ợ, EF ù
+    0x03B1, 0x1ECF, 0x00F5, 0x00F3, 0x1ECD, 0x1ED3, 0x1ED5, 0x1ED7, 0x1ED1, 0x1ED9, 0x1EDD, 0x1EDF, 0x1EE1,
+    0x1EDB, 0x1EE3, 0x00F9,
+    // F0 (437), F1-F4 ủ ũ ú ụ, F5-F9 ừ ử ữ ứ ự, FA-FE ỳ ỷ ỹ ý ỵ, FF blank
+    0x2261, 0x1EE7, 0x0169, 0x00FA, 0x1EE5, 0x1EEB, 0x1EED, 0x1EEF, 0x1EE9, 0x1EF1, 0x1EF3, 0x1EF7, 0x1EF9,
+    0x00FD, 0x1EF5, 0x00A0};
 
-// Bytes 128 and above that hold a letter, and the letter.
-constexpr Letter Letters[] = {
-    {0x80, 0x00C7},  // Ç
-    {0x81, 0x00FC},  // ü
-    {0x84, 0x00E4},  // ä
-    {0x86, 0x00E5},  // å
-    {0x87, 0x00E7},  // ç
-    {0x89, 0x00EB},  // ë
-    {0x8B, 0x00EF},  // ï
-    {0x8C, 0x00EE},  // î
-    {0x8E, 0x00C4},  // Ä
-    {0x8F, 0x00C5},  // Å
-    {0x90, 0x00C9},  // É
-    {0x91, 0x00E6},  // æ
-    {0x92, 0x00C6},  // Æ
-    {0x94, 0x00F6},  // ö
-    {0x96, 0x00FB},  // û
-    {0x98, 0x00FF},  // ÿ
-    {0x99, 0x00D6},  // Ö
-    {0x9A, 0x00DC},  // Ü
-    {0x9B, 0x00A2},  // ¢
-    {0x9C, 0x00A3},  // £
-    {0x9D, 0x00A5},  // ¥
-    {0x9E, 0x20A7},  // ₧
-    {0x9F, 0x0192},  // ƒ
-    {0xA0, 0x0103},  // ă
-    {0xA1, 0x00E2},  // â
-    {0xA2, 0x00EA},  // ê
-    {0xA3, 0x00F4},  // ô
-    {0xA4, 0x01A1},  // ơ
-    {0xA5, 0x01B0},  // ư
-    {0xA6, 0x0111},  // đ
-    {0xA7, 0x00E0},  // à
-    {0xA8, 0x1EA3},  // ả
-    {0xA9, 0x00E3},  // ã
-    {0xAA, 0x00E1},  // á
-    {0xAB, 0x1EA1},  // ạ
-    {0xAC, 0x0102},  // Ă
-    {0xAD, 0x00C2},  // Â
-    {0xAE, 0x00CA},  // Ê
-    {0xAF, 0x00D4},  // Ô
-    {0xB0, 0x01A0},  // Ơ
-    {0xB1, 0x1EB1},  // ằ
-    {0xB2, 0x1EB3},  // ẳ
-    {0xB3, 0x1EB5},  // ẵ
-    {0xB4, 0x1EAF},  // ắ
-    {0xB5, 0x1EB7},  // ặ
-    {0xB6, 0x01AF},  // Ư
-    {0xB7, 0x0110},  // Đ
-    {0xBA, 0x1EA7},  // ầ
-    {0xBB, 0x1EA9},  // ẩ
-    {0xBC, 0x1EAB},  // ẫ
-    {0xBD, 0x1EA5},  // ấ
-    {0xBE, 0x1EAD},  // ậ
-    {0xCD, 0x00E8},  // è
-    {0xCE, 0x1EBB},  // ẻ
-    {0xCF, 0x1EBD},  // ẽ
-    {0xD0, 0x00E9},  // é
-    {0xD1, 0x1EB9},  // ẹ
-    {0xD2, 0x1EC1},  // ề
-    {0xD3, 0x1EC3},  // ể
-    {0xD4, 0x1EC5},  // ễ
-    {0xD5, 0x1EBF},  // ế
-    {0xD6, 0x1EC7},  // ệ
-    {0xD7, 0x00EC},  // ì
-    {0xD8, 0x1EC9},  // ỉ
-    {0xDC, 0x0129},  // ĩ
-    {0xDD, 0x00ED},  // í
-    {0xDE, 0x1ECB},  // ị
-    {0xDF, 0x00F2},  // ò
-    {0xE1, 0x1ECF},  // ỏ
-    {0xE2, 0x00F5},  // õ
-    {0xE3, 0x00F3},  // ó
-    {0xE4, 0x1ECD},  // ọ
-    {0xE5, 0x1ED3},  // ồ
-    {0xE6, 0x1ED5},  // ổ
-    {0xE7, 0x1ED7},  // ỗ
-    {0xE8, 0x1ED1},  // ố
-    {0xE9, 0x1ED9},  // ộ
-    {0xEA, 0x1EDD},  // ờ
-    {0xEB, 0x1EDF},  // ở
-    {0xEC, 0x1EE1},  // ỡ
-    {0xED, 0x1EDB},  // ớ
-    {0xEE, 0x1EE3},  // ợ
-    {0xEF, 0x00F9},  // ù
-    {0xF1, 0x1EE7},  // ủ
-    {0xF2, 0x0169},  // ũ
-    {0xF3, 0x00FA},  // ú
-    {0xF4, 0x1EE5},  // ụ
-    {0xF5, 0x1EEB},  // ừ
-    {0xF6, 0x1EED},  // ử
-    {0xF7, 0x1EEF},  // ữ
-    {0xF8, 0x1EE9},  // ứ
-    {0xF9, 0x1EF1},  // ự
-    {0xFA, 0x1EF3},  // ỳ
-    {0xFB, 0x1EF7},  // ỷ
-    {0xFC, 0x1EF9},  // ỹ
-    {0xFD, 0x00FD},  // ý
-    {0xFE, 0x1EF5},  // ỵ
-};
+static_assert(sizeof High / sizeof High[0] == 128);
+
+// The VGA glyphs between the Vietnamese letters (box drawing, α, ≡, the
+// blank): the font draws them, but they are no letters of a text.
+constexpr bool KeptFromVga(unsigned b) {
+    return b == 0xB8 || b == 0xB9 || (b >= 0xBF && b <= 0xCC) || (b >= 0xD9 && b <= 0xDB) || b == 0xE0 ||
+           b == 0xF0 || b == 0xFF;
+}
+
+// The byte whose glyph shows cp, 0 when none does; text: only the bytes a
+// text may hold. The Vietnamese places come after the VGA ones that show
+// the same letter (é at 82 and D0): searched from the top, they win.
+std::uint8_t ByteOf(char32_t cp, bool text) {
+    if (cp < 0x80) return !text || (cp >= 0x20 && cp < 0x7F) ? static_cast<std::uint8_t>(cp) : 0;
+    for (unsigned b = 0xFF; b >= 0x80; --b)
+        if (High[b - 0x80] == cp && !(text && KeptFromVga(b))) return static_cast<std::uint8_t>(b);
+    return 0;
+}
 
 // Canonical decompositions (Unicode) of the letters above: the letter, its
 // base and the combining mark, so that a letter written with combining
@@ -223,26 +163,6 @@ int MarkClass(char32_t c) {
     }
 }
 
-// One code point from s at i, moving i; false for bytes that are not
-// UTF-8 (overlong forms, surrogates and values beyond U+10FFFF included).
-bool NextCodePoint(const std::string& s, std::size_t& i, char32_t& cp) {
-    auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    std::uint8_t c = b(i);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
-    char32_t v = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= extra; ++k) {
-        std::uint8_t n = b(i + static_cast<std::size_t>(k));
-        if ((n & 0xC0) != 0x80) return false;
-        v = (v << 6) | (n & 0x3F);
-    }
-    static const char32_t least[4] = {0, 0x80, 0x800, 0x10000};
-    if (v < least[extra] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return false;
-    i += static_cast<std::size_t>(extra) + 1;
-    cp = v;
-    return true;
-}
-
 void Decompose(char32_t c, std::vector<char32_t>& out) {
     for (const Pair& p : Pairs)
         if (p.composed == c) {
@@ -251,14 +171,6 @@ void Decompose(char32_t c, std::vector<char32_t>& out) {
             return;
         }
     out.push_back(c);
-}
-
-// The byte of one composed letter, 0 when the font has none.
-std::uint8_t ByteOf(char32_t c) {
-    if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
-    for (const Letter& l : Letters)
-        if (l.cp == c) return l.byte;
-    return 0;
 }
 
 // A text's letters, each a base and its marks as written, or a run of
@@ -275,8 +187,7 @@ std::vector<Cluster> Clusters(const std::string& s) {
     while (i < s.size()) {
         std::size_t from = i;
         char32_t cp = 0;
-        if (!NextCodePoint(s, i, cp)) {
-            i = from + 1;
+        if (!NextUtf8(s, i, cp)) {
             if (out.empty() || !out.back().invalid) out.push_back(Cluster{"", {}, true});
             out.back().written += s[from];
             continue;
@@ -313,7 +224,7 @@ bool Utf8ToFontBytes(const std::string& utf8, std::string& out, std::string& bad
     badLetter.clear();
     std::string bytes;
     for (const Cluster& c : Clusters(utf8)) {
-        std::uint8_t b = c.invalid ? 0 : ByteOf(Compose(c));
+        std::uint8_t b = c.invalid ? 0 : ByteOf(Compose(c), true);
         if (b == 0) {
             badLetter = c.written;
             return false;
@@ -339,6 +250,29 @@ std::string CodePointsOf(const std::string& letter) {
             std::snprintf(buf, sizeof buf, "%sU+%04X", out.empty() ? "" : " ", static_cast<unsigned>(p));
             out += buf;
         }
+    }
+    return out;
+}
+
+std::string FontBytesToUtf8(const std::string& bytes) {
+    std::u16string wide;
+    for (char c : bytes) {
+        auto b = static_cast<std::uint8_t>(c);
+        wide += static_cast<char16_t>(b < 0x80 ? b : High[b - 0x80]);
+    }
+    return Utf16ToUtf8(wide);
+}
+
+std::string Utf8ToFontShown(const std::string& text, char standIn) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        if (!NextUtf8(text, i, cp)) {
+            out += standIn;
+            continue;
+        }
+        std::uint8_t b = ByteOf(cp, false);
+        out += b != 0 || cp == 0 ? static_cast<char>(b) : standIn;
     }
     return out;
 }

@@ -1,6 +1,6 @@
 #include "installer/file_names.h"
 
-#include "codec/font_utf8.h"
+#include "codec/vn_codepage.h"
 #include "installer/install_list.h"
 #include "platform/files.h"
 

@@ -1,6 +1,6 @@
 #include "installer/shortcut.h"
 
-#include "graphics/vn_code_page.h"
+#include "codec/vn_codepage.h"
 #include "gui/message_box.h"
 #include "installer/install_log.h"
 #include "installer/installer_state.h"
@@ -72,7 +72,7 @@ ShellLinkFields ProductLink() {
     if (FileNameInCodePage(link.target, inCodePage)) link.targetInCodePage = inCodePage;
     link.workDir = workDir;
     link.icon = Product.shortcutIcon.empty() ? "" : dir + Product.shortcutIcon;
-    link.description = VnTextUtf8(Product.title);
+    link.description = FontBytesToUtf8(Product.title);
     return link;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/pe_resources.h"
+#include "platform/program_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +16,9 @@ namespace {
 constexpr off_t MaxProgramBytes = 64 << 20;
 
 bool ReadProgram(std::string& bytes) {
-    // Never waits on a FIFO or a device under the program's name.
-    int fd = ::open(HostPath("Setup.exe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // The program's own file: the media's Setup.exe, or the Uninstall.exe
+    // a removal runs. Never waits on a FIFO or a device under its name.
+    int fd = ::open(HostPath(OwnProgramPath()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxProgramBytes;

@@ -6,43 +6,6 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-// The code point at text[i], advancing i; Replacement (one byte on) when
-// the bytes there are not well-formed UTF-8.
-char32_t NextCodePoint(const std::string& text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    std::uint8_t b = byte(i);
-    if (b < 0x80) {
-        ++i;
-        return b;
-    }
-    int extra = b >= 0xF0 ? (b <= 0xF4 ? 3 : -1) : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
-    if (extra < 0) {
-        ++i;
-        return Replacement;
-    }
-    char32_t cp = b & (0x3F >> extra);
-    if (i + static_cast<std::size_t>(extra) >= text.size()) {
-        ++i;
-        return Replacement;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        std::uint8_t c = byte(i + k);
-        if ((c & 0xC0) != 0x80) {
-            ++i;
-            return Replacement;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return Replacement;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-
 void PutUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -63,11 +26,39 @@ void PutUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
+bool NextUtf8(const std::string& text, std::size_t& i, char32_t& cp) {
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    std::uint8_t b = byte(i);
+    int extra = b < 0x80 ? 0 : b >= 0xF0 ? (b <= 0xF4 ? 3 : -1) : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+        ++i;
+        return false;
+    }
+    char32_t v = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        std::uint8_t c = byte(i + k);
+        if ((c & 0xC0) != 0x80) {
+            ++i;
+            return false;
+        }
+        v = (v << 6) | (c & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((extra == 2 && v < 0x800) || (extra == 3 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF)) {
+        ++i;
+        return false;
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    cp = v;
+    return true;
+}
+
 std::u16string Utf8ToUtf16(const std::string& text) {
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = NextCodePoint(text, i);
+        char32_t cp = Replacement;
+        NextUtf8(text, i, cp);
         if (cp < 0x10000) {
             out += static_cast<char16_t>(cp);
         } else {
@@ -96,11 +87,9 @@ std::string Utf16ToUtf8(const std::u16string& text) {
 }
 
 bool IsUtf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t at = i;
-        if (NextCodePoint(text, i) == Replacement && !(i - at == 3 && text.compare(at, 3, "\xEF\xBF\xBD") == 0))
-            return false;
-    }
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < text.size();)
+        if (!NextUtf8(text, i, cp)) return false;
     return true;
 }
 

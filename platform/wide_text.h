@@ -9,6 +9,9 @@
 std::u16string Utf8ToUtf16(const std::string& text);
 // An unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const std::u16string& text);
+// One code point of text at i, strictly, moving i past it; false (i one
+// byte on) for a byte that does not start a well-formed sequence.
+bool NextUtf8(const std::string& text, std::size_t& i, char32_t& cp);
 // Whether text is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(const std::string& text);
 // Bytes of Windows-1252, the Linux stand-in's code page, as UTF-8.

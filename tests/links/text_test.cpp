@@ -1,9 +1,8 @@
 // The texts that leave the program for the shell: UTF-8 to UTF-16 and
-// back for wide names, and the font's code page as Unicode for a link's
-// description.
+// back for wide names (the font's code page as Unicode, for a link's
+// description, is tested with the code page in tests/codec).
 #include "tests/support/lnk_info.h"
 
-#include "graphics/vn_code_page.h"
 #include "platform/wide_text.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,11 @@ TEST(WideText, WellFormedTextGoesThereAndBack) {
         {"Nguy\xE1\xBB\x85n", u"Nguy\u1EC5n"},                  // ễ: three bytes, one unit
         {"M\xC3\xA0n h\xC3\xACnh", u"M\u00E0n h\u00ECnh"},       // à, ì: two bytes
         {"\xF0\x9F\x93\x9A", std::u16string{0xD83D, 0xDCDA}},   // a book: four bytes, a surrogate pair
+        {"\xF0\x9F\x98\x80", std::u16string{0xD83D, 0xDE00}},
+        {"\xF4\x8F\xBF\xBF", std::u16string{0xDBFF, 0xDFFF}},   // U+10FFFF, the last
+        {"\xEF\xBF\xBF", u"\uFFFF"},
+        {"H\xC6\xB0\xE1\xBB\x9Bng d\xE1\xBA\xABn", u"H\u01B0\u1EDBng d\u1EABn"},  // Hướng dẫn
+        {"abc", u"abc"},
         {"", u""},
     };
     for (const auto& [utf8, utf16] : cases) {
@@ -36,6 +40,11 @@ TEST(WideText, MalformedBytesBecomeReplacementCharacters) {
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},      // a surrogate written as UTF-8
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
         {"\x80x", u"\uFFFDx"},                         // a lone continuation byte
+        {"\x80", u"\uFFFD"},
+        {"\xC0\x80", u"\uFFFD\uFFFD"},                // an overlong NUL
+        {"\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},      // overlong in three bytes
+        {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // five bytes, never UTF-8
+        {"a\xFF", u"a\uFFFD"},
     };
     for (const auto& [utf8, utf16] : cases) {
         EXPECT_FALSE(IsUtf8(utf8));
@@ -58,28 +67,6 @@ TEST(WideText, Windows1252BytesAsUtf8MatchIconv) {
     const std::string want = lnk::Output("printf '" + hex + "' | iconv -f WINDOWS-1252 -t UTF-8");
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(Cp1252ToUtf8(bytes), want);
-}
-
-// The font's code page: the letters its page fixes, and the VGA glyphs it
-// keeps, as code page 437 has them (iconv's table).
-TEST(VnCodePage, FixedLettersAndKeptGlyphs) {
-    EXPECT_EQ(VnTextUtf8("MAVO version Demo"), "MAVO version Demo");
-    EXPECT_EQ(VnTextUtf8("Ch\xA7o m\xF5ng B\xABn \xA6\xD5n v\xEDi"), "Chào mừng Bạn đến với");
-    EXPECT_EQ(VnTextUtf8("Tr\xD7nh c\xA7i \xA6\xB5t b\xDE h\xF1y b\xE1 b\xEBi ng\xA5\xEAi d\xEFng"),
-              "Trình cài đặt bị hủy bỏ bởi người dùng");
-    EXPECT_EQ(VnTextUtf8("\xA0\xAC\xAD\xAE\xAF\xB0\xB6\xB7"), "ăĂÂÊÔƠƯĐ");
-    std::string kept;
-    for (int b = 0x80; b <= 0x9F; ++b) kept += static_cast<char>(b);
-    for (int b : {0xB8, 0xB9, 0xBF, 0xC0, 0xC5, 0xCC, 0xD9, 0xDA, 0xDB, 0xE0, 0xF0}) kept += static_cast<char>(b);
-    std::string hex;
-    for (unsigned char c : kept) {
-        char h[8];
-        std::snprintf(h, sizeof h, "\\%03o", c);
-        hex += h;
-    }
-    const std::string want = lnk::Output("printf '" + hex + "' | iconv -f CP437 -t UTF-8");
-    ASSERT_FALSE(want.empty());
-    EXPECT_EQ(VnTextUtf8(kept), want);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "codec/lzh.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,17 @@ inline std::string NoisyWords(unsigned seed, std::size_t size, unsigned noiseOne
     }
     s.resize(size);
     return s;
+}
+
+// Every file below a simulated drive, relative to it and sorted, but the
+// registry stand-in's file: what an install left there.
+inline std::vector<std::string> DriveFiles(const std::filesystem::path& drive) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(drive))
+        if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), drive).string());
+    std::sort(out.begin(), out.end());
+    out.erase(std::remove(out.begin(), out.end(), "registry/HKCU.reg"), out.end());
+    return out;
 }
 
 }  // namespace media

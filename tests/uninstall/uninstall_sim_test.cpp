@@ -69,15 +69,7 @@ protected:
         return Sim("--uninstall" + (args.empty() ? std::string() : " --args '" + args + "'"), script);
     }
 
-    // Every file below the drive, relative to it, but the registry's file.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(driveC))
-            if (e.is_regular_file()) out.push_back(fs::relative(e.path(), driveC).string());
-        std::sort(out.begin(), out.end());
-        out.erase(std::remove(out.begin(), out.end(), "registry/HKCU.reg"), out.end());
-        return out;
-    }
+    std::vector<std::string> Files() const { return media::DriveFiles(driveC); }
     std::string Registry() const { return media::Read(driveC / "registry" / "HKCU.reg"); }
     fs::path UninstallFolder() const { return driveC / "Users" / "An" / "AppData" / "Local" / "MAVO"; }
     std::string Record() const { return media::Read(UninstallFolder() / "install.rec"); }

@@ -1,7 +1,7 @@
 #include "tools/mavo-media/media_tool.h"
 
-#include "codec/font_utf8.h"
 #include "platform/byte_escape.h"
+#include "platform/wide_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,7 +64,7 @@ std::string Shown(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (c >= 0x80 && i + n <= s.size() && IsValidUtf8(s.substr(i, n))) {
+        if (c >= 0x80 && i + n <= s.size() && IsUtf8(s.substr(i, n))) {
             out += s.substr(i, n);
             i += n;
             continue;

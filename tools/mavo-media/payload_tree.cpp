@@ -3,8 +3,8 @@
 // the packed files of a tree.
 #include "tools/mavo-media/media_tool.h"
 
-#include "codec/font_utf8.h"
 #include "codec/stored_path.h"
+#include "platform/wide_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +42,7 @@ void Walk(const std::string& dir, const std::string& rel, PayloadTree& tree) {
             continue;
         }
         std::string problem = StoredNameProblem(leaf, false);
-        if (problem.empty() && !IsAsciiName(leaf) && !IsValidUtf8(leaf))
+        if (problem.empty() && !IsAsciiName(leaf) && !IsUtf8(leaf))
             problem = "not UTF-8, and names beyond ASCII install from UTF-8";
         if (!problem.empty()) {
             tree.problems.push_back(shown + ": not a plain Windows " + (S_ISDIR(st.st_mode) ? "folder" : "file") +
@@ -70,7 +70,7 @@ std::string NameKey(const std::string& name) {
     for (std::size_t i = 0; i < name.size();) {
         unsigned char c = static_cast<unsigned char>(name[i]);
         std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (c < 0x80 || unicode == nullptr || i + n > name.size() || !IsValidUtf8(name.substr(i, n))) {
+        if (c < 0x80 || unicode == nullptr || i + n > name.size() || !IsUtf8(name.substr(i, n))) {
             // ASCII, or a byte that is not UTF-8: ASCII letters folded.
             key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c);
             ++i;

@@ -11,6 +11,8 @@
 // first, so no half-written temporary is left in the install folder.
 #include "installer/run_state.h"
 #include "installer/install_log.h"
+#include "installer/product_load.h"
+#include "installer/program_role.h"
 #include "installer/setup_driver.h"
 #include "installer/uninstall/uninstaller.h"
 #include "platform/byte_escape.h"
@@ -231,8 +233,12 @@ void NoteNextAwait() {
     NoteNextAwait();
     int code = 0;
     if (Uninstall) {
+        // The uninstall folder is named by the product: the one of the
+        // media's Setup.exe where --cwd names media, else the built-in one.
+        // Then the program is that folder's Uninstall.exe, in its own role.
+        LoadProduct();
         SetStandInProgram(UninstallFolder() + "\\Uninstall.exe", UninstallArguments);
-        code = RunUninstall(UninstallArguments);
+        code = RunProgram();
     } else {
         code = RunSetup();
     }

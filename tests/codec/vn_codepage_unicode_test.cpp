@@ -1,7 +1,8 @@
-// The font's code page and UTF-8: the letters of docs/vn-codepage.md, the
-// VGA glyphs elsewhere (iconv's CP437 is the oracle for those), and the
-// stand-in where the font has no letter.
-#include "codec/font_utf8.h"
+// The font's code page as Unicode, for names and a shell link's
+// description: the letters of docs/vn-codepage.md, the VGA glyphs elsewhere
+// (iconv's CP437 is the oracle for those), and the stand-in where the font
+// has no letter.
+#include "codec/vn_codepage.h"
 #include "tests/support/tool_run.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace {
 
 // The installer's own texts, as the page reads them.
-TEST(FontUtf8, TheInstallersTextsReadAsThePageSays) {
+TEST(VnCodePageUnicode, TheInstallersTextsReadAsThePageSays) {
     struct Case {
         const char* bytes;
         const char* text;
@@ -22,8 +23,11 @@ TEST(FontUtf8, TheInstallersTextsReadAsThePageSays) {
         {"B\xABn mu\xE8n t\xABo Shortcut trong Windows kh\xA3ng ?", "Bạn muốn tạo Shortcut trong Windows không ?"},
         {"Nh\xBDp chu\xE9t v\xA7o", "Nhấp chuột vào"},
         {"C:\\Th\xA5 m\xF4\x63", "C:\\Thư mục"},
+        {"Ch\xA7o m\xF5ng B\xABn \xA6\xD5n v\xEDi", "Chào mừng Bạn đến với"},
         {"\xAC\xAD\xAE\xAF\xB0\xB6\xB7", "ĂÂÊÔƠƯĐ"},
+        {"\xA0\xAC\xAD\xAE\xAF\xB0\xB6\xB7", "ăĂÂÊÔƠƯĐ"},
         {"C:\\mavo", "C:\\mavo"},
+        {"MAVO version Demo", "MAVO version Demo"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FontBytesToUtf8(c.bytes), c.text) << c.text;
@@ -31,7 +35,7 @@ TEST(FontUtf8, TheInstallersTextsReadAsThePageSays) {
     }
 }
 
-TEST(FontUtf8, TheVgaGlyphsAreCodePage437) {
+TEST(VnCodePageUnicode, TheVgaGlyphsAreCodePage437) {
     std::string vga;
     for (int b = 0x80; b <= 0x9F; ++b) vga += static_cast<char>(b);
     for (int b : {0xB8, 0xB9}) vga += static_cast<char>(b);
@@ -48,7 +52,7 @@ TEST(FontUtf8, TheVgaGlyphsAreCodePage437) {
     EXPECT_EQ(FontBytesToUtf8(vga), r.output);
 }
 
-TEST(FontUtf8, EveryByteComesBackAndLettersTheFontLacksAreStandIns) {
+TEST(VnCodePageUnicode, EveryByteComesBackAndLettersTheFontLacksAreStandIns) {
     for (int b = 0x20; b <= 0xFF; ++b) {
         std::string one(1, static_cast<char>(b));
         std::string back = Utf8ToFontShown(FontBytesToUtf8(one));
@@ -71,14 +75,6 @@ TEST(FontUtf8, EveryByteComesBackAndLettersTheFontLacksAreStandIns) {
         {"Hướng dẫn.txt", "H\xA5\xEDng d\xBCn.txt"},
     };
     for (const Case& c : cases) EXPECT_EQ(Utf8ToFontShown(c.text), c.shown) << c.text;
-}
-
-TEST(FontUtf8, StrictUtf8) {
-    for (const char* good : {"", "abc", "Hướng dẫn", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBF"})
-        EXPECT_TRUE(IsValidUtf8(good)) << good;
-    for (const char* bad : {"\x80", "\xC3", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
-                            "a\xFF", "\xE1\xBA"})
-        EXPECT_FALSE(IsValidUtf8(bad)) << bad;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // mavo-media verify against a whole install: each input is up to four
 // changes of the media (7 bytes each: kind, file, position, value), given
 // both to verify's check of the payload and to a whole install in this
-// process. They must agree: verify passes exactly when the install ends in
+// process, on media with a sealed Setup.exe when the input's length is
+// odd (its changes then reach Setup.exe's resources too), without one
+// otherwise. They must agree: verify passes exactly when the install ends in
 // the success box with every payload file whole.
 #include "tests/support/media_mutations.h"
 
@@ -20,6 +22,7 @@ void Setup() {
     Root = fs::path(dir) / ("mavo-fuzz-verify-" + std::to_string(getpid()));
     fs::remove_all(Root);
     mutations::MakeMedia(Root / "pristine");
+    mutations::MakeMedia(Root / "sealed", ChecksumListVersion, true);
     std::atexit([] { fs::remove_all(Root); });
 }
 
@@ -33,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fs::path dir = Root / "media";
     fs::remove_all(dir);
-    fs::copy(Root / "pristine", dir);
+    fs::copy(Root / (size % 2 == 1 ? "sealed" : "pristine"), dir);
     std::string what;
     for (std::size_t at = 0; at + 7 <= size && at < 28; at += 7) {
         mutations::Mutation m;

@@ -6,6 +6,10 @@
 
 void LoadProduct() {
     std::string block, why;
+    // A sealed program whose resources cannot be read must not pass for
+    // one without a seal.
+    if (OwnProgramDamaged(why))
+        FatalError("Setup", "file damaged: Setup.exe\rIt does not read as a program: " + why + ".\rNothing was installed.");
     if (ReadOwnResource(ProductBlockResource, block)) {
         ProductInfo read;
         if (!ParseProductBlock(block, read, why))

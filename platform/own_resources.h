@@ -11,3 +11,9 @@
 // stand-in also when there is no such file, or one that is not a regular
 // file or does not read as a program).
 bool ReadOwnResource(const char* name, std::string& bytes);
+
+// The stand-in's program file is there but does not read as a whole
+// program (cut short, its headers or resource tree damaged): Windows would
+// not run it as it is, nor find its seal; why says what broke. Always false
+// on Windows, where the loader has read the running program.
+bool OwnProgramDamaged(std::string& why);

@@ -15,6 +15,10 @@ namespace {
 // Far more than any Setup.exe of ours; a larger file is not one.
 constexpr off_t MaxProgramBytes = 64 << 20;
 
+// What the stand-in writes for an uninstaller where it has no program to
+// copy (program_file_posix.cpp): no program, and no resources.
+constexpr char StandInNote[] = "MAVO uninstaller (the simulator";
+
 bool ReadProgram(std::string& bytes) {
     // The program's own file: the media's Setup.exe, or the Uninstall.exe
     // a removal runs. Never waits on a FIFO or a device under its name.
@@ -44,4 +48,15 @@ bool ReadOwnResource(const char* name, std::string& bytes) {
     if (r == nullptr) return false;
     bytes = r->data;
     return true;
+}
+
+bool OwnProgramDamaged(std::string& why) {
+    why.clear();
+    struct stat st;
+    if (::stat(HostPath(OwnProgramPath()).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::string program;
+    PeImage image;
+    if (!ReadProgram(program)) return why = "it does not read", true;
+    if (program.compare(0, sizeof StandInNote - 1, StandInNote) == 0) return false;
+    return !ReadPeImage(program, image, why);
 }

@@ -13,3 +13,8 @@ bool ReadOwnResource(const char* name, std::string& bytes) {
     bytes.assign(static_cast<const char*>(data), size);
     return true;
 }
+
+bool OwnProgramDamaged(std::string& why) {
+    why.clear();
+    return false;
+}

@@ -1,6 +1,6 @@
 // mavo-media verify against the installer itself: media changed a byte or
 // a cut at a time (setup.inf, the packed files' name and size fields and
-// streams, the checksum list), each given to verify's check and to a whole
+// streams, the checksum list, Setup.exe's resources), each given to verify's check and to a whole
 // install in this process. Verify says all is well exactly when the
 // install ends in the success box with every payload file whole.
 #include "tests/support/media_mutations.h"
@@ -83,6 +83,27 @@ TEST_F(VerifyDifferential, AListOfVersionOneChecksAsBefore) {
     EXPECT_TRUE(mutations::VerifyPasses(pristine, lines));
     EXPECT_NE(lines.find("ok setup.crc: 3 files, version 1"), std::string::npos) << lines;
     EXPECT_NE(lines.find(", CRC-32 "), std::string::npos) << lines;
+}
+
+// Sealed media: Setup.exe changed, which the installer reads its product
+// block and seal from (in this process too, from the media's Setup.exe),
+// and a few changes of the payload under the seal.
+TEST_F(VerifyDifferential, ChangesOfSetupExeAgree) {
+    fs::remove_all(pristine);
+    mutations::MakeMedia(pristine, ChecksumListVersion, true);
+    const Mutation cases[] = {
+        {mutations::InfByte, 0, 0, 'M'},         {mutations::SealByte, 0, 0, 1},        {mutations::SealByte, 0, 13, 4},
+        {mutations::SealByte, 0, 40, 0x20},      {mutations::SealByte, 0, 200, 8},      {mutations::ProductByte, 0, 0, 1},
+        {mutations::ProductByte, 0, 15, 0x40},   {mutations::ProductByte, 0, 77, 2},    {mutations::ProductByte, 0, 400, 0x80},
+        {mutations::DirectoryByte, 0, 0, 1},     {mutations::DirectoryByte, 0, 12, 2},  {mutations::DirectoryByte, 0, 14, 1},
+        {mutations::DirectoryByte, 0, 20, 0x80}, {mutations::DirectoryByte, 0, 60, 4},  {mutations::DirectoryByte, 0, 101, 0x10},
+        {mutations::ExeCut, 0, 0, 0},            {mutations::ExeCut, 0, 0x200, 0},      {mutations::ExeCut, 0, 0xFFFFFFFF, 0},
+        {mutations::OtherSeal, 0, 1, 0},         {mutations::NoSeal, 0, 0, 0},          {mutations::ListByte, 0, 30, '0'},
+        {mutations::StreamBit, 1, 9, 2},
+    };
+    for (const Mutation& m : cases) Judge(m);
+    EXPECT_GT(wholeRuns, 0);
+    EXPECT_GT(brokenRuns, 0);
 }
 
 // Changes drawn at random, the same every run.

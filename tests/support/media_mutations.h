@@ -222,7 +222,13 @@ inline bool InstallsWhole(const fs::path& dir, const fs::path& driveC, std::stri
     if (child == 0) {
         ::close(fds[0]);
         ChildPipe = fds[1];
-        std::atexit([] { SendEvents("ended on a fatal error\n"); });
+        // Ends the child there: the handlers the parent registered before
+        // the fork (a fuzzer's exit check, the removal of its work folder)
+        // are the parent's, not this run's.
+        std::atexit([] {
+            SendEvents("ended on a fatal error\n");
+            ::_exit(0);
+        });
         setuprun::Options o;
         o.media = dir;
         o.driveC = driveC;

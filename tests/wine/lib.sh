@@ -214,7 +214,7 @@ mavo_wait_window() {
     for i in $(seq 1 $((secs * 5))); do
         for id in $(timeout 10 xwininfo -root -children 2>/dev/null |
             awk -v t="\"$title\"" 'index($0, t) { print $1 }'); do
-            if timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+            if timeout 10 xwininfo -id "$id" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null; then
                 echo "$id"
                 return 0
             fi

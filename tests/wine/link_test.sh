@@ -55,7 +55,7 @@ expect "file names utf8 after: 0"
 link="$drive_c/Người dùng/MAVO.lnk"
 [ -f "$link" ] || mavo_die "no link at $link"
 if command -v lnkinfo >/dev/null 2>&1; then
-    lnkinfo "$link" 2>&1 | grep -Eq 'Local path[[:space:]]*: C:\\Café\\mavo\.exe$' ||
+    lnkinfo "$link" 2>&1 | grep -E 'Local path[[:space:]]*: C:\\Café\\mavo\.exe$' >/dev/null ||
         mavo_die "lnkinfo does not find the target in $link: $(lnkinfo "$link" 2>&1 | tail -6)"
 fi
 MAVO_LAST_OUT=$MAVO_TMP/start.out

@@ -59,7 +59,7 @@ mavo_key Return
 mavo_wait_exit "$pid" 60
 rc=$?
 [ "$rc" = 0 ] || mavo_die "the damaged Setup.exe ended with $rc; its output: $(tail -5 "$MAVO_LAST_OUT")"
-if timeout 10 xwininfo -root -children 2>/dev/null | grep -q "\"$title\""; then
+if timeout 10 xwininfo -root -children 2>/dev/null | grep "\"$title\"" >/dev/null; then
     mavo_die "the damaged Setup.exe opened its window"
 fi
 mavo_log "the damaged product block ended the run at its box, exit 0"

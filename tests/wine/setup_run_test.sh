@@ -117,7 +117,7 @@ got=$(od -An -tx1 <"$drive_c/mavo/userinfo.inp" 2>/dev/null)
 links=0
 while IFS= read -r link; do
     if command -v lnkinfo >/dev/null 2>&1; then
-        lnkinfo "$link" 2>&1 | grep -Eq 'Local path[[:space:]]*: C:\\mavo\\mavo\.exe$' ||
+        lnkinfo "$link" 2>&1 | grep -E 'Local path[[:space:]]*: C:\\mavo\\mavo\.exe$' >/dev/null ||
             mavo_die "full: $link does not point at C:\mavo\mavo.exe: $(lnkinfo "$link" 2>&1 | tail -8)"
     fi
     links=$((links + 1))

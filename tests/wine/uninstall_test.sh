@@ -54,7 +54,7 @@ leftovers() {
 # several links of the prefix).
 product_links() { find -L "$drive_c/users" -iname MAVO.lnk -exec realpath {} + 2>/dev/null | sort -u; }
 
-listed() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep -q '|||MAVO$'; }
+listed() { wine uninstaller --list 2>/dev/null | tr -d '\r' | grep '|||MAVO$' >/dev/null; }
 
 install uninstall-install
 record=$(find "$drive_c/users" -path '*/MAVO/install.rec' 2>/dev/null | head -1)

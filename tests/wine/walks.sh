@@ -282,10 +282,10 @@ notice_ok() {
     mavo_xdo mouseup 1
     local i
     for i in $(seq 1 100); do
-        timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || break
+        timeout 10 xwininfo -id "$id" 2>/dev/null | grep 'IsViewable' >/dev/null || break
         sleep 0.1
     done
-    timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' &&
+    timeout 10 xwininfo -id "$id" 2>/dev/null | grep 'IsViewable' >/dev/null &&
         mavo_die "$Walk: the notice did not close after a click on its OK at $1,$2"
     echo "[walks] $Walk $name: OK clicked at $1,$2"
 }

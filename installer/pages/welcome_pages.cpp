@@ -20,8 +20,9 @@ namespace {
 
 // Chào mừng Bạn đến với chương trình <product>.
 const char* const WelcomeBefore = "Ch\xA7o m\xF5ng B\xABn \xA6\xD5n v\xEDi ch\xA5\xA4ng tr\xD7nh ";
-const char* const WelcomeLines[3] = {
-    "",
+// From x 240 to the form's right border at 576.
+constexpr std::size_t WelcomeLineCells = (576 - 240) / GlyphWidth;
+const char* const WelcomeLines[2] = {
     // Bạn vui lòng click next để cài đặt hoặc
     "B\xABn vui l\xDFng click next \xA6\xD3 c\xA7i \xA6\xB5t ho\xB5\x63",
     // click cancel để thoát
@@ -56,10 +57,19 @@ void WelcomePage() {
     DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, "logo.gif");
     DrawForm(160, 140, 580, 320, "Welcome");
     DrawImgFile(180, 180, 48, 48, "setup.img", 0, 0);
-    for (int i = 0; i < 3; ++i) {
-        std::string line = i == 0 ? WelcomeBefore + Product.welcomeName + "." : std::string(WelcomeLines[i]);
-        DrawText(240, static_cast<std::int16_t>(180 + 20 * i), line, ColorBlue);
+    // The name ends line 1 where it fits before the border; a longer one
+    // goes on a line of its own, and the rest of the wording moves down.
+    const std::string before = WelcomeBefore;
+    std::string lines[4] = {before + Product.welcomeName + ".", WelcomeLines[0], WelcomeLines[1], ""};
+    int count = 3;
+    if (lines[0].size() > WelcomeLineCells) {
+        lines[0] = before.substr(0, before.size() - 1);
+        lines[1] = Product.welcomeName + ".";
+        lines[2] = WelcomeLines[0];
+        lines[3] = WelcomeLines[1];
+        count = 4;
     }
+    for (int i = 0; i < count; ++i) DrawText(240, static_cast<std::int16_t>(180 + 20 * i), lines[i], ColorBlue);
     AddTextButton(300, 280, "Cancel", 2, 27);
     AddTextButton(400, 280, " Next ", 1, 13);
     std::uint8_t result = 0;

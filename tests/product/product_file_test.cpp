@@ -147,6 +147,7 @@ TEST(ProductFile, EveryLimitOfThePagesIsARefusalNamed) {
     const std::string t6 = "[product]\nemail = \"" + Long('e', 17) + "@x.org\"\n";
     const std::string t7 = "[product]\nwebsite = \"www." + Long('w', 13) + ".org\"\n";
     const std::string t8 = "[pages]\ntitle = \"" + Long('T', 81) + "\"\n";
+    const std::string t9 = "[pages]\nwelcome_name = \"Học " + Long('t', 38) + "\"\n";
     const Refusal cases[] = {
         {fifteen.c_str(), 2, "pages.licence: 15 lines, more than the page's 14"},
         {t1.c_str(), 3, "pages.licence line 2: 58 letters, more than the 57 that fit in the licence window"},
@@ -156,7 +157,7 @@ TEST(ProductFile, EveryLimitOfThePagesIsARefusalNamed) {
         {t2.c_str(), 2, "pages.credits line 1: 28 letters, more than the 27 that fit left of \"Email:\""},
         {t3.c_str(), 2, "pages.credits line 3: 31 letters, more than the 30 of the credits' last line"},
         {"[pages]\ncredits = [\"a\", \"b\", \"c\", \"d\"]\n", 2, "pages.credits: 4 lines, more than the page's 3"},
-        {"[pages]\nwelcome_name = \"Học Toán\"\n", 2, "pages.welcome_name: 8 letters, more than the 6 that fit in the welcome page's first line"},
+        {t9.c_str(), 2, "pages.welcome_name: 42 letters, more than the 41 that fit on a line of the welcome page"},
         {"[pages]\nwelcome_name = \"\"\n", 2, "pages.welcome_name: must not be empty"},
         {t4.c_str(), 2, "defaults.name: 41 letters, more than the 40 of a field's default"},
         {"[defaults]\nplace = \"\\nHà Nội\"\n", 2, "defaults.place: the font has no letter \"\n\" (U+000A)"},
@@ -245,7 +246,7 @@ TEST(ProductFile, AtTheEdgeOfEachLimitTheTextIsTaken) {
     std::string licence57;
     for (int i = 0; i < 57; ++i) licence57 += "ấ";
     std::string text = "[product]\nemail = \"" + Long('e', 16) + "@x.org\"\nwebsite = \"www." + Long('w', 12) +
-                       ".org\"\n[pages]\nwelcome_name = \"Toán 1\"\nlicence = [\"" + licence57 +
+                       ".org\"\n[pages]\nwelcome_name = \"Học " + Long('t', 37) + "\"\nlicence = [\"" + licence57 +
                        "\"]\ncredits = [\"" + Long('a', 27) + "\", \"" + Long('b', 27) + "\", \"" + Long('c', 30) +
                        "\"]\n[defaults]\nname = \"" + Long('n', 40) + "\"\nfolder = 'C:\\" + Long('f', 37) + "'\n";
     ProductFile file;

@@ -91,7 +91,7 @@ TEST_F(ProductMedia, TheProductBlockIsThereOnlyWithAProductFile) {
     ProductInfo read;
     ASSERT_TRUE(ParseProductBlock(block->data, read, why)) << why;
     EXPECT_EQ(read.name, "H\u1ECD\x63 To\u00E1n");  // UTF-8, as Windows shows it
-    EXPECT_EQ(read.welcomeName, "To\xAAn");           // the font's bytes, as the page draws it
+    EXPECT_EQ(read.welcomeName, "H\xE4\x63 To\xAAn");  // the font's bytes, as the page draws it
     EXPECT_EQ(read.defaultFolder, "C:\\hoctoan");
     EXPECT_EQ(read.slides, (std::vector<std::string>{"slide4.gif", "slide3.gif"}));
 }
@@ -145,10 +145,10 @@ TEST_F(ProductMedia, TwoProductsFromOneSetupBuildEachShowTheirOwn) {
 
 // A product file with problems: every one named, nothing written.
 TEST_F(ProductMedia, ABadProductFileWritesNothing) {
-    Write(root + "/bad.toml", "[pages]\nwelcome_name = \"Học Toán\"\n[defaults]\nfolder = 'hoctoan'\n");
+    Write(root + "/bad.toml", "[pages]\nwelcome_name = \"Chương trình Học Toán cho học sinh lớp 1 và 2\"\n[defaults]\nfolder = 'hoctoan'\n");
     ToolRun r = MakeMedia("bad", "--product '" + root + "/bad.toml'");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.output.find("bad.toml:2: pages.welcome_name: 8 letters"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("bad.toml:2: pages.welcome_name: 45 letters"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("bad.toml:4: defaults.folder: \"hoctoan\" is not a full path"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("refused: nothing was written"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(root + "/bad"));

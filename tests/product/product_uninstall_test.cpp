@@ -68,9 +68,9 @@ TEST_F(ProductUninstall, ItsUninstallerRemovesItUnderItsOwnName) {
     } cases[] = {
         {"--args /S", "", "exit 0\n"},
         {"", "await box Uninstall\nkey Enter\nawait box Uninstall\nkey Enter\n",
-         "page UninstallPage\nmsgbox \"Uninstall\" \"B\\xABn mu\\xE8n g\\xEC b\\xE1 To\\xAAn kh\\xE1i m\\xAAy "
-         "kh\\xA3ng ?\\x0DRemove To\\xAAn from this computer?\" -> Yes\nmsgbox \"Uninstall\" \"\\xB7\\xA9 g\\xEC "
-         "b\\xE1 To\\xAAn.\\x0DTo\\xAAn has been removed.\" -> Ok\nexit 0\n"},
+         "page UninstallPage\nmsgbox \"Uninstall\" \"B\\xABn mu\\xE8n g\\xEC b\\xE1 H\\xE4c To\\xAAn kh\\xE1i m\\xAAy "
+         "kh\\xA3ng ?\\x0DRemove H\\xE4c To\\xAAn from this computer?\" -> Yes\nmsgbox \"Uninstall\" \"\\xB7\\xA9 g\\xEC "
+         "b\\xE1 H\\xE4c To\\xAAn.\\x0DH\\xE4c To\\xAAn has been removed.\" -> Ok\nexit 0\n"},
     };
     const std::string media = "--cwd '" + (root / "media").string() + "'";
     for (const Case& c : cases) {

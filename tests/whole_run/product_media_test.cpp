@@ -7,6 +7,8 @@
 #include "tests/support/tool_run.h"
 #include "tests/whole_run/run_fixture.h"
 
+#include <png.h>
+
 #include <functional>
 
 namespace {
@@ -39,6 +41,24 @@ ProductInfo OtherProduct() {
     p.defaultFolder = "C:\\hoctoan";
     p.slides = {"slide3.gif", "mavo.gif"};
     return p;
+}
+
+// A screenshot read back by libpng: how many pixels of the text's blue lie
+// in the rectangle from (x0, y0) to (x1, y1), exclusive; -1 if unreadable.
+int BluePixels(const std::string& png, int x0, int y0, int x1, int y1) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return -1;
+    int count = 0;
+    for (int y = y0; y < y1 && y < static_cast<int>(image.height); ++y)
+        for (int x = x0; x < x1 && x < static_cast<int>(image.width); ++x) {
+            const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+            if (p[0] < 64 && p[1] < 64 && p[2] > 128) ++count;
+        }
+    return count;
 }
 
 class ProductMedia : public ::testing::Test {
@@ -95,6 +115,27 @@ TEST_F(ProductMedia, TheProductsTextsDefaultsAndFolderAreOnThePages) {
         EXPECT_FALSE(Shot("other", shot).empty()) << shot;
         EXPECT_TRUE(Shot("other", shot) != Shot("builtin", shot)) << shot;
     }
+}
+
+// "Hoc Toan" does not fit before the welcome window's border at x 576: line
+// 1 ends after "trình", the name is line 2 by itself, and the wording's two
+// other lines move down one, still above the buttons at y 280.
+TEST_F(ProductMedia, AWelcomeNameTooLongForTheFirstLineHasALineOfItsOwn) {
+    ProductInfo other = OtherProduct();
+    ASSERT_NE(Install("long", &other).find(SuccessEvent), std::string::npos);
+    ASSERT_NE(Install("builtin", nullptr).find(SuccessEvent), std::string::npos);
+    const std::string wrapped = Shot("long", "welcome"), builtin = Shot("builtin", "welcome");
+    // Line 1: "... trình" ends at x 512; with "MAVO." it runs on to 560.
+    EXPECT_GT(BluePixels(wrapped, 240, 180, 512, 198), 100);
+    EXPECT_EQ(BluePixels(wrapped, 512, 180, 576, 198), 0);  // the border itself is blue
+    EXPECT_GT(BluePixels(builtin, 512, 180, 576, 198), 0);
+    // Line 2: the name and its full stop, 9 cells from x 240.
+    EXPECT_GT(BluePixels(wrapped, 240, 200, 312, 218), 20);
+    EXPECT_EQ(BluePixels(wrapped, 312, 200, 576, 218), 0);
+    // Line 4 is the last line of the wording only when the name wrapped.
+    EXPECT_GT(BluePixels(wrapped, 240, 240, 576, 258), 20);
+    EXPECT_EQ(BluePixels(builtin, 240, 240, 576, 258), 0);
+    EXPECT_EQ(BluePixels(wrapped, 240, 258, 576, 280), 0);
 }
 
 TEST_F(ProductMedia, TheBuiltInProductsBlockGivesEveryFrameAsNoBlock) {

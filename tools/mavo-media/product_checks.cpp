@@ -278,7 +278,7 @@ void CheckProductValues(const std::string& path, const std::string& assets, cons
     CheckContact(c, "product.email", limits::EmailBytes, "Email: ", p.email);
     CheckTitle(c, p.title);
     CheckFontKey(c, "pages.welcome_name", limits::WelcomeNameBytes,
-                 "that fit in the welcome page's first line (\"... chương trình NAME.\")", true, p.welcomeName);
+                 "that fit on a line of the welcome page", true, p.welcomeName);
 
     int licenceBytes[limits::LicenceLines];
     const char* licenceRooms[limits::LicenceLines];

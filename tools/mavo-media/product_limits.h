@@ -7,8 +7,9 @@ namespace limits {
 
 // Welcome page: line 1, "Chào mừng Bạn đến với chương trình NAME." at x
 // 240 in the form from x 160 to 580, whose right border starts at 576:
-// 42 cells, 35 of them before the name and the full stop after it.
-constexpr int WelcomeNameBytes = (576 - 240) / 8 - 35 - 1;
+// 42 cells. A name too long to end that line (more than 6) goes on the
+// next line by itself, with its full stop.
+constexpr int WelcomeNameBytes = (576 - 240) / 8 - 1;
 
 // Licence page: lines at x 220, y 80 ... 340 (20 apart), above the
 // credits at y 372; the form from x 160 to 680, its right border at 676.

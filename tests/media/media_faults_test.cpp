@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -131,12 +132,23 @@ void MakePayload(const std::string& dir, int files, std::size_t size, unsigned s
     return ::testing::AssertionFailure() << "differ:" << names;
 }
 
-// The processes whose parent is pid.
+// The processes whose parent is pid, whichever of its threads started them
+// (a thread's own children file lists only that thread's).
 std::vector<pid_t> Children(pid_t pid) {
     std::vector<pid_t> out;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    pid_t c;
-    while (in >> c) out.push_back(c);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t close = all.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(all.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        if (rest >> state >> parent && parent == pid) out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
     return out;
 }
 
@@ -185,6 +197,7 @@ TEST(MavoMediaStopped, EveryWorkerEndsAndTheEarlierMediaStayAsTheyWere) {
         {"killed while packing", "packing 8 files", 80, SIGKILL},
         {"killed after files", "[2/8]", 0, SIGKILL},
     };
+    std::size_t workersSeen = 0;
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.what);
         Running run({"--jobs", "2", "--payload", dir + "/new", "--out", dir + "/media"});
@@ -193,6 +206,7 @@ TEST(MavoMediaStopped, EveryWorkerEndsAndTheEarlierMediaStayAsTheyWere) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(m.delayMs));
         std::vector<pid_t> workers = Children(run.pid);
+        workersSeen += workers.size();
         ::kill(run.pid, m.signal);
         int status = run.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == m.signal) << status << run.output;
@@ -203,6 +217,7 @@ TEST(MavoMediaStopped, EveryWorkerEndsAndTheEarlierMediaStayAsTheyWere) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(Same(Snapshot(dir + "/media"), before));
     }
+    EXPECT_GT(workersSeen, 0u) << "no moment caught a worker running: the test proved nothing";
     // A run into a folder it made leaves no folder behind.
     for (int sig : {SIGINT, SIGKILL}) {
         Running run({"--jobs", "2", "--payload", dir + "/new", "--out", dir + "/made"});

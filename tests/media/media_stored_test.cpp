@@ -4,6 +4,7 @@
 #include "tests/support/install_media.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/sim_world.h"
+#include "tests/support/our_program.h"
 #include "tests/support/tool_run.h"
 #include "codec/packed_file.h"
 
@@ -47,9 +48,11 @@ protected:
         ::mkdir((dir + "/payload").c_str(), 0777);
         files = MixedPayload();
         for (const File& f : files) WriteWholeFile(dir + "/payload/" + f.name, f.bytes);
+        // A Setup.exe of ours, so the media do not need the win32 build.
+        WriteWholeFile(dir + "/Setup.exe", OurTinyProgram());
     }
     ToolRun Build(const std::string& out, const std::string& extra = "") {
-        return Media("--payload " + dir + "/payload --out " + dir + "/" + out + " " + extra);
+        return Media("--payload " + dir + "/payload --out " + dir + "/" + out + " --setup " + dir + "/Setup.exe " + extra);
     }
     std::string Packed(const std::string& media, const File& f) {
         std::string name = f.name;

@@ -2,6 +2,7 @@
 // ASCII payloads of before, whose media must not change by a byte.
 #include "tests/support/install_media.h"
 #include "tests/support/sim_world.h"
+#include "tests/support/our_program.h"
 #include "tests/support/tool_run.h"
 
 #include <sys/stat.h>
@@ -102,7 +103,9 @@ TEST(MavoMediaTrees, ATreeReplacesAnEarlierTreeAndRefusesStrays) {
 TEST(MavoMediaTrees, VerifyChecksEachNameInstallsAsItIsNamed) {
     std::string dir = FreshFolder("media-tree-verify");
     WriteTree(dir + "/payload", {{"mavo.exe", "1"}, {"bài học/Hướng dẫn.txt", "hd"}, {"docs/a.txt", "a"}});
-    ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/media").code, 0);
+    // A Setup.exe of ours, so the media do not need the win32 build.
+    WriteWholeFile(dir + "/Setup.exe", OurTinyProgram());
+    ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/media --setup " + dir + "/Setup.exe").code, 0);
     ToolRun r = Media("verify " + dir + "/media");
     ASSERT_EQ(r.code, 0) << r.output;
     EXPECT_NE(r.output.find("ok   bài học\\Hướng dẫn.txZ: installs as bài học\\Hướng dẫn.txt, 2 bytes"), std::string::npos)

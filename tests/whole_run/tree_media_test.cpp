@@ -35,7 +35,10 @@ protected:
     }
     // mavo-media's exit code and output.
     ToolRun Make(const fs::path& payload, const fs::path& out) {
-        return RunCommand("'" + MediaTool + "' --payload '" + payload.string() + "' --out '" + out.string() + "' 2>&1");
+        // A Setup.exe of ours, so the media do not need the win32 build.
+        media::Write(root / "Setup.exe", OurTinyProgram());
+        return RunCommand("'" + MediaTool + "' --payload '" + payload.string() + "' --out '" + out.string() + "' --setup '" +
+                          (root / "Setup.exe").string() + "' 2>&1");
     }
     std::string Install(const fs::path& mediaDir, const std::string& script, int& code) {
         media::Write(root / "run.script", script);

@@ -276,3 +276,35 @@ std::string Utf8ToFontShown(const std::string& text, char standIn) {
     }
     return out;
 }
+
+namespace {
+
+// A capital's small letter, for the capitals the table of pairs leaves out;
+// 0 for a letter that is not such a capital.
+char32_t SmallOfCapital(char32_t c) {
+    if (c >= 0x1EA0 && c <= 0x1EF9 && c % 2 == 0) return c + 1;
+    if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) return c + 0x20;
+    if (c == 0x0102 || c == 0x0110 || c == 0x0128 || c == 0x0168 || c == 0x01A0 || c == 0x01AF) return c + 1;
+    return 0;
+}
+
+}  // namespace
+
+std::string Utf8ToPlainAscii(const std::string& text, char standIn) {
+    std::string out;
+    for (const Cluster& c : Clusters(text)) {
+        if (c.invalid) {
+            out += standIn;
+            continue;
+        }
+        char32_t letter = c.points[0];
+        const char32_t small = SmallOfCapital(letter);
+        if (small != 0) letter = small;
+        std::vector<char32_t> parts;
+        Decompose(letter, parts);
+        char32_t base = parts[0] == 0x0111 ? U'd' : parts[0];  // đ, whose stroke is no mark
+        if (small != 0 && base >= U'a' && base <= U'z') base -= 0x20;
+        out += base >= 0x20 && base < 0x7F ? static_cast<char>(base) : standIn;
+    }
+    return out;
+}

@@ -27,3 +27,8 @@ std::string FontBytesToUtf8(const std::string& bytes);
 // letter on two places comes at its Vietnamese one), and standIn for every
 // code point the font lacks and every byte that is not UTF-8.
 std::string Utf8ToFontShown(const std::string& text, char standIn = '?');
+
+// A UTF-8 text in printable ASCII, as Vietnamese is written without its
+// marks ("Học Toán" is "Hoc Toan", đ is d): for texts that Windows shows
+// in whatever code page it has. standIn for any other letter.
+std::string Utf8ToPlainAscii(const std::string& text, char standIn = '?');

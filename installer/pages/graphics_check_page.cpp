@@ -2,6 +2,7 @@
 // answer means the display cannot show the installer, and the run ends.
 #include "installer/pages/pages.h"
 
+#include "codec/vn_codepage.h"
 #include "graphics/drawing.h"
 #include "graphics/fonts.h"
 #include "gui/events.h"
@@ -24,12 +25,14 @@ const char* const Line1 = "Click ~k if you see this Message.";
 const char* const Line2 = "Nh\xBDp chu\xE9t v\xA7o ~k n\xD5u b\xABn th\xBDy th\xA3ng \xA6i\xD6p n\xA7y.";
 const char* const Line3 = "Setup Will ShutDoWn after 15 seconds.";
 
-const char* const FailureNotice =
-    "Sorry ! setup can't continous because,Your Vga\r"
-    "card doesn't surport MAVO Graphic Mode.\r"
-    "Ban khong the tiep tuc voi MAVO vi card man hinh\r"
-    "khong ho tro che do do hoa cua MAVO.\r"
-    "Lien he: ";
+// Shown by Windows in its own code page: the product's name in plain ASCII.
+std::string FailureNotice(const std::string& name) {
+    return "Sorry ! setup can't continous because,Your Vga\r"
+           "card doesn't surport " + name + " Graphic Mode.\r"
+           "Ban khong the tiep tuc voi " + name + " vi card man hinh\r"
+           "khong ho tro che do do hoa cua " + name + ".\r"
+           "Lien he: ";
+}
 
 constexpr std::int64_t TimeoutSeconds = 15;
 
@@ -78,7 +81,7 @@ void GraphicsCheckPage() {
         return;
     }
     StopGraphics();
-    std::string text = std::string(FailureNotice) + Product.email;
+    std::string text = FailureNotice(Utf8ToPlainAscii(Product.name)) + Product.email;
     InformationNotice("Setup", text);
     EndRun(0);
 }

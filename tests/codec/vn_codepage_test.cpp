@@ -132,4 +132,22 @@ TEST(VnCodePage, WhatTheFontCannotDrawIsRefusedAndNamed) {
     }
 }
 
+// For the texts Windows shows in its own code page: Vietnamese without its
+// marks, capitals kept, composed or combined alike; anything else a '?'.
+TEST(VnCodePage, PlainAsciiIsTheLetterWithoutItsMarks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"MAVO", "MAVO"},
+        {"Học Toán", "Hoc Toan"},
+        {"Đường Ấn Ư Ơ Ă Â Ê Ô ĩ Ũ", "Duong An U O A A E O i U"},     // capitals the font lacks too
+        {"Nguy\u1EC4n Tr\u1EA6n", "NguyEn TrAn"},                      // toned capitals
+        {"Ho\u0323c To\u0061\u0301n", "Hoc Toan"},                    // combining marks
+        {"Tiếng Việt 1.0 (C)", "Tieng Viet 1.0 (C)"},
+        {"\u03A9 \u4E2D \u20AC", "? ? ?"},                            // other scripts and signs
+        {"a\tb\x7f", "a?b?"},                                         // control characters
+        {"caf\xC3", "caf?"},                                          // not UTF-8
+        {"", ""},
+    };
+    for (const auto& [text, plain] : cases) EXPECT_EQ(Utf8ToPlainAscii(text), plain) << text;
+}
+
 }  // namespace

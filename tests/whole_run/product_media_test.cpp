@@ -72,7 +72,8 @@ protected:
 
     // Media whose Setup.exe carries the product (none: no block), installed
     // with the script; the events.
-    std::string Install(const std::string& name, const ProductInfo* product, const std::function<void(std::string&)>& spoil = {}) {
+    std::string Install(const std::string& name, const ProductInfo* product, const std::function<void(std::string&)>& spoil = {},
+                        const std::string& script = ShotsScript) {
         SetupEdits edits;
         edits.product = product;
         std::string exe, why;
@@ -84,7 +85,7 @@ protected:
                                   "/Setup-" + name + ".exe' 2>&1");
         EXPECT_EQ(made.code, 0) << made.output;
         fs::create_directories(dir + "-C/Users/An/desktop");
-        media::Write(root + "/shots.script", ShotsScript);
+        media::Write(root + "/shots.script", script);
         return RunCommand("'" + Sim + "' --cwd '" + dir + "' --drive 'C=" + dir + "-C' --shots '" + dir +
                           "-shots' --env USERPROFILE=C:\\\\Users\\\\An --script '" + root + "/shots.script' 2>/dev/null")
             .output;
@@ -136,6 +137,20 @@ TEST_F(ProductMedia, AWelcomeNameTooLongForTheFirstLineHasALineOfItsOwn) {
     EXPECT_GT(BluePixels(wrapped, 240, 240, 576, 258), 20);
     EXPECT_EQ(BluePixels(builtin, 240, 240, 576, 258), 0);
     EXPECT_EQ(BluePixels(wrapped, 240, 258, 576, 280), 0);
+}
+
+// The notice of a display that cannot show the installer is Windows' own
+// box: the product's name in it without the marks that its code page may
+// lack, the product's e-mail after it.
+TEST_F(ProductMedia, TheGraphicsNoticeNamesTheProductInPlainLetters) {
+    ProductInfo other = OtherProduct();
+    other.name = "H\u1ECD\x63 To\u00E1n \u0110\u1EA6U";  // Học Toán ĐẦU
+    const std::string events = Install("notice", &other, {}, "await page GraphicsCheckPage\n");
+    EXPECT_NE(events.find("card doesn't surport Hoc Toan DAU Graphic Mode.\\x0DBan khong the tiep tuc voi Hoc Toan DAU vi "
+                          "card man hinh\\x0Dkhong ho tro che do do hoa cua Hoc Toan DAU.\\x0DLien he: hoctoan@example.org\""),
+              std::string::npos)
+        << events;
+    EXPECT_EQ(events.find("MAVO"), std::string::npos) << events;
 }
 
 TEST_F(ProductMedia, TheBuiltInProductsBlockGivesEveryFrameAsNoBlock) {

@@ -34,6 +34,17 @@ namespace {
 ToolRun Media(const std::string& args) { return RunCommand(std::string(MAVO_MEDIA_EXE) + " " + args + " 2>&1"); }
 
 // mavo-media running in the background, its output read as it comes.
+// In a child about to start the tool: the signals as a shell's foreground
+// command has them. A test runner started in the background hands on
+// SIGINT and SIGQUIT ignored, and a signal sent before the tool has set its
+// handlers would then be lost.
+void StartAsFromATerminal() {
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 struct Running {
     pid_t pid = -1;
     int out = -1;
@@ -44,6 +55,7 @@ struct Running {
         if (::pipe(fds) != 0) return;
         pid = ::fork();
         if (pid == 0) {
+            StartAsFromATerminal();
             ::dup2(fds[1], 1);
             ::dup2(fds[1], 2);
             ::close(fds[0]);
@@ -355,6 +367,7 @@ std::string OnTerminal(const std::vector<std::string>& args, int& code) {
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
+        StartAsFromATerminal();
         std::vector<char*> argv = {const_cast<char*>(MAVO_MEDIA_EXE)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -129,6 +129,9 @@ TEST_F(MavoSimStops, ASignalEndsTheRunAndTheFileBeingWrittenGoes) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             setpgid(0, 0);
+            // As a shell's foreground command: a runner started in the
+            // background hands on SIGINT ignored.
+            for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
             int out = open("/dev/null", O_WRONLY);
             int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, STDOUT_FILENO);

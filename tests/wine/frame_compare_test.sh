@@ -30,7 +30,7 @@ expect() {
     local out rc
     out=$("$tool" "$@" 2>&1)
     rc=$?
-    if [ "$rc" != "$want" ] || ! echo "$out" | grep -Eq -- "$regex"; then
+    if [ "$rc" != "$want" ] || ! grep -Eq -- "$regex" <<<"$out"; then
         echo "FAIL: frame_compare $*: exit $rc (wanted $want), printed: $out (wanted /$regex/)"
         fails=$((fails + 1))
     fi

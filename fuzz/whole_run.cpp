@@ -125,14 +125,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.pageScripts["GraphicsCheckPage"] = Script(data, size);
     o.boxesTakeScripts = false;
     o.stallMs = 1500;
+    o.echoEvents = std::getenv("MAVO_FUZZ_EVENTS") != nullptr;  // to read what a saved input does
     Stalls = 0;
     o.onStall = [] {
         if (++Stalls > 2000) {
-            std::fprintf(stderr, "whole_run: the installer does not come to an end\n");
+            std::fprintf(stderr, "whole_run: the installer does not come to an end (folder \"%s\")\n", DestDir.c_str());
             std::abort();
         }
+        std::string script = "restore\nup 1 1\nwait 40\nkeydown Enter\nwait 60\nkeyup Enter\nwait 40\n";
+        // A folder that is not a full path keeps the details page up
+        // whatever Enter does, and the keys here cannot type one: now and
+        // then its Cancel, which ends the run.
+        if (Stalls % 50 == 0) script += "move 337 271\nwait 20\ndown 337 271\nwait 40\nup 337 271\nwait 40\n";
         std::string error;
-        sim::LoadScript("restore\nup 1 1\nwait 40\nkeydown Enter\nwait 60\nkeyup Enter\nwait 40\n", error);
+        sim::LoadScript(script, error);
     };
     for (char d = 'A'; d <= 'Z'; ++d) StandInSetDriveFolder(d, (Drives / std::string(1, d)).string().c_str());
     setuprun::Result r = setuprun::Run(o);

@@ -7,6 +7,7 @@
 
 #include "codec/checksum_list.h"
 #include "codec/media_seal.h"
+#include "installer/installer_state.h"
 #include "platform/pe_resources.h"
 #include "platform/sha256.h"
 #include "tests/support/install_media.h"
@@ -124,8 +125,17 @@ inline void Apply(const fs::path& dir, const Mutation& m) {
     case InfByte: edit(dir / "setup.inf", [&](std::string& b) { b[m.at % b.size()] = static_cast<char>(m.value); }); break;
     case InfDrop: edit(dir / "setup.inf", [&](std::string& b) { b.erase(m.at % b.size(), 1); }); break;
     case InfInsert: edit(dir / "setup.inf", [&](std::string& b) { b.insert(m.at % b.size(), 1, static_cast<char>(m.value)); }); break;
-    case NameByte: edit(packed, [&](std::string& b) { b[m.at % 256] = static_cast<char>(m.value); }); break;
-    case SizeByte: edit(packed, [&](std::string& b) { b[256 + m.at % 4] = static_cast<char>(m.value); }); break;
+    // An earlier cut may have left the file shorter than its header.
+    case NameByte:
+        edit(packed, [&](std::string& b) {
+            if (m.at % 256 < b.size()) b[m.at % 256] = static_cast<char>(m.value);
+        });
+        break;
+    case SizeByte:
+        edit(packed, [&](std::string& b) {
+            if (256 + m.at % 4 < b.size()) b[256 + m.at % 4] = static_cast<char>(m.value);
+        });
+        break;
     case StreamBit:
         edit(packed, [&](std::string& b) {
             if (b.size() > 260) b[260 + m.at % (b.size() - 260)] ^= static_cast<char>(1 << (m.value % 8));
@@ -239,7 +249,9 @@ inline bool InstallsWhole(const fs::path& dir, const fs::path& driveC, std::stri
                          {"UserDetailsPage", setuprun::Press("Esc")}};
         setuprun::Result r = setuprun::Run(o);
         setuprun::detail::Out = &r;
-        SendEvents("exit " + std::to_string(r.exitCode) + "\n");
+        // The folder the run installed into: a changed product block may
+        // name another one than C:\mavo.
+        SendEvents("folder " + DestDir + "\nexit " + std::to_string(r.exitCode) + "\n");
         ::_exit(0);
     }
     ::close(fds[1]);
@@ -257,9 +269,17 @@ inline bool InstallsWhole(const fs::path& dir, const fs::path& driveC, std::stri
     std::map<std::string, std::string> want;
     for (const PayloadFile& p : Payload()) want[p.stored] = p.bytes;
     std::map<std::string, std::string> got;
-    if (fs::exists(driveC / "mavo"))
-        for (const auto& e : fs::directory_iterator(driveC / "mavo"))
-            if (e.path().filename() != "userinfo.inp") got[e.path().filename().string()] = media::Read(e.path());
+    const std::size_t at = events.rfind("\nfolder ");
+    std::string folder = at == std::string::npos ? "" : events.substr(at + 8, events.find('\n', at + 1) - at - 8);
+    if (folder.size() > 3 && (folder[0] == 'C' || folder[0] == 'c') && folder[1] == ':' && folder[2] == '\\' &&
+        folder.find("..") == std::string::npos) {
+        std::string rest = folder.substr(3);
+        for (char& c : rest)
+            if (c == '\\') c = '/';
+        if (fs::is_directory(driveC / rest))
+            for (const auto& e : fs::directory_iterator(driveC / rest))
+                if (e.path().filename() != "userinfo.inp") got[e.path().filename().string()] = media::Read(e.path());
+    }
     return success && got == want;
 }
 

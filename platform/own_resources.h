@@ -12,8 +12,10 @@
 // file or does not read as a program).
 bool ReadOwnResource(const char* name, std::string& bytes);
 
-// The stand-in's program file is there but does not read as a whole
-// program (cut short, its headers or resource tree damaged): Windows would
-// not run it as it is, nor find its seal; why says what broke. Always false
-// on Windows, where the loader has read the running program.
+// The program is not the installer that was shipped: in the stand-in its
+// file is there but does not read as a whole program (cut short, its
+// headers or resource tree damaged), which Windows would not run as it is
+// nor find its seal in; and on both, it lacks our version resource (one
+// that reads and names product, program, publisher, versions and
+// copyright), as verify judges it. why says what broke.
 bool OwnProgramDamaged(std::string& why);

@@ -58,5 +58,11 @@ bool OwnProgramDamaged(std::string& why) {
     PeImage image;
     if (!ReadProgram(program)) return why = "it does not read", true;
     if (program.compare(0, sizeof StandInNote - 1, StandInNote) == 0) return false;
-    return !ReadPeImage(program, image, why);
+    if (!ReadPeImage(program, image, why)) return true;
+    // As verify judges it: a program without our version resource is not
+    // the installer that was shipped.
+    const PeResource* version = FindPeResource(image, PeKey{PeTypeVersion, ""}, PeKey{1, ""});
+    if (version == nullptr) return why = "no version resource: not a Setup.exe of ours", true;
+    PeVersionInfo info;
+    return !IsOurVersionResource(version->data, info, why);
 }

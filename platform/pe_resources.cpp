@@ -284,3 +284,10 @@ bool ReadPeVersion(const std::string& d, PeVersionInfo& info, std::string& why) 
     }
     return true;
 }
+
+bool IsOurVersionResource(const std::string& data, PeVersionInfo& info, std::string& why) {
+    if (!ReadPeVersion(data, info, why)) return why += ": not a Setup.exe of ours", false;
+    for (const char* key : {"ProductName", "FileDescription", "CompanyName", "FileVersion", "ProductVersion", "LegalCopyright"})
+        if (info.Value(key).empty()) return why = std::string("its version resource has no ") + key + ": not a Setup.exe of ours", false;
+    return true;
+}

@@ -76,3 +76,7 @@ struct PeVersionInfo {
     std::string Value(const std::string& key) const;  // "" if absent
 };
 bool ReadPeVersion(const std::string& data, PeVersionInfo& info, std::string& why);
+// Whether a version resource is one our programs carry: it reads, and it
+// names the product, the program, the publisher, the versions and the
+// copyright. why ends in "not a Setup.exe of ours" when not.
+bool IsOurVersionResource(const std::string& data, PeVersionInfo& info, std::string& why);

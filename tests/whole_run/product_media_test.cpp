@@ -74,8 +74,12 @@ protected:
     // with the script; the events.
     std::string Install(const std::string& name, const ProductInfo* product, const std::function<void(std::string&)>& spoil = {},
                         const std::string& script = ShotsScript) {
+        // Without a product: the version resource alone, as the build's
+        // own Setup.exe has it.
+        ResetProduct();
         SetupEdits edits;
-        edits.product = product;
+        edits.product = product != nullptr ? product : &Product;
+        edits.productBlock = product != nullptr;
         std::string exe, why;
         EXPECT_TRUE(EditSetupBytes(TinyProgram(), edits, exe, why)) << why;
         if (spoil) spoil(exe);

@@ -100,6 +100,7 @@ TEST_F(VerifyDifferential, ChangesOfSetupExeAgree) {
         {mutations::ExeCut, 0, 0, 0},            {mutations::ExeCut, 0, 0x200, 0},      {mutations::ExeCut, 0, 0xFFFFFFFF, 0},
         {mutations::OtherSeal, 0, 1, 0},         {mutations::NoSeal, 0, 0, 0},          {mutations::ListByte, 0, 30, '0'},
         {mutations::StreamBit, 1, 9, 2},
+        {mutations::DirectoryByte, 1, 1784859286, 0},  // the version resource's entry: not a Setup.exe of ours
     };
     for (const Mutation& m : cases) Judge(m);
     EXPECT_GT(wholeRuns, 0);

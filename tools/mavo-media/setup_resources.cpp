@@ -467,7 +467,7 @@ bool EditSetupBytes(const std::string& exe, const SetupEdits& edits, std::string
         v.language = language;
         v.data = version;
         res.push_back(v);
-        SetRcData(res, ProductBlockResource, FormatProductBlock(*edits.product), 0);
+        if (edits.productBlock) SetRcData(res, ProductBlockResource, FormatProductBlock(*edits.product), 0);
     }
     if (!edits.icon.empty() && !ReplaceIcon(res, edits.icon, why)) return false;
     SetRcData(res, SealResource, edits.seal, 0);

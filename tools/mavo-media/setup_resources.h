@@ -14,6 +14,7 @@ struct SetupEdits {
     std::string icon;                      // .ico file bytes: Setup's own icon; "" keeps it
     std::string seal;                      // MAVOSEAL bytes (FormatSeal, codec/media_seal.h); "" writes none,
                                            // and removes one there
+    bool productBlock = true;              // false: the version resource alone, as the build's own Setup.exe has it
 };
 
 // Edits the program in place (through a new file moved over it); false

@@ -14,9 +14,7 @@ std::vector<CheckLine> CheckSetupProgram(const std::string& bytes) {
     const PeResource* version = FindPeResource(image, PeKey{PeTypeVersion, ""}, PeKey{1, ""});
     PeVersionInfo info;
     if (version == nullptr) return bad("no version resource: not a Setup.exe of ours"), lines;
-    if (!ReadPeVersion(version->data, info, why)) return bad(why + ": not a Setup.exe of ours"), lines;
-    for (const char* key : {"ProductName", "FileDescription", "CompanyName", "FileVersion", "ProductVersion", "LegalCopyright"})
-        if (info.Value(key).empty()) return bad(std::string("its version resource has no ") + key + ": not a Setup.exe of ours"), lines;
+    if (!IsOurVersionResource(version->data, info, why)) return bad(why), lines;
     std::string text = info.Value("FileDescription") + " " + info.Value("ProductVersion");
     if (const PeResource* block = FindPeResource(image, PeTypeRcData, ProductBlockResource)) {
         ProductInfo product;

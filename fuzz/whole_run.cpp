@@ -132,11 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "whole_run: the installer does not come to an end (folder \"%s\")\n", DestDir.c_str());
             std::abort();
         }
-        std::string script = "restore\nup 1 1\nwait 40\nkeydown Enter\nwait 60\nkeyup Enter\nwait 40\n";
+        const std::string enter = "keydown Enter\nwait 60\nkeyup Enter\nwait 40\n";
+        const std::string cancel = "move 337 271\nwait 20\ndown 337 271\nwait 40\nup 337 271\nwait 40\n";
+        std::string script = "restore\nup 1 1\nwait 40\n" + enter;
         // A folder that is not a full path keeps the details page up
-        // whatever Enter does, and the keys here cannot type one: now and
-        // then its Cancel, which ends the run.
-        if (Stalls % 50 == 0) script += "move 337 271\nwait 20\ndown 337 271\nwait 40\nup 337 271\nwait 40\n";
+        // whatever Enter does (each time with a box), and the keys here
+        // cannot type one: now and then its Cancel, which ends the run,
+        // before and after Enter, so that the page gets it whether or not
+        // the box was up.
+        if (Stalls % 50 == 0) script = "restore\nup 1 1\nwait 40\n" + cancel + enter + cancel;
         std::string error;
         sim::LoadScript(script, error);
     };

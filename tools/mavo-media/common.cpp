@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -275,6 +276,19 @@ bool RunWorkers(std::size_t count, int jobs, const std::function<void(std::size_
     std::vector<pid_t> slotPid(static_cast<std::size_t>(jobs), 0);
     std::vector<std::size_t> slotItem(static_cast<std::size_t>(jobs), 0);
     const pid_t parent = ::getpid();
+    // The loop sleeps until a worker ends (SIGCHLD, held blocked and taken
+    // by sigtimedwait) or 20 ms pass, so that small files do not wait out
+    // a whole pause each. Children are reaped here, whatever the caller
+    // had made of SIGCHLD.
+    struct sigaction childAction, formerChildAction;
+    std::memset(&childAction, 0, sizeof childAction);
+    childAction.sa_handler = SIG_DFL;
+    sigemptyset(&childAction.sa_mask);
+    ::sigaction(SIGCHLD, &childAction, &formerChildAction);
+    sigset_t childSet, formerMask;
+    sigemptyset(&childSet);
+    sigaddset(&childSet, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &childSet, &formerMask);
     std::size_t next = 0, finished = 0;
     bool stopped = false;
     auto running = [&] { return static_cast<int>(std::count_if(slotPid.begin(), slotPid.end(), [](pid_t p) { return p != 0; })); };
@@ -296,6 +310,8 @@ bool RunWorkers(std::size_t count, int jobs, const std::function<void(std::size_
                 // A worker ends with the run, however the run ends.
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
                 if (::getppid() != parent) std::_Exit(ExitFailed);
+                ::sigaction(SIGCHLD, &formerChildAction, nullptr);
+                ::sigprocmask(SIG_SETMASK, &formerMask, nullptr);
                 for (int sig : CaughtSignals) ::signal(sig, SIG_DFL);
                 UnblockInterrupts();
                 work(next, slot);
@@ -318,7 +334,7 @@ bool RunWorkers(std::size_t count, int jobs, const std::function<void(std::size_
                 tick(busy);
             }
             struct timespec pause = {0, 20 * 1000 * 1000};
-            ::nanosleep(&pause, nullptr);
+            ::sigtimedwait(&childSet, nullptr, &pause);
             continue;
         }
         auto it = std::find(slotPid.begin(), slotPid.end(), pid);
@@ -337,6 +353,8 @@ bool RunWorkers(std::size_t count, int jobs, const std::function<void(std::size_
         done(slotItem[s], ok, slot);
     }
     ::munmap(mem, bytes);
+    ::sigprocmask(SIG_SETMASK, &formerMask, nullptr);
+    ::sigaction(SIGCHLD, &formerChildAction, nullptr);
     return !stopped && Interrupted == 0;
 }
 

@@ -436,7 +436,8 @@ bool NothingLeftBesideWithin(const std::string& dir, int seconds) {
 
 // Killed outright at moments spread over a 3000-file build, its last
 // steps included, the run leaves --out the earlier media or the new, whole:
-// never a mix, and nothing of its own beside it once its guard is done.
+// byte for byte one of two media that verify, never a mix, and nothing of
+// its own beside it once its guard is done.
 TEST(MavoMediaCommit, AKillAtAnyMomentLeavesTheEarlierOrTheNewMediaWhole) {
     std::string dir = FreshFolder("media-commit");
     ::mkdir((dir + "/old").c_str(), 0777);
@@ -448,32 +449,36 @@ TEST(MavoMediaCommit, AKillAtAnyMomentLeavesTheEarlierOrTheNewMediaWhole) {
     const std::string out = dir + "/out/media";
     ::mkdir((dir + "/out").c_str(), 0777);
     ASSERT_EQ(Media("--payload " + dir + "/new --out " + dir + "/ref").code, 0);
-    const std::string newList = ReadWholeFile(dir + "/ref/setup.inf");
+    const auto newMedia = Snapshot(dir + "/ref");
     auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(Media("--payload " + dir + "/old --out " + out).code, 0);
     const auto whole = std::chrono::steady_clock::now() - started;
-    const std::string oldList = ReadWholeFile(out + "/setup.inf");
-    int sawOld = 0, sawNew = 0;
-    for (int k = 1; k <= 10; ++k) {
-        SCOPED_TRACE("killed at " + std::to_string(k * 10) + "% of a run");
-        // Each run replaces what is there now.
-        bool nowOld = ReadWholeFile(out + "/setup.inf") == oldList;
-        Running run({"--payload", dir + (nowOld ? "/new" : "/old"), "--out", out});
-        std::this_thread::sleep_for(whole * k / 10);
-        ::kill(run.pid, SIGKILL);
-        run.Wait();
-        EXPECT_TRUE(NothingLeftBesideWithin(dir + "/out", 10));
-        std::string list = ReadWholeFile(out + "/setup.inf");
-        ASSERT_TRUE(list == oldList || list == newList) << list.substr(0, 200);
-        (list == oldList ? sawOld : sawNew)++;
-        // Every file the list names is there and right (these media carry
-        // no installer, which verify also says).
-        ToolRun v = Media("verify " + out);
+    const auto oldMedia = Snapshot(out);
+    // Both verify: every file their lists name is there and right (these
+    // media carry no installer, which verify also says).
+    for (const std::string& media : {dir + "/ref", out}) {
+        ToolRun v = Media("verify " + media);
         std::istringstream lines(v.output);
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("BAD", 0) == 0) {
                 EXPECT_NE(line.find("Setup.exe"), std::string::npos) << line;
             }
+    }
+    int sawOld = 0, sawNew = 0;
+    for (int k = 1; k <= 10; ++k) {
+        SCOPED_TRACE("killed at " + std::to_string(k * 10) + "% of a run");
+        // Each run replaces what is there now.
+        bool nowOld = Snapshot(out) == oldMedia;
+        Running run({"--payload", dir + (nowOld ? "/new" : "/old"), "--out", out});
+        std::this_thread::sleep_for(whole * k / 10);
+        ::kill(run.pid, SIGKILL);
+        run.Wait();
+        EXPECT_TRUE(NothingLeftBesideWithin(dir + "/out", 10));
+        const auto now = Snapshot(out);
+        ASSERT_TRUE(now == oldMedia || now == newMedia)
+            << "against the earlier media " << Same(now, oldMedia).message() << "; against the new "
+            << Same(now, newMedia).message();
+        (now == oldMedia ? sawOld : sawNew)++;
     }
     EXPECT_GT(sawOld + sawNew, 0);
 }

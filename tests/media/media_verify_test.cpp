@@ -28,6 +28,13 @@ ToolRun Shell(const std::string& cmd) { return RunCommand("(" + cmd + ") 2>&1");
 
 ToolRun Media(const std::string& args) { return Shell(std::string(MAVO_MEDIA_EXE) + " " + args); }
 
+// A file of the media changed in place.
+void Edit(const std::string& file, const std::function<void(std::string&)>& change) {
+    std::string b = ReadWholeFile(file);
+    change(b);
+    WriteWholeFile(file, b);
+}
+
 std::string Text(unsigned seed, std::size_t size) {
     std::mt19937 rng(seed);
     std::string s;
@@ -71,34 +78,29 @@ TEST_F(Verify, MediaAsMadeCheckCleanWithALineAFile) {
 
 TEST_F(Verify, EachDamageIsNamedOnItsFilesLine) {
     ASSERT_EQ(Build("pristine").code, 0);
-    auto edit = [](const std::string& file, const std::function<void(std::string&)>& change) {
-        std::string b = ReadWholeFile(file);
-        change(b);
-        WriteWholeFile(file, b);
-    };
     struct Case {
         const char* what;
         std::function<void(const std::string&)> damage;
         const char* line;
     };
     const Case cases[] = {
-        {"a bit in a stream", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[b.size() / 2] ^= 4; }); },
+        {"a bit in a stream", [&](const std::string& m) { Edit(m + "/lesson.daZ", [](std::string& b) { b[b.size() / 2] ^= 4; }); },
          "BAD  lesson.daZ: "},
-        {"the size field", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[257] ^= 1; }); },
+        {"the size field", [&](const std::string& m) { Edit(m + "/lesson.daZ", [](std::string& b) { b[257] ^= 1; }); },
          "BAD  lesson.daZ: damaged"},
-        {"the stored name", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[3] ^= 1; }); },
+        {"the stored name", [&](const std::string& m) { Edit(m + "/lesson.daZ", [](std::string& b) { b[3] ^= 1; }); },
          "BAD  lesson.daZ: damaged: the name stored in it is not the name in setup.crc"},
         // The installer does not cut a name at a NUL.
-        {"a NUL taken into the name", [&](const std::string& m) { edit(m + "/lesson.daZ", [](std::string& b) { b[0] += 1; }); },
+        {"a NUL taken into the name", [&](const std::string& m) { Edit(m + "/lesson.daZ", [](std::string& b) { b[0] += 1; }); },
          "BAD  lesson.daZ: damaged: the name stored in it is not the name in setup.crc"},
-        {"a cut file", [&](const std::string& m) { edit(m + "/mavo.exZ", [](std::string& b) { b.resize(b.size() - 10); }); },
+        {"a cut file", [&](const std::string& m) { Edit(m + "/mavo.exZ", [](std::string& b) { b.resize(b.size() - 10); }); },
          "BAD  mavo.exZ: damaged: the packed data ends before the size in its header"},
         {"a missing file", [](const std::string& m) { ::unlink((m + "/mavo.exZ").c_str()); }, "BAD  mavo.exZ: no such file"},
-        {"the checksum list", [&](const std::string& m) { edit(m + "/setup.crc", [](std::string& b) { b[20] ^= 1; }); },
+        {"the checksum list", [&](const std::string& m) { Edit(m + "/setup.crc", [](std::string& b) { b[20] ^= 1; }); },
          "BAD  setup.crc: damaged (line "},
         // The installer's reader ends a line at a CR: the header's second
         // line becomes an entry that the checksum list does not know.
-        {"a CR in a header line", [&](const std::string& m) { edit(m + "/setup.inf", [](std::string& b) { b[4] = '\r'; }); },
+        {"a CR in a header line", [&](const std::string& m) { Edit(m + "/setup.inf", [](std::string& b) { b[4] = '\r'; }); },
          "BAD  setup.crc: damaged (it does not list "},
         {"a FIFO for a packed file", [](const std::string& m) {
              ::unlink((m + "/mavo.exZ").c_str());
@@ -128,14 +130,14 @@ TEST_F(Verify, EachDamageIsNamedOnItsFilesLine) {
              ::unlink((m + "/Setup.exe").c_str());
              ::mkfifo((m + "/Setup.exe").c_str(), 0666);
          }, "BAD  Setup.exe: missing"},
-        {"Setup.exe cut short", [&](const std::string& m) { edit(m + "/Setup.exe", [](std::string& b) { b.resize(0x300); }); },
+        {"Setup.exe cut short", [&](const std::string& m) { Edit(m + "/Setup.exe", [](std::string& b) { b.resize(0x300); }); },
          "BAD  Setup.exe: not a 32-bit Windows program"},
         {"no checksum list", [](const std::string& m) { ::unlink((m + "/setup.crc").c_str()); }, "BAD  setup.crc: missing"},
         {"two files installing as one", [&](const std::string& m) {
              ::link((m + "/mavo.exZ").c_str(), (m + "/copy.exZ").c_str());
-             edit(m + "/setup.inf", [](std::string& b) { b.insert(b.rfind("[end]"), "copy.exZ\r\n"); });
+             Edit(m + "/setup.inf", [](std::string& b) { b.insert(b.rfind("[end]"), "copy.exZ\r\n"); });
          }, "BAD  copy.exZ: installs as \"mavo.exe\", as mavo.exZ does"},
-        {"a picture cut short", [&](const std::string& m) { edit(m + "/form.img", [](std::string& b) { b.resize(6000); }); },
+        {"a picture cut short", [&](const std::string& m) { Edit(m + "/form.img", [](std::string& b) { b.resize(6000); }); },
          "BAD  form.img: 6000 bytes, fewer than the 6300 the installer reads"},
         {"no font", [](const std::string& m) { ::unlink((m + "/vn.bin").c_str()); }, "BAD  vn.bin: missing"},
         {"a slide that is not a GIF", [](const std::string& m) { WriteWholeFile(m + "/slide3.gif", "PNG"); },
@@ -160,25 +162,20 @@ TEST_F(Verify, EachDamageIsNamedOnItsFilesLine) {
 // most a note.
 TEST_F(Verify, WhatInstallsWholeIsNoProblem) {
     ASSERT_EQ(Build("pristine").code, 0);
-    auto edit = [](const std::string& file, const std::function<void(std::string&)>& change) {
-        std::string b = ReadWholeFile(file);
-        change(b);
-        WriteWholeFile(file, b);
-    };
     struct Case {
         const char* what;
         std::function<void(const std::string&)> change;
         const char* line;
     };
     const Case cases[] = {
-        {"bytes after a stream", [&](const std::string& m) { edit(m + "/mavo.exZ", [](std::string& b) { b += "xyz"; }); },
+        {"bytes after a stream", [&](const std::string& m) { Edit(m + "/mavo.exZ", [](std::string& b) { b += "xyz"; }); },
          "ok   mavo.exZ: installs as mavo.exe"},
         {"an unlisted packed file", [](const std::string& m) { ::link((m + "/mavo.exZ").c_str(), (m + "/spare.exZ").c_str()); },
          "note spare.exZ: a packed file that setup.inf does not list"},
-        {"no [end]", [&](const std::string& m) { edit(m + "/setup.inf", [](std::string& b) { b.resize(b.rfind("[end]")); }); },
+        {"no [end]", [&](const std::string& m) { Edit(m + "/setup.inf", [](std::string& b) { b.resize(b.rfind("[end]")); }); },
          "ok   setup.inf: 4 packed files"},
         {"upper-case names in setup.inf", [&](const std::string& m) {
-             edit(m + "/setup.inf", [](std::string& b) {
+             Edit(m + "/setup.inf", [](std::string& b) {
                  std::size_t at = b.find("lesson.daZ");
                  b.replace(at, 10, "LESSON.DAZ");
              });

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -144,6 +143,18 @@ void MakePayload(const std::string& dir, int files, std::size_t size, unsigned s
     return ::testing::AssertionFailure() << "differ:" << names;
 }
 
+// A file of /proc, "" once its process is gone: read with read(2), since
+// a stream throws when the process ends while it reads.
+std::string ProcFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return "";
+    std::string out;
+    char buf[1024];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return out;
+}
+
 // The processes whose parent is pid, whichever of its threads started them
 // (a thread's own children file lists only that thread's).
 std::vector<pid_t> Children(pid_t pid) {
@@ -152,8 +163,7 @@ std::vector<pid_t> Children(pid_t pid) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string all = ProcFile(entry.path() / "stat");
         std::size_t close = all.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(all.substr(close + 1));
@@ -166,8 +176,7 @@ std::vector<pid_t> Children(pid_t pid) {
 
 // Gone, or a zombie that nobody has reaped yet.
 bool Ended(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string all = ProcFile("/proc/" + std::to_string(pid) + "/stat");
     if (all.empty()) return true;
     std::size_t close = all.rfind(')');
     return close != std::string::npos && close + 2 < all.size() && (all[close + 2] == 'Z' || all[close + 2] == 'X');

@@ -12,6 +12,8 @@ std::string Utf16ToUtf8(const std::u16string& text);
 // One code point of text at i, strictly, moving i past it; false (i one
 // byte on) for a byte that does not start a well-formed sequence.
 bool NextUtf8(const std::string& text, std::size_t& i, char32_t& cp);
+// A code point (up to U+10FFFF) appended to out as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 // Whether text is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(const std::string& text);
 // Bytes of Windows-1252, the Linux stand-in's code page, as UTF-8.

@@ -1,5 +1,7 @@
 #include "tools/mavo-media/toml_guard.h"
 
+#include "platform/wide_text.h"
+
 #include <cstdint>
 
 namespace {
@@ -9,36 +11,8 @@ constexpr char32_t PrivateFirst = 0xE000, PrivateLast = 0xF8FF;
 // The code point at i and its length, 0 when the bytes there are not
 // UTF-8 (overlong forms, surrogates, beyond U+10FFFF, cut).
 std::size_t Decode(const std::string& s, std::size_t i, char32_t& v) {
-    auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    std::uint8_t c = b(i);
-    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    v = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (b(i + k) & 0x3Fu);
-    }
-    static const char32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if ((n > 1 && v < least[n]) || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    return n;
-}
-
-void Encode(std::string& out, char32_t v) {
-    if (v < 0x80) {
-        out += static_cast<char>(v);
-    } else if (v < 0x800) {
-        out += static_cast<char>(0xC0 | (v >> 6));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    } else if (v < 0x10000) {
-        out += static_cast<char>(0xE0 | (v >> 12));
-        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (v >> 18));
-        out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    }
+    std::size_t next = i;
+    return NextUtf8(s, next, v) ? next - i : 0;
 }
 
 int HexValue(char c) {
@@ -82,7 +56,7 @@ bool ToGuardedToml(const std::string& s, std::string& guarded, TomlLetters& lett
                 if (k > PrivateLast - PrivateFirst) return why = "more different letters than the reader can tell apart", false;
                 letters.letters.push_back(letter);
             }
-            Encode(guarded, PrivateFirst + static_cast<char32_t>(k));
+            AppendUtf8(guarded, PrivateFirst + static_cast<char32_t>(k));
         }
         i += n;
     }

@@ -92,6 +92,8 @@ bool FileNamesUtf8 = false;
 void SetReadOnlyOpening() { OpenReadOnly = true; }
 
 RunTimeCleanupProc RunTimeErrorCleanup = nullptr;
+int RunTimeErrorExitCode = 0;
+RunTimeReportProc RunTimeErrorReport = nullptr;
 
 void RunTimeIOError(int code, const std::string& operation, const std::string& name) {
     if (RunTimeCleanupProc cleanup = RunTimeErrorCleanup) {
@@ -99,10 +101,14 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
         cleanup();
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "Runtime error %d: %s '%s': %s\n", code, operation.c_str(), name.c_str(),
-                 IoErrorText(code));
+    std::string line = "Runtime error " + std::to_string(code) + ": " + operation + " '" + name + "': " + IoErrorText(code);
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
-    std::_Exit(code);
+    if (RunTimeReportProc report = RunTimeErrorReport) {
+        RunTimeErrorReport = nullptr;
+        report(line);
+    }
+    std::_Exit(RunTimeErrorExitCode != 0 ? RunTimeErrorExitCode : code);
 }
 
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
@@ -278,5 +284,7 @@ void ResetFiles() {
     RegularFilesOnly = true;
     FileNamesUtf8 = false;
     RunTimeErrorCleanup = nullptr;
+    RunTimeErrorExitCode = 0;
+    RunTimeErrorReport = nullptr;
     filehost::ResetHost();
 }

@@ -25,6 +25,10 @@ enum IoErrorCode : int {
     IoReadError = 100,   // includes reading past the end of a file
     IoWriteError = 101,  // includes a full disk
     IoFileNotOpen = 103,
+    // Not a run-time error of its own: a handled operation failed because
+    // another program holds the file open without sharing (Windows'
+    // ERROR_SHARING_VIOLATION, 32); FileErrorCode says so.
+    IoFileInUse = 32,
 };
 
 struct FileHandle {
@@ -57,6 +61,14 @@ using RunTimeCleanupProc = void (*)();
 extern RunTimeCleanupProc RunTimeErrorCleanup;
 
 [[noreturn]] void RunTimeIOError(int code, const std::string& operation, const std::string& name);
+// What a run-time I/O error ends the program with: 0 (at reset) for the
+// error's own number; a program with one exit code for every failure sets
+// it. The report line still names the number.
+extern int RunTimeErrorExitCode;
+// Called with the report line (without its line end) just before the
+// program ends, for a log; null when nobody listens.
+using RunTimeReportProc = void (*)(const std::string& line);
+extern RunTimeReportProc RunTimeErrorReport;
 
 // Strict operations.
 void OpenForRead(FileHandle& f, const std::string& name);
@@ -94,6 +106,10 @@ inline bool IsTemporaryName(const std::string& leaf) {
     return true;
 }
 bool TryCreateFolder(const std::string& name);
+// Opens name for writing at its end, creating it when missing (a log).
+// Each WriteBlock then reaches the system at once (no buffer of the
+// program's own), so a killed program leaves what it had written.
+bool TryOpenForAppend(FileHandle& f, const std::string& name);
 bool FileExists(const std::string& name);
 bool FolderExists(const std::string& name);
 // Moves a finished file over its target in one step, replacing it.

@@ -1,12 +1,18 @@
-// Per-user registry keys (below HKEY_CURRENT_USER), for the entry in the
-// list of installed apps. Key paths use "\" between keys; names and string
+// Registry keys for the entry in the list of installed apps: below
+// HKEY_CURRENT_USER for a per-user install, below HKEY_LOCAL_MACHINE (its
+// 32-bit view) for a per-machine one. Key paths use "\" between keys; names and string
 // values are UTF-8. On Windows they go to advapi32, loaded late from the
-// system folder; on Linux the stand-in keeps the keys in a text file on
-// the simulated drive C: (docs/uninstall.md).
+// system folder; on Linux the stand-in keeps each hive in a text file on
+// the simulated drive C: (C:\registry\HKCU.reg, HKLM.reg; docs/uninstall.md).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+enum RegistryHive { RegistryUser, RegistryMachine };
+// The hive every call below goes to from now on; RegistryUser at reset.
+void UseRegistryHive(RegistryHive hive);
+RegistryHive CurrentRegistryHive();
 
 // Creates the key (and the keys above it) where it is missing and sets
 // one value in it. False when the key or value cannot be written.
@@ -20,6 +26,13 @@ bool RegistryKeyExists(const std::string& key);
 // when the key is gone afterwards (also when it was never there).
 bool RegistryDeleteKey(const std::string& key);
 
-// Nothing loaded yet (Windows loads advapi32 again at the next call); the
+// Adds from and to (UTF-8 Windows paths) to the renames the system makes at
+// its next start, as MoveFileExW(MOVEFILE_DELAY_UNTIL_REBOOT) records them
+// (HKLM\System\CurrentControlSet\Control\Session Manager,
+// PendingFileRenameOperations). Needs administrator rights; false when it
+// cannot be recorded. The stand-in records it in its HKLM file.
+bool ReplaceFileAtRestart(const std::string& from, const std::string& to);
+
+// The user's hive, nothing loaded yet (Windows loads advapi32 again at the next call); the
 // stand-in keeps nothing between calls.
 void ResetRegistry();

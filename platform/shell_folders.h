@@ -5,7 +5,21 @@
 
 #include <string>
 
-enum ShellFolder { ShellDesktop, ShellPrograms, ShellLocalAppData };
+// The machine's folders too, for a per-machine install: the common
+// desktop, the common Start menu's Programs, the common application data
+// (ProgramData) and the Program Files folder of a 32-bit program
+// (CSIDL_PROGRAM_FILESX86: "C:\Program Files (x86)" on 64-bit Windows,
+// "C:\Program Files" on 32-bit).
+enum ShellFolder {
+    ShellDesktop,
+    ShellPrograms,
+    ShellLocalAppData,
+    ShellCommonDesktop,
+    ShellCommonPrograms,
+    ShellCommonAppData,
+    ShellProgramFilesX86,
+};
+constexpr int ShellFolderCount = 7;
 
 // The folder as the shell reports it, UTF-8, without a trailing "\";
 // "" when the shell gives none.

@@ -3,6 +3,7 @@
 // nothing beyond KERNEL32 and msvcrt and no copy beside it is ever taken.
 #include "platform/shell_folders.h"
 
+#include "platform/system_dll_win32.h"
 #include "platform/wide_text.h"
 #include "platform/win32api.h"
 
@@ -15,12 +16,35 @@ struct FolderId {
     BYTE data4[8];
 };
 
-constexpr FolderId DesktopId = {0xB4BFCC3A, 0xDB2C, 0x424C, {0xB0, 0x29, 0x7F, 0xE9, 0x9A, 0x87, 0xC6, 0x41}};
-constexpr FolderId ProgramsId = {0xA77F5D77, 0x2E2B, 0x44C3, {0xA6, 0xA2, 0xAB, 0xA6, 0x01, 0x05, 0x4A, 0x51}};
-constexpr FolderId LocalAppDataId = {0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+// Each folder by its known-folder id (Vista and later) and its CSIDL (the
+// systems before); a second CSIDL where the first may give nothing.
+struct FolderNames {
+    FolderId id;
+    int csidl;
+    int fallbackCsidl;
+};
 
-// The CSIDLs of the same folders, for systems before Vista.
-constexpr int CsidlDesktopDirectory = 0x0010, CsidlPrograms = 0x0002, CsidlLocalAppData = 0x001C;
+constexpr int NoCsidl = -1;
+
+// In the order of the ShellFolder enum.
+constexpr FolderNames Folders[ShellFolderCount] = {
+    // FOLDERID_Desktop, CSIDL_DESKTOPDIRECTORY
+    {{0xB4BFCC3A, 0xDB2C, 0x424C, {0xB0, 0x29, 0x7F, 0xE9, 0x9A, 0x87, 0xC6, 0x41}}, 0x0010, NoCsidl},
+    // FOLDERID_Programs, CSIDL_PROGRAMS
+    {{0xA77F5D77, 0x2E2B, 0x44C3, {0xA6, 0xA2, 0xAB, 0xA6, 0x01, 0x05, 0x4A, 0x51}}, 0x0002, NoCsidl},
+    // FOLDERID_LocalAppData, CSIDL_LOCAL_APPDATA
+    {{0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}}, 0x001C, NoCsidl},
+    // FOLDERID_PublicDesktop, CSIDL_COMMON_DESKTOPDIRECTORY
+    {{0xC4AA340D, 0xF20F, 0x4863, {0xAF, 0xEF, 0xF8, 0x7E, 0xF2, 0xE6, 0xBA, 0x25}}, 0x0019, NoCsidl},
+    // FOLDERID_CommonPrograms, CSIDL_COMMON_PROGRAMS
+    {{0x0139D44E, 0x6AFE, 0x49F2, {0x86, 0x90, 0x3D, 0xAF, 0xCA, 0xE6, 0xFF, 0xB8}}, 0x0017, NoCsidl},
+    // FOLDERID_ProgramData, CSIDL_COMMON_APPDATA
+    {{0x62AB5D82, 0xFDC1, 0x4DC3, {0xA9, 0xDD, 0x07, 0x0D, 0x1D, 0x49, 0x5D, 0x97}}, 0x0023, NoCsidl},
+    // FOLDERID_ProgramFilesX86, CSIDL_PROGRAM_FILESX86; a 32-bit XP has no
+    // such folder of its own and may answer nothing: then CSIDL_PROGRAM_FILES.
+    {{0x7C5A40EF, 0xA0FB, 0x4BFC, {0x87, 0x4A, 0xC0, 0xF2, 0xE0, 0xB9, 0xFA, 0x8E}}, 0x002A, 0x0026},
+};
+
 // The path the shell has for the folder, whether or not it exists yet.
 constexpr DWORD KnownFolderDontVerify = 0x00004000;
 constexpr int CsidlFlagDontVerify = 0x4000;
@@ -30,33 +54,14 @@ using GetKnownFolderPathFn = LONG(WINAPI*)(const FolderId*, DWORD, HANDLE, wchar
 using GetFolderPathWFn = LONG(WINAPI*)(HWND, int, HANDLE, DWORD, wchar_t*);
 using TaskMemFreeFn = void(WINAPI*)(void*);
 
-template <typename Fn>
-Fn Function(HMODULE module, const char* name) {
-    if (module == nullptr) return nullptr;
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-HMODULE SystemDll(const wchar_t* name) {
-    wchar_t folder[MAX_PATH];
-    UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return nullptr;
-    std::wstring path(folder, n);
-    path += L'\\';
-    path += name;
-    UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryW(path.c_str());
-    SetErrorMode(oldMode);
-    return module;
-}
-
 // Loaded once; the process keeps them.
 HMODULE Shell32() {
-    static HMODULE module = SystemDll(L"shell32.dll");
+    static HMODULE module = LoadSystemDll(L"shell32.dll");
     return module;
 }
 
 HMODULE Ole32() {
-    static HMODULE module = SystemDll(L"ole32.dll");
+    static HMODULE module = LoadSystemDll(L"ole32.dll");
     return module;
 }
 
@@ -68,25 +73,33 @@ std::string Utf8(const wchar_t* text) {
     return out;
 }
 
-}  // namespace
-
-std::string ShellFolderPath(ShellFolder which) {
-    const FolderId* id = which == ShellDesktop ? &DesktopId : which == ShellPrograms ? &ProgramsId : &LocalAppDataId;
-    int csidl = which == ShellDesktop ? CsidlDesktopDirectory : which == ShellPrograms ? CsidlPrograms : CsidlLocalAppData;
-
-    auto known = Function<GetKnownFolderPathFn>(Shell32(), "SHGetKnownFolderPath");
-    auto taskMemFree = known != nullptr ? Function<TaskMemFreeFn>(Ole32(), "CoTaskMemFree") : nullptr;
-    if (known != nullptr && taskMemFree != nullptr) {
-        wchar_t* path = nullptr;
-        LONG hr = known(id, KnownFolderDontVerify, nullptr, &path);
-        std::string out = hr >= 0 && path != nullptr ? Utf8(path) : std::string();
-        if (path != nullptr) taskMemFree(path);
-        return out;
-    }
-    auto folderPath = Function<GetFolderPathWFn>(Shell32(), "SHGetFolderPathW");
-    if (folderPath == nullptr) return "";
+std::string FolderOfCsidl(GetFolderPathWFn folderPath, int csidl) {
     wchar_t path[MAX_PATH + 1] = {};
     if (folderPath(nullptr, csidl | CsidlFlagDontVerify, nullptr, FolderPathCurrent, path) < 0) return "";
     path[MAX_PATH] = 0;
     return Utf8(path);
+}
+
+}  // namespace
+
+std::string ShellFolderPath(ShellFolder which) {
+    if (which < 0 || which >= ShellFolderCount) return "";
+    const FolderNames& folder = Folders[which];
+
+    auto known = SystemFunction<GetKnownFolderPathFn>(Shell32(), "SHGetKnownFolderPath");
+    auto taskMemFree = known != nullptr ? SystemFunction<TaskMemFreeFn>(Ole32(), "CoTaskMemFree") : nullptr;
+    if (known != nullptr && taskMemFree != nullptr) {
+        wchar_t* path = nullptr;
+        LONG hr = known(&folder.id, KnownFolderDontVerify, nullptr, &path);
+        std::string out = hr >= 0 && path != nullptr ? Utf8(path) : std::string();
+        if (path != nullptr) taskMemFree(path);
+        // The 32-bit Program Files may be unknown as such where the system
+        // itself is 32-bit: its CSIDLs then.
+        if (!out.empty() || folder.fallbackCsidl == NoCsidl) return out;
+    }
+    auto folderPath = SystemFunction<GetFolderPathWFn>(Shell32(), "SHGetFolderPathW");
+    if (folderPath == nullptr) return "";
+    std::string out = FolderOfCsidl(folderPath, folder.csidl);
+    if (out.empty() && folder.fallbackCsidl != NoCsidl) out = FolderOfCsidl(folderPath, folder.fallbackCsidl);
+    return out;
 }

@@ -2,6 +2,7 @@
 // loaded on first use by its full path in the system folder, so no copy of
 // it beside the program or in the current folder is ever taken.
 #include "platform/registry.h"
+#include "platform/system_dll_win32.h"
 #include "platform/utf8_win32.h"
 #include "platform/win32api.h"
 
@@ -28,28 +29,23 @@ struct Advapi {
 
 Advapi Api;
 
-template <typename Fn>
-Fn Function(HMODULE dll, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(dll, name)));
-}
+// A per-machine key of this 32-bit program lands in the 32-bit view of
+// HKEY_LOCAL_MACHINE by itself: no KEY_WOW64_* flag, which some older
+// systems' calls refuse.
+RegistryHive Hive = RegistryUser;
+
+HKEY Root() { return Hive == RegistryMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
 bool Loaded() {
     if (!Api.tried) {
         Api.tried = true;
-        wchar_t path[MAX_PATH + 20];
-        UINT n = GetSystemDirectoryW(path, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH) return false;
-        const wchar_t* leaf = L"\\advapi32.dll";
-        for (int i = 0; leaf[i] != 0; ++i) path[n++] = leaf[i];
-        path[n] = 0;
-        HMODULE dll = LoadLibraryW(path);
-        if (dll == nullptr) return false;
-        Api.create = Function<RegCreateKeyExWFn>(dll, "RegCreateKeyExW");
-        Api.open = Function<RegOpenKeyExWFn>(dll, "RegOpenKeyExW");
-        Api.set = Function<RegSetValueExWFn>(dll, "RegSetValueExW");
-        Api.query = Function<RegQueryValueExWFn>(dll, "RegQueryValueExW");
-        Api.remove = Function<RegDeleteKeyWFn>(dll, "RegDeleteKeyW");
-        Api.close = Function<RegCloseKeyFn>(dll, "RegCloseKey");
+        HMODULE dll = LoadSystemDll(L"advapi32.dll");
+        Api.create = SystemFunction<RegCreateKeyExWFn>(dll, "RegCreateKeyExW");
+        Api.open = SystemFunction<RegOpenKeyExWFn>(dll, "RegOpenKeyExW");
+        Api.set = SystemFunction<RegSetValueExWFn>(dll, "RegSetValueExW");
+        Api.query = SystemFunction<RegQueryValueExWFn>(dll, "RegQueryValueExW");
+        Api.remove = SystemFunction<RegDeleteKeyWFn>(dll, "RegDeleteKeyW");
+        Api.close = SystemFunction<RegCloseKeyFn>(dll, "RegCloseKey");
     }
     return Api.create && Api.open && Api.set && Api.query && Api.remove && Api.close;
 }
@@ -58,8 +54,8 @@ bool OpenKey(const std::string& key, bool create, REGSAM access, HKEY& h) {
     std::wstring k;
     if (!Loaded() || !WideFromUtf8(key, k)) return false;
     if (create)
-        return Api.create(HKEY_CURRENT_USER, k.c_str(), 0, nullptr, 0, access, nullptr, &h, nullptr) == ERROR_SUCCESS;
-    return Api.open(HKEY_CURRENT_USER, k.c_str(), 0, access, &h) == ERROR_SUCCESS;
+        return Api.create(Root(), k.c_str(), 0, nullptr, 0, access, nullptr, &h, nullptr) == ERROR_SUCCESS;
+    return Api.open(Root(), k.c_str(), 0, access, &h) == ERROR_SUCCESS;
 }
 
 bool SetValue(const std::string& key, const std::string& name, DWORD type, const BYTE* data, DWORD size) {
@@ -132,7 +128,20 @@ bool RegistryDeleteKey(const std::string& key) {
     std::wstring k;
     if (!RegistryKeyExists(key)) return true;
     if (!WideFromUtf8(key, k)) return false;
-    return Api.remove(HKEY_CURRENT_USER, k.c_str()) == ERROR_SUCCESS;
+    return Api.remove(Root(), k.c_str()) == ERROR_SUCCESS;
 }
 
-void ResetRegistry() { Api = Advapi{}; }
+void UseRegistryHive(RegistryHive hive) { Hive = hive; }
+
+RegistryHive CurrentRegistryHive() { return Hive; }
+
+bool ReplaceFileAtRestart(const std::string& from, const std::string& to) {
+    std::wstring f, t;
+    if (!WideFromUtf8(from, f) || !WideFromUtf8(to, t)) return false;
+    return MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void ResetRegistry() {
+    Api = Advapi{};
+    Hive = RegistryUser;
+}

@@ -12,19 +12,22 @@
 
 namespace {
 
-void NoteWin32Error() {
-    DWORD code = GetLastError();
+void NoteWin32Error(DWORD code) {
     char text[256] = {};
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                              sizeof text, nullptr);
     while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) text[--n] = '\0';
+    int ioCode = IoAccessDenied;
     // The system's numbers for these are the run-time error numbers.
-    filehost::NoteError(n > 0 ? text : "Windows error " + std::to_string(code),
-                        code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
-                                code == ERROR_TOO_MANY_OPEN_FILES
-                            ? static_cast<int>(code)
-                            : IoAccessDenied);
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_TOO_MANY_OPEN_FILES)
+        ioCode = static_cast<int>(code);
+    // Another program has the file open: worth trying again once it ends.
+    else if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION)
+        ioCode = IoFileInUse;
+    filehost::NoteError(n > 0 ? text : "Windows error " + std::to_string(code), ioCode);
 }
+
+void NoteWin32Error() { NoteWin32Error(GetLastError()); }
 
 // The name as the wide-character calls take it.
 std::wstring Wide(const std::string& name) {
@@ -92,9 +95,15 @@ std::FILE* OpenStream(const std::string& name, const char* mode) {
 }
 
 std::FILE* OpenExisting(const std::string& name, bool readOnly, bool) {
+    // The C library says EACCES for a file another program holds as for one
+    // the user may not read; the system's own error tells them apart.
+    SetLastError(ERROR_SUCCESS);
     std::FILE* fp = OpenStream(name, readOnly ? "rb" : "r+b");
-    if (fp == nullptr) NoteErrno(IoFileNotFound);
-    return fp;
+    if (fp != nullptr) return fp;
+    DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) NoteWin32Error(code);
+    else NoteErrno(IoFileNotFound);
+    return nullptr;
 }
 
 void ResetHost() {}
@@ -146,12 +155,28 @@ bool FolderExists(const std::string& name) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Whether another program has name open without letting it be deleted:
+// what makes a move onto it fail with ERROR_ACCESS_DENIED, like a file
+// the user may not replace.
+bool HeldWithoutDeleteSharing(const std::string& name) {
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = FileNamesUtf8 ? CreateFileW(Wide(name).c_str(), DELETE, share, nullptr, OPEN_EXISTING, 0, nullptr)
+                             : CreateFileA(name.c_str(), DELETE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 // Replaces the entry named to itself; a link there is replaced, not followed.
 bool TryReplaceFile(const std::string& from, const std::string& to) {
     BOOL moved = FileNamesUtf8 ? MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)
                                : MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
     if (moved != 0) return true;
-    NoteWin32Error();
+    DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED && HeldWithoutDeleteSharing(to)) code = ERROR_SHARING_VIOLATION;
+    NoteWin32Error(code);
     return false;
 }
 

@@ -22,6 +22,8 @@ std::string PackedFailureReason;
 PackedFatalProc PackedFileFatal = RunTimeIOError;
 UnpackEnd LastUnpack = UnpackNotInstalled;
 PackedPlacedProc PackedFilePlaced = nullptr;
+PackedInUseProc PackedFileInUse = nullptr;
+bool PackedFileAtRestart = false;
 bool PackedFileMayStore = false;
 
 namespace {
@@ -211,6 +213,7 @@ PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& 
 
 void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     PackedFileStopped = false;
+    PackedFileAtRestart = false;
     ResetBuffers();
     LastUnpack = UnpackNotInstalled;
     const UnpackCheck check = NextUnpackCheck;
@@ -338,8 +341,32 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
         return;
     }
     CloseFile(InFile);
-    if (!CommitStaged(Out)) OutBox(outName, Out.failText);
-    else {
+    CloseStaged(Out);
+    bool placed = TryPlaceStaged(Out);
+    // The product may be running: its owner decides whether to wait.
+    while (!placed && Out.failCode == IoFileInUse && PackedFileInUse != nullptr) {
+        const std::string temp = Out.temp;
+        PackedInUseAnswer answer = PackedFileInUse(outName, temp);
+        if (answer == InUseRetry) {
+            placed = TryPlaceStaged(Out);
+            continue;
+        }
+        if (answer == InUseAtRestart) {
+            KeepStagedTemporary(Out);
+            PackedFileAtRestart = true;
+            LastUnpack = UnpackInstalled;
+            return;
+        }
+        PackedFailureReason = Out.failText;
+        DropStaged(Out);
+        PackedFileStopped = true;
+        return;
+    }
+    if (!placed) {
+        std::string why = Out.failText;
+        DropStaged(Out);
+        OutBox(outName, why);
+    } else {
         LastUnpack = UnpackInstalled;
         if (PackedFilePlaced != nullptr) PackedFilePlaced(outName);
     }
@@ -502,6 +529,8 @@ void ResetPackedFiles() {
     PackedFailureReason.clear();
     PackedFileFatal = RunTimeIOError;
     PackedFilePlaced = nullptr;
+    PackedFileInUse = nullptr;
+    PackedFileAtRestart = false;
     PackedFileMayStore = false;
     DiscardFile(InFile);
     InFile = FileHandle{};

@@ -57,6 +57,20 @@ extern PackedFatalProc PackedFileFatal;
 using PackedPlacedProc = void (*)(const std::string& name);
 extern PackedPlacedProc PackedFilePlaced;
 
+// Asked when the whole file cannot take its real name because another
+// program holds the file there open without sharing. The temporary beside
+// it is complete. Retry: try the move again. GiveUp: nothing under the
+// real name, the earlier file as it was, PackedFileStopped true, no box.
+// AtRestart: the hook has asked the system to move the temporary (temp)
+// over the target at its next start; the file counts as installed and
+// PackedFileAtRestart is set. Null: the "out" box, as any other failure.
+enum PackedInUseAnswer { InUseRetry, InUseGiveUp, InUseAtRestart };
+using PackedInUseProc = PackedInUseAnswer (*)(const std::string& target, const std::string& temp);
+extern PackedInUseProc PackedFileInUse;
+// Whether the last UnpackFile left its file to be put in place at the
+// next start (PackedFileInUse answered AtRestart).
+extern bool PackedFileAtRestart;
+
 // Whether the last UnpackFile or PackFile stopped the run: a stop at a
 // refill, an output that could not be written, or a strict failure whose
 // hook returned. The copy page takes it as its CancelRequested.

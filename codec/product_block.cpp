@@ -86,9 +86,34 @@ bool Limits(const ProductInfo& p, std::string& why) {
 
 }  // namespace
 
+std::string ProductIdProblem(const std::string& t) {
+    if (t.empty()) return "an empty key";
+    if (t.size() > 64) return "more than 64 letters";
+    auto alnum = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    for (char c : t)
+        if (!alnum(c) && c != '.' && c != '-' && c != '_')
+            return "only ASCII letters, digits, \".\", \"-\" and \"_\" (not \"" +
+                   std::string(static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E ? "?" : std::string(1, c)) +
+                   "\")";
+    if (!alnum(t.front())) return "it must begin with a letter or digit";
+    if (t.back() == '.') return "Windows drops a name's trailing dot";
+    std::string base;
+    for (char c : t.substr(0, t.find('.'))) base += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    bool device = base == "CON" || base == "PRN" || base == "AUX" || base == "NUL";
+    if (base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' && base[3] <= '9')
+        device = true;
+    if (device) return "\"" + t + "\" names a device on Windows";
+    return "";
+}
+
 std::string FormatProductBlock(const ProductInfo& p) {
     std::string out = std::string(Header) + "\r\n";
-    for (const Single& s : Before) Line(out, s.key, p.*s.field);
+    for (const Single& s : Before) {
+        Line(out, s.key, p.*s.field);
+        // A key of its own only where it is not the name: blocks of
+        // products keyed by their name stay as they were.
+        if (s.field == &ProductInfo::name && p.id != p.name) Line(out, "id", p.id);
+    }
     for (const std::string& l : p.licence) Line(out, "licence", l);
     for (const std::string& l : p.credits) Line(out, "credits", l);
     for (const Single& s : After) Line(out, s.key, p.*s.field);
@@ -121,8 +146,10 @@ bool ParseProductBlock(const std::string& bytes, ProductInfo& product, std::stri
         while (value(key, v)) out.push_back(v);
     };
     auto singles = [&](const auto& group) {
-        for (const Single& s : group)
+        for (const Single& s : group) {
             if (!value(s.key, p.*s.field)) return why = std::string("no ") + s.key + " line where it belongs", false;
+            if (s.field == &ProductInfo::name && !value("id", p.id)) p.id = p.name;
+        }
         return true;
     };
     if (!singles(Before)) return false;
@@ -136,6 +163,9 @@ bool ParseProductBlock(const std::string& bytes, ProductInfo& product, std::stri
         if (l.find('\0') != std::string::npos) return why = "a NUL in a value", false;
         else if (l.find('\r') != std::string::npos || l.find('\n') != std::string::npos) return why = "a CR or LF in a value", false;
     if (!Limits(p, why)) return false;
+    // A block without a key of its own is keyed by its name, as products
+    // were before they had keys; one with a key must give a good one.
+    if (p.id != p.name && !ProductIdProblem(p.id).empty()) return why = "id: " + ProductIdProblem(p.id), false;
     product = p;
     return true;
 }

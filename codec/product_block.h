@@ -16,6 +16,11 @@ extern const char* const ProductBlockResource;  // "MAVOPRODUCT"
 struct ProductInfo {
     // UTF-8: what Windows shows (the list of installed apps, the link).
     std::string name;         // "MAVO"
+    // The product's key: the entry in the list of installed apps, the
+    // record's folder and the lock of a run are named by it. ASCII
+    // letters, digits, ".", "-" and "_"; by default the name, where the
+    // name is such a word.
+    std::string id;           // "MAVO"
     std::string version;      // "1.0.0.0"
     std::string publisher;    // "MAVO project"
     std::string copyright;    // "Copyright (C) MAVO project"
@@ -34,6 +39,12 @@ struct ProductInfo {
     std::string shortcutProgram;  // "mavo.exe"
     std::string shortcutIcon;     // "mavo.ico"
 };
+
+// Whether text can be a product's key: 1 to 64 of ASCII letters, digits,
+// ".", "-" and "_", beginning with a letter or digit, not ending in "."
+// and not a device name of Windows (CON, NUL, COM1, ...), so that it names
+// a folder and a registry key alike. "" when it can, else why not.
+std::string ProductIdProblem(const std::string& text);
 
 std::string FormatProductBlock(const ProductInfo& product);
 // False, with why in one line, for a block the writer would not write.

@@ -88,7 +88,7 @@ MessageBoxLayout LayoutMessageBox(std::int16_t x, std::int16_t y, const std::str
     l.savedY2 = S16(l.y2 + 2);
     std::int32_t cx = bx + BoxWidth / 2;
     l.buttonY = S16(l.y2 - 30);
-    if (kind == BoxYesNo) {
+    if (kind == BoxYesNo || kind == BoxRetryCancel) {
         l.buttonCount = 2;
         l.buttonX[0] = S16(cx - 100);
         l.buttonX[1] = S16(cx + 20);
@@ -101,7 +101,8 @@ MessageBoxLayout LayoutMessageBox(std::int16_t x, std::int16_t y, const std::str
 
 std::uint8_t MessageBox(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title,
                         std::uint8_t kind) {
-    if (kind != BoxYesNo) kind = BoxOk;
+    if (kind != BoxYesNo && kind != BoxRetryCancel) kind = BoxOk;
+    const bool retry = kind == BoxRetryCancel;
     MessageBoxLayout l = LayoutMessageBox(x, y, text, kind);
     // The layout keeps the box on the screen.
     x = S16(l.savedX1 + 4);
@@ -121,8 +122,10 @@ std::uint8_t MessageBox(std::int16_t x, std::int16_t y, const std::string& text,
     if (kind == BoxOk) {
         InitTextButton(buttons[0], l.buttonX[0], l.buttonY, "  Ok  ", AnswerOk, NoHotkey);
     } else {
-        InitTextButton(buttons[0], l.buttonX[0], l.buttonY, " Yes  ", AnswerYes, NoHotkey);
-        InitTextButton(buttons[1], l.buttonX[1], l.buttonY, "  No  ", AnswerNo, NoHotkey);
+        InitTextButton(buttons[0], l.buttonX[0], l.buttonY, retry ? "Retry " : " Yes  ", retry ? AnswerRetry : AnswerYes,
+                       NoHotkey);
+        InitTextButton(buttons[1], l.buttonX[1], l.buttonY, retry ? "Cancel" : "  No  ", retry ? AnswerCancel : AnswerNo,
+                       NoHotkey);
     }
     int hover = 0;
     std::uint8_t key = 0;
@@ -179,14 +182,14 @@ std::uint8_t MessageBox(std::int16_t x, std::int16_t y, const std::string& text,
                 answer = AnswerOk;
             }
         } else {
-            if (key == 27 || key == 'n') key = 'N';
+            if (key == 27 || (!retry && key == 'n')) key = 'N';
             if (key == 13 || (held && over == 1)) {
                 PressTextButton(buttons[0]);
-                answer = AnswerYes;
+                answer = retry ? AnswerRetry : AnswerYes;
             }
             if (key == 'N' || (held && over == 2)) {
                 PressTextButton(buttons[1]);
-                answer = AnswerNo;
+                answer = retry ? AnswerCancel : AnswerNo;
             }
         }
     }

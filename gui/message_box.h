@@ -15,6 +15,10 @@ constexpr std::uint8_t BoxYesNo = 2;
 constexpr std::uint8_t AnswerOk = 1;
 constexpr std::uint8_t AnswerYes = 2;
 constexpr std::uint8_t AnswerNo = 8;
+// Retry and Cancel, for a file another program holds: Enter retries, Esc cancels.
+constexpr std::uint8_t BoxRetryCancel = 3;
+constexpr std::uint8_t AnswerRetry = 4;
+constexpr std::uint8_t AnswerCancel = 16;
 
 constexpr int BoxLineBytes = 48;
 constexpr int MaxBoxLines = 6;

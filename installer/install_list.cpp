@@ -25,3 +25,14 @@ bool NextListEntry(InstallList& list, std::string& entry) {
 }
 
 void CloseInstallList(InstallList& list) { CloseFile(list.file); }
+
+bool InstallListIsAscii() {
+    FileHandle f;
+    if (!TryOpenForRead(f, InstallListName)) return false;
+    char buffer[16384];
+    bool ascii = true;
+    while (std::size_t n = ReadUpTo(f, buffer, sizeof buffer))
+        for (std::size_t i = 0; i < n; ++i) ascii = ascii && static_cast<unsigned char>(buffer[i]) < 0x80;
+    CloseFile(f);
+    return ascii;
+}

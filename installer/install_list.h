@@ -21,6 +21,9 @@ void OpenInstallList(InstallList& list);
 // every call after that.
 bool NextListEntry(InstallList& list, std::string& entry);
 void CloseInstallList(InstallList& list);
+// Whether every entry of the list (and its header) is plain ASCII; false
+// when the list does not open.
+bool InstallListIsAscii();
 
 // A payload file's share of the progress: its size div 128. A file that
 // does not open shows the box "file not found" with its name and counts 0.

@@ -1,13 +1,18 @@
 #include "installer/install_log.h"
 
 #include "codec/checksum_list.h"
+
+#include "installer/install_scope.h"
 #include "installer/installer_state.h"
+#include "installer/run_log.h"
 #include "installer/product.h"
 #include "installer/uninstall_entry.h"
 #include "platform/files.h"
 #include "platform/shell_folders.h"
 #include "platform/program_file.h"
 #include "platform/staged_file.h"
+
+#include <cstdio>
 
 const char* const UninstallerPictures[] = {
     "vn.bin",    "form.img",    "close.img",   "HELP16.img", "butt.img",    "butt1.img",
@@ -88,7 +93,7 @@ void Begin() {
     // An earlier install of the product: one record goes on covering both.
     std::string why;
     if (!ReadInstallRecordFile(RecordPath(), Record, why)) Record = InstallRecord();
-    Record.product = Product.name;
+    Record.product = Product.id;
     Record.utf8Names = utf8Media;
     std::string dest = Destination();
     bool known = false;
@@ -97,8 +102,14 @@ void Begin() {
     Kept = true;
     CopyOwnProgram(folder + "\\Uninstall.exe");
     for (int i = 0; i < UninstallerPictureCount; ++i) PlaceOwnFile(UninstallerPictures[i]);
-    if (WriteUninstallEntry(Record, location)) Record.entry = UninstallKey();
+    if (WriteUninstallEntry(Record, location)) {
+        Record.entry = UninstallKey();
+        LogLine(std::string("entry: ") + HiveName() + "\\" + Record.entry);
+    } else {
+        LogLine(std::string("entry: not written (") + HiveName() + "\\" + UninstallKey() + ")");
+    }
     WriteRecord();
+    LogLine("record: " + RecordPath());
 }
 
 std::int64_t RecordedBytes() {
@@ -110,14 +121,14 @@ std::int64_t RecordedBytes() {
 }  // namespace
 
 std::string UninstallFolder() {
-    std::string base = ShellFolderPath(ShellLocalAppData);
+    std::string base = ShellFolderPath(RecordBaseFolder());
     while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
-    // The name becomes a folder: a plain name only ("..", "a\\b" or "con" would name another place).
-    if (base.empty() || !IsPlainName(Product.name)) return std::string();
-    return base + "\\" + Product.name;
+    // The key becomes a folder: a plain name only ("..", "a\\b" or "con" would name another place).
+    if (base.empty() || !IsPlainName(Product.id)) return std::string();
+    return base + "\\" + Product.id;
 }
 
-std::string UninstallKey() { return UninstallKeyPrefix + Product.name; }
+std::string UninstallKey() { return UninstallKeyPrefix + Product.id; }
 
 bool MeasureFile(const std::string& path, std::int64_t& size, std::uint32_t& crc) {
     FileHandle f;
@@ -147,19 +158,37 @@ bool ReadInstallRecordFile(const std::string& path, InstallRecord& record, std::
         if (text.size() > (64u << 20)) break;
     }
     CloseFile(f);
-    return ParseInstallRecord(text, Product.name, record, why);
+    return ParseInstallRecord(text, Product.id, record, why);
 }
+
+namespace {
+
+std::string Hex8(std::uint32_t v) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", v);
+    return text;
+}
+
+void LogPlaced(const char* kind, const std::string& path, const RecordedFile& f) {
+    LogLine(std::string(kind) + ": " + path + " " + std::to_string(f.size) + " bytes, CRC-32 " + Hex8(f.crc));
+}
+
+}  // namespace
 
 void RecordInstalledFile(const std::string& path) {
     if (!Begun) Begin();
-    if (!Kept) return;
     RecordedFile f;
     f.path = Backslashed(path);
+    if (!Kept) {
+        if (RunLogOpen() && MeasureFile(path, f.size, f.crc)) LogPlaced("file", FileNameUtf8(f.path), f);
+        return;
+    }
     bool below = false;
     for (const std::string& folder : Record.folders) below = below || IsBelowFolder(f.path, folder);
     if (!below || !MeasureFile(path, f.size, f.crc)) return;
     NoteRecordedFile(Record.files, f);
     WriteRecord();
+    LogPlaced("file", FileNameUtf8(f.path), f);
 }
 
 void RecordShortcut(const std::string& path) {
@@ -171,6 +200,7 @@ void RecordShortcut(const std::string& path) {
     if (!MeasureFile(path, f.size, f.crc)) return;
     NoteRecordedFile(Record.links, f);
     WriteRecord();
+    LogPlaced("link", path, f);
 }
 
 void FinishInstallRecord() {

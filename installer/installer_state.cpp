@@ -5,6 +5,10 @@
 std::string DestDir;
 bool CancelRequested = false;
 std::uint16_t CancelButtonId = 0;
+bool SilentRun = false;
+bool SilentProblem = false;
+bool OfferDesktopShortcut = true;
+bool CopyFailed = false;
 
 namespace {
 // The system tick count wraps after 49 days; adding up the differences
@@ -33,6 +37,10 @@ void ResetInstallerState() {
     DestDir.clear();
     CancelRequested = false;
     CancelButtonId = 0;
+    SilentRun = false;
+    SilentProblem = false;
+    OfferDesktopShortcut = true;
+    CopyFailed = false;
     ClockStarted = false;
     LastTick = 0;
     ElapsedMs = 0;

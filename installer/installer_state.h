@@ -7,6 +7,14 @@
 extern std::string DestDir;         // as typed: never cut (a cut path would name another folder)
 extern bool CancelRequested;
 extern std::uint16_t CancelButtonId;
+// A run without a window or a question (/S); a box it would have shown
+// that tells of a problem sets SilentProblem.
+extern bool SilentRun;
+extern bool SilentProblem;
+// Whether the desktop shortcut is offered (/NOSHORTCUT: not).
+extern bool OfferDesktopShortcut;
+// The copy stopped because a file could not be placed (not by Cancel).
+extern bool CopyFailed;
 
 // Whole seconds of elapsed time; only differences mean anything.
 std::int64_t NowSeconds();

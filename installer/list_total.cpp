@@ -2,6 +2,7 @@
 // file that is missing; apart from the list's reader, which the tools use
 // too.
 #include "installer/install_list.h"
+#include "installer/installer_box.h"
 
 #include "gui/message_box.h"
 #include "installer/file_names.h"
@@ -11,7 +12,7 @@
 std::int32_t FileSizeInRecords(const std::string& name) {
     FileHandle f;
     if (!TryOpenForRead(f, name)) {
-        MessageBox(100, 100, ShownFileName(name), "file not found", BoxOk);
+        InstallerBox(100, 100, ShownFileName(name), "file not found", BoxOk);
         return 0;
     }
     std::int64_t records = FileLength(f) / 128;

@@ -1,4 +1,5 @@
 #include "installer/media_checksums.h"
+#include "installer/installer_box.h"
 
 #include "codec/checksum_list.h"
 #include "codec/media_seal.h"
@@ -22,7 +23,7 @@ bool LoadMediaChecksums() {
     ChecksumListState state = CheckSeal(seal, why) == SealBroken ? ChecksumListDamaged : ReadMediaChecksums(Sums, why);
     Loaded = state == ChecksumListRead;
     if (state != ChecksumListDamaged) return true;
-    MessageBox(100, 100, Join255({"file damaged: ", ChecksumListName}), "in", BoxOk);
+    InstallerBox(100, 100, Join255({"file damaged: ", ChecksumListName}), "in", BoxOk);
     return false;
 }
 

@@ -7,6 +7,7 @@ ProductInfo Product;
 void ResetProduct() {
     ProductInfo p;
     p.name = MAVO_PRODUCT_NAME;
+    p.id = MAVO_PRODUCT_NAME;
     p.version = "1.0.0.0";
     p.publisher = MAVO_COMPANY_NAME;
     p.copyright = MAVO_LEGAL_COPYRIGHT;

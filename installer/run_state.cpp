@@ -9,6 +9,8 @@
 #include "gui/key_table.h"
 #include "gui/pointer.h"
 #include "installer/install_log.h"
+#include "installer/install_scope.h"
+#include "installer/run_log.h"
 #include "installer/installer_state.h"
 #include "installer/media_checksums.h"
 #include "codec/checksum_list.h"
@@ -20,6 +22,7 @@
 #include "installer/shortcut.h"
 #include "platform/engine.h"
 #include "platform/files.h"
+#include "platform/named_lock.h"
 #include "platform/host_window.h"
 #include "platform/presentation.h"
 #include "platform/program_file.h"
@@ -37,6 +40,7 @@ void ResetForRun() {
     ResetStagedFiles();
     ResetProgramFile();
     ResetRegistry();
+    ResetNamedLocks();
     ResetHostWindow();
     ResetPresentation();
     ResetSurfaces();
@@ -68,4 +72,6 @@ void ResetForRun() {
     ResetMediaChecksums();
     ResetInstallLog();
     ResetShortcuts();
+    ResetInstallScope();
+    ResetRunLog();
 }

@@ -1,12 +1,24 @@
 #include "installer/setup_driver.h"
 
+#include "codec/vn_codepage.h"
 #include "gui/desktop_shell.h"
-#include "platform/files.h"
-#include "platform/run_observer.h"
 #include "platform/engine.h"
+#include "platform/files.h"
+#include "platform/named_lock.h"
+#include "platform/process_rights.h"
+#include "platform/program_file.h"
+#include "platform/run_observer.h"
+#include "installer/command_line.h"
+#include "installer/exit_codes.h"
 #include "installer/file_names.h"
+#include "installer/install_list.h"
+#include "installer/install_scope.h"
 #include "installer/installer_state.h"
 #include "installer/pages/pages.h"
+#include "installer/product.h"
+#include "installer/run_log.h"
+#include "installer/settings.h"
+#include "installer/silent_install.h"
 #include "installer/startup.h"
 #include "installer/toolkit_hooks.h"
 
@@ -35,6 +47,76 @@ bool Ended = false;
 int EndCode = 0;
 int LastPageCode = 0;
 
+#define MAVO_TEXT(x) #x
+#define MAVO_VERSION_TEXT(a, b, c, d) MAVO_TEXT(a) "." MAVO_TEXT(b) "." MAVO_TEXT(c) "." MAVO_TEXT(d)
+
+int Finish(int code) {
+    LogLine("end: exit code " + std::to_string(code));
+    return code;
+}
+
+int BadCommandLine(const std::string& why) {
+    LogLine("bad command line: " + why);
+    if (!SilentRun) ErrorNotice("Setup", "Setup: " + why + ".\r\rSetup /? lists the switches.");
+    return Finish(ExitBadCommandLine);
+}
+
+void SilentNotice(const std::string& title, const std::string& text) {
+    LogLine("box (silent, not shown) \"" + title + "\" \"" + text + "\"");
+}
+
+// A name of the media's kind for a folder given in UTF-8: UTF-8 on UTF-8
+// media; on older media the system's code page, or, where the media's own
+// names are plain ASCII (the same bytes either way), the run takes UTF-8
+// names.
+bool FolderOfMedia(const std::string& utf8, std::string& out, std::string& why) {
+    if (FileNamesUtf8) return out = utf8, true;
+    if (FileNameInCodePage(utf8, out)) return true;
+    if (!InstallListIsAscii()) {
+        why = "/D=: the folder has letters the media's names cannot hold";
+        return false;
+    }
+    FileNamesUtf8 = true;
+    out = utf8;
+    return true;
+}
+
+// The command line's values as the run uses them; false with why for a
+// value the installer cannot take.
+bool TakeValues(const SetupOptions& o, std::string& why) {
+    OfferDesktopShortcut = !o.noShortcut;
+    auto font = [&](const char* key, const std::string& utf8, bool& has, std::string& out) {
+        std::string bad;
+        if (!Utf8ToFontBytes(utf8, out, bad))
+            return why = std::string(key) + ": the font has no letter \"" + bad + "\" (" + CodePointsOf(bad) + ")", false;
+        if (out.size() > 255) return why = std::string(key) + ": more than 255 letters", false;
+        has = true;
+        return true;
+    };
+    if (o.hasName && !font("/NAME=", o.name, Offered.hasName, Offered.name)) return false;
+    if (o.hasPlace && !font("/PLACE=", o.place, Offered.hasPlace, Offered.place)) return false;
+    std::string folder = o.hasFolder ? o.folder : DefaultDestination();
+    if (folder.empty()) return why = "the system names no Program Files folder", false;
+    if (!IsFullFolderPath(folder)) return why = "/D=: not a full path (a drive letter, \":\" and \"\\\"): " + folder, false;
+    std::string media;
+    if (!FolderOfMedia(folder, media, why)) return false;
+    // The page shows the folder in the font's letters and gives back what
+    // it shows: a letter the font lacks would name another folder.
+    std::string shown = media, bad;
+    if (FileNamesUtf8 && !Utf8ToFontBytes(media, shown, bad)) {
+        if (!SilentRun) return why = "/D=: the font has no letter \"" + bad + "\" (" + CodePointsOf(bad) + ") to show", false;
+        shown.clear();
+    }
+    if (o.hasFolder || MachineScope()) {
+        Offered.hasFolder = true;
+        Offered.folder = shown;
+    }
+    DestDir = media;
+    UserNameText = Offered.hasName ? Offered.name : Product.defaultName;
+    UserPlaceText = Offered.hasPlace ? Offered.place : Product.defaultPlace;
+    return true;
+}
+
 }  // namespace
 
 void EndRun(int code) {
@@ -53,20 +135,68 @@ std::vector<std::string> SetupPageNames() {
 }
 
 int RunSetup() {
+    RunTimeErrorExitCode = ExitFailed;
+    FatalErrorExitCode = ExitFailed;
+    const std::string line = ProgramArguments();
+    SetupOptions options;
+    std::string why;
+    bool good = ParseSetupCommandLine(line, options, why);
+    SilentRun = options.silent;
+    if (SilentRun) NoticeInstead = SilentNotice;
+    if (options.hasLog && !OpenRunLog(options.log)) {
+        good = false;
+        why = "/LOG=: the log cannot be written: " + options.log + " (" + FileErrorText() + ")";
+    }
+    LogLine(std::string(MAVO_FILE_DESCRIPTION " ") +
+            MAVO_VERSION_TEXT(MAVO_VERSION_MAJOR, MAVO_VERSION_MINOR, MAVO_VERSION_PATCH, MAVO_VERSION_BUILD));
+    LogLine("command line: " + line);
+    if (!good) return BadCommandLine(why);
+    if (options.help) {
+        if (!SilentRun) InformationNotice("Setup", CommandLineHelp());
+        return Finish(ExitDone);
+    }
+
     InitializeUnits();
+    LogLine("product: " + Product.name + " " + Product.version + " (key " + Product.id + ")");
+    const bool machine = options.allUsers || (!options.currentUser && RunsAsLocalSystem());
+    if (machine && !RunsAsAdministrator()) {
+        LogLine("scope: per-machine, without administrator rights");
+        if (SilentRun) return Finish(ExitNeedsAdministrator);
+        int code = 0;
+        switch (RunElevatedAndWait(line, code)) {
+        case ElevationRan: LogLine("elevated run ended with " + std::to_string(code)); return Finish(code);
+        case ElevationDeclined: LogLine("elevation declined"); return Finish(ExitCancelled);
+        case ElevationFailed: break;
+        }
+        ErrorNotice("Setup", "Setup needs administrator rights to install for all users.\r"
+                             "Can cai dat voi quyen quan tri de cai cho moi nguoi dung.");
+        return Finish(ExitFailed);
+    }
+    SetInstallScope(machine ? ScopeMachine : ScopeUser);
+    if (!TakeNamedLock(RunLockName(), machine)) {
+        LogLine("another Setup or Uninstall of " + Product.id + " is running");
+        if (!SilentRun)
+            ErrorNotice("Setup", "Another setup or removal of " + Utf8ToPlainAscii(Product.name) +
+                                     " is running.\rMot chuong trinh cai dat khac dang chay.");
+        return Finish(ExitAnotherRunning);
+    }
     ConnectPackedFiles();
+    ReadFileNamesKind();
+    if (!TakeValues(options, why)) return BadCommandLine(why);
+    LogLine(std::string("scope: ") + ScopeName() + "; folder: " + FileNameUtf8(DestDir));
+    if (SilentRun) return Finish(RunSilentInstall());
+
     InformationNotice("Setup", StartNotice);
     SetReadOnlyOpening();
-    ReadFileNamesKind();
 
     InitDesktop();
     for (const PageEntry& page : Pages) {
         NotePageStarted(page.name);
         page.run();
-        if (Ended) return EndCode;
+        if (Ended) return Finish(EndCode);
     }
     ShutdownDesktop();
-    return LastPageCode;
+    return Finish(LastPageCode);
 }
 
 void ResetSetupDriver() {

@@ -17,7 +17,7 @@ bool RunEnded();
 
 // The exit code of a run that ends with the installation incomplete (a
 // damaged or missing file, or a damaged checksum list, on checked media).
-constexpr int IncompleteExitCode = 1;
+constexpr int IncompleteExitCode = 1603;
 // The code RunSetup returns when the run ends after its last page.
 void SetRunExitCode(int code);
 

@@ -1,4 +1,7 @@
 #include "installer/shortcut.h"
+#include "installer/installer_box.h"
+
+#include "installer/install_scope.h"
 
 #include "codec/vn_codepage.h"
 #include "gui/message_box.h"
@@ -79,17 +82,17 @@ ShellLinkFields ProductLink() {
 std::string ProductLinkName() { return Product.shortcutName + ".lnk"; }
 
 void CreateDesktopShortcut() {
-    std::string desktop = ShellFolderPath(ShellDesktop);
+    std::string desktop = ShellFolderPath(DesktopFolder());
     if (desktop.empty()) {
         std::string base = EnvironmentValueUtf8("USERPROFILE");
         if (base.empty()) base = EnvironmentValueUtf8("wIndir");
         desktop = base + "\\desktop";
     }
-    if (!WriteLinkIn(desktop)) MessageBox(100, 140, ShortcutNotMadeText, "Error", BoxOk);
+    if (!WriteLinkIn(desktop)) InstallerBox(100, 140, ShortcutNotMadeText, "Error", BoxOk);
 }
 
 void CreateStartMenuShortcut() {
-    WriteLinkIn(ShellFolderPath(ShellPrograms));
+    WriteLinkIn(ShellFolderPath(ProgramsFolder()));
 }
 
 const std::vector<std::string>& ShortcutsWritten() { return Written; }

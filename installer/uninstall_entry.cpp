@@ -21,7 +21,7 @@ std::string WebAddress(const std::string& site) {
 
 bool WriteUninstallEntry(const InstallRecord& record, const std::string& location) {
     const std::string key = UninstallKey();
-    if (record.product != Product.name || Product.name.find('\\') != std::string::npos) return false;
+    if (record.product != Product.id || Product.id.find('\\') != std::string::npos) return false;
     std::string uninstaller = UninstallFolder() + "\\Uninstall.exe";
     std::string icon = Product.shortcutIcon.empty() ? uninstaller + ",0" : location + "\\" + Product.shortcutIcon;
     bool ok = RegistrySetString(key, "DisplayName", Product.name);

@@ -1,5 +1,7 @@
 #include "platform/engine.h"
 
+#include "platform/run_observer.h"
+
 #include "platform/host_window_proc.h"
 #include "platform/presentation.h"
 #include "platform/rounding.h"
@@ -54,7 +56,16 @@ std::string ApiFailureText(const std::string& firstLine, const std::string& func
     return firstLine + "\rAn unknown error occured when calling API-Function \"" + function + "\" !";
 }
 
+int FatalErrorExitCode = 0;
+NoticeProc NoticeInstead = nullptr;
+
 void FatalError(const std::string& title, const std::string& text) {
+    if (NoticeProc instead = NoticeInstead) {
+        instead(title, text);
+        ReleaseDisplay();
+        NoteExiting(FatalErrorExitCode);
+        std::exit(FatalErrorExitCode);
+    }
     SetSystemCursorVisible(true);
     if (DisplayTaken) {
         ShowHostWindow(false);
@@ -66,10 +77,12 @@ void FatalError(const std::string& title, const std::string& text) {
         PumpMessages();
     }
     ReleaseDisplay();
-    std::exit(0);
+    NoteExiting(FatalErrorExitCode);
+    std::exit(FatalErrorExitCode);
 }
 
 void ErrorNotice(const std::string& title, const std::string& text) {
+    if (NoticeProc instead = NoticeInstead) return instead(title, text);
     bool wasVisible = SystemCursorVisible;
     SetSystemCursorVisible(true);
     if (DisplayTaken) {
@@ -121,6 +134,7 @@ void ReportLeaks() {
 }
 
 void InformationNotice(const std::string& caption, const std::string& text) {
+    if (NoticeProc instead = NoticeInstead) return instead(caption, text);
     MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
@@ -186,4 +200,6 @@ void ResetEngine() {
     FrameTitle = DefaultFrameTitle;
     SystemCursorVisible = true;
     CpuHasMmx = false;
+    FatalErrorExitCode = 0;
+    NoticeInstead = nullptr;
 }

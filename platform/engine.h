@@ -22,6 +22,13 @@ void EngineStart();
 void EngineStop();
 
 [[noreturn]] void FatalError(const std::string& title, const std::string& text);
+// What FatalError ends the program with: 0 at reset; a program with one
+// exit code for every failure sets it.
+extern int FatalErrorExitCode;
+// Where the three notices go instead of a Windows box, for a run that
+// shows none (a silent install logs them); null at reset: the box.
+using NoticeProc = void (*)(const std::string& title, const std::string& text);
+extern NoticeProc NoticeInstead;
 void ErrorNotice(const std::string& title, const std::string& text);
 // A plain Windows message box with the information icon, in front of every
 // window, for the notices before and after the graphics run.

@@ -2,6 +2,8 @@
 // folders, faults) is in files_posix.cpp or files_win32.cpp.
 #include "platform/files.h"
 
+#include "platform/run_observer.h"
+
 #include "platform/files_host.h"
 #include "platform/short_string.h"
 
@@ -25,6 +27,7 @@ const char* IoErrorText(int code) {
     case IoReadError: return "disk read error";
     case IoWriteError: return "disk write error";
     case IoFileNotOpen: return "file not open";
+    case IoFileInUse: return "file in use";
     default: return "I/O error";
     }
 }
@@ -108,7 +111,9 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
         RunTimeErrorReport = nullptr;
         report(line);
     }
-    std::_Exit(RunTimeErrorExitCode != 0 ? RunTimeErrorExitCode : code);
+    const int exitCode = RunTimeErrorExitCode != 0 ? RunTimeErrorExitCode : code;
+    NoteExiting(exitCode);
+    std::_Exit(exitCode);
 }
 
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
@@ -145,6 +150,29 @@ bool TryCreateTemporary(FileHandle& f, const std::string& folder, std::string& t
     errno = EEXIST;
     NoteErrno();
     return false;
+}
+
+bool TryOpenForAppend(FileHandle& f, const std::string& name) {
+    f = FileHandle{};
+    f.name = name;
+    if (filehost::InReadOnlyFolder(name)) return false;
+    // Made when missing, else opened as an existing file: so a FIFO or a
+    // device is refused at once (an open for appending would wait on a
+    // FIFO), as is a file another program holds.
+    bool exists = false;
+    std::FILE* probe = filehost::CreateNew(name, exists);
+    if (probe == nullptr && exists) probe = filehost::OpenExisting(name, false, true);
+    if (probe == nullptr) return false;
+    std::fclose(probe);
+    // Appending: every write goes to the end as it is then, so the lines of
+    // another run of the program that wrote in between are kept.
+    f.fp = filehost::OpenStream(name, "ab");
+    if (f.fp == nullptr) {
+        NoteErrno();
+        return false;
+    }
+    std::setvbuf(f.fp, nullptr, _IONBF, 0);
+    return true;
 }
 
 void OpenForRead(FileHandle& f, const std::string& name) {

@@ -15,3 +15,7 @@ void NoteBoxAnswered(const std::string& title, const std::string& text, std::uin
 }
 
 void ResetRunObserver() { Observer = RunObserver{}; }
+
+void NoteExiting(int code) {
+    if (Observer.exiting != nullptr) Observer.exiting(code);
+}

@@ -17,6 +17,9 @@ struct RunObserver {
     // The box has been answered (AnswerOk 1, AnswerYes 2, AnswerNo 8) and
     // the screen under it restored.
     void (*boxAnswered)(const std::string& title, const std::string& text, std::uint8_t answer) = nullptr;
+    // The program ends at once with code, from a fatal box or a run-time
+    // error (a run that returns gives its code to its caller instead).
+    void (*exiting)(int code) = nullptr;
 };
 
 extern RunObserver Observer;
@@ -24,6 +27,7 @@ extern RunObserver Observer;
 void NotePageStarted(const char* name);
 void NoteBoxShown(const std::string& title, const std::string& text);
 void NoteBoxAnswered(const std::string& title, const std::string& text, std::uint8_t answer);
+void NoteExiting(int code);
 
 // Every hook null again.
 void ResetRunObserver();

@@ -48,6 +48,19 @@ bool PlaceStaged(StagedFile& s) {
     return false;
 }
 
+bool TryPlaceStaged(StagedFile& s) {
+    DiscardFile(s.file);
+    if (TryReplaceFile(s.temp, s.target)) {
+        EndPending(s);
+        return true;
+    }
+    s.failCode = FileErrorCode();
+    s.failText = FileErrorText();
+    return false;
+}
+
+void KeepStagedTemporary(StagedFile& s) { EndPending(s); }
+
 bool CommitStaged(StagedFile& s) {
     CloseStaged(s);
     return PlaceStaged(s);

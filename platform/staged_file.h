@@ -34,6 +34,13 @@ void CloseStaged(StagedFile& s);
 // Moves the closed temporary over the target. False when that fails: the
 // temporary is removed, the target kept, failCode and failText say why.
 bool PlaceStaged(StagedFile& s);
+// PlaceStaged that keeps the temporary when the move fails (failCode and
+// failText say why), so that it can be tried again (a target another
+// program holds) or given up with DropStaged.
+bool TryPlaceStaged(StagedFile& s);
+// The temporary stays where it is and is no longer this run's to remove:
+// the system moves it over the target at its next start.
+void KeepStagedTemporary(StagedFile& s);
 // CloseStaged, then PlaceStaged.
 bool CommitStaged(StagedFile& s);
 // Gives up on the output: closes without checks, removes the temporary and

@@ -2,6 +2,7 @@
 // DestDir, with a status line, a progress bar, a slide show paced at one
 // picture in 10 seconds, a Cancel button and the result box.
 #include "installer/pages/pages.h"
+#include "installer/installer_box.h"
 
 #include "graphics/drawing.h"
 #include "graphics/fonts.h"
@@ -15,7 +16,9 @@
 #include "platform/host_window.h"
 #include "platform/presentation.h"
 #include "platform/rounding.h"
+#include "installer/exit_codes.h"
 #include "installer/file_names.h"
+#include "installer/setup_driver.h"
 #include "installer/install_list.h"
 #include "installer/install_log.h"
 #include "installer/installer_state.h"
@@ -146,9 +149,14 @@ void CopyFilesPage() {
     }
     CloseInstallList(list);
     FinishInstallRecord();
-    if (CancelRequested) MessageBox(200, 200, CancelledText, "Setup error", BoxOk);
-    else if (damaged || affected > 0) EndIncomplete(affected, damaged);
-    else MessageBox(200, 200, SuccessText, "Installation successful", BoxOk);
+    if (CancelRequested) {
+        InstallerBox(200, 200, CancelledText, "Setup error", BoxOk);
+        SetRunExitCode(CopyFailed ? ExitFailed : ExitCancelled);
+    } else if (damaged || affected > 0) {
+        EndIncomplete(affected, damaged);
+    } else {
+        InstallerBox(200, 200, SuccessText, "Installation successful", BoxOk);
+    }
     ResetTextButtons();
     ClearZones();
 }

@@ -13,6 +13,7 @@
 #include "platform/host_window.h"
 #include "installer/installer_state.h"
 #include "installer/product.h"
+#include "installer/exit_codes.h"
 #include "installer/setup_driver.h"
 #include "installer/pages/single_button_loop.h"
 
@@ -83,7 +84,7 @@ void GraphicsCheckPage() {
     StopGraphics();
     std::string text = FailureNotice(Utf8ToPlainAscii(Product.name)) + Product.email;
     InformationNotice("Setup", text);
-    EndRun(0);
+    EndRun(ExitCancelled);
 }
 
 void ResetGraphicsCheckPage() {

@@ -1,4 +1,5 @@
 #include "installer/pages/install_end.h"
+#include "installer/installer_box.h"
 
 #include "gui/message_box.h"
 #include "installer/setup_driver.h"
@@ -29,6 +30,6 @@ std::string IncompleteText(int files, bool listDamaged) {
 }
 
 void EndIncomplete(int files, bool listDamaged) {
-    MessageBox(200, 200, IncompleteText(files, listDamaged), IncompleteTitle, BoxOk);
+    InstallerBox(200, 200, IncompleteText(files, listDamaged), IncompleteTitle, BoxOk);
     SetRunExitCode(IncompleteExitCode);
 }

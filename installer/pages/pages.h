@@ -12,12 +12,23 @@ void LicencePage();        // welcome_pages.cpp
 void UserDetailsPage();    // user_details_page.cpp
 void CopyFilesPage();      // copy_files_page.cpp
 
+// What the command line offers in place of the product's defaults, in the
+// font's bytes as the fields hold them.
+struct OfferedDetails {
+    bool hasName = false, hasPlace = false, hasFolder = false;
+    std::string name, place, folder;
+};
+extern OfferedDetails Offered;
+
 // The user details page: the texts typed into its fields.
 extern std::string UserNameText;
 extern std::string UserPlaceText;
 // Writes DestDir + "userinfo.inp" (DestDir ends in "\") from the two texts
 // above, offers the desktop shortcut and makes the Start-menu one.
 void SaveUserDetails();
+// Writes userinfo.inp into folder (ending in "\") from the two texts
+// above; strict: a failure ends the program.
+void WriteUserInfo(const std::string& folder);
 // A folder the installer can install into: a drive letter, ":" and a root
 // ("C:\mavo", "d:/x", "C:\"). Anything else would land relative to the
 // media folder or the current drive's root.

@@ -1,6 +1,7 @@
 // The user details page: name, place and destination folder; creates the
 // folder, writes userinfo.inp and offers the desktop shortcut.
 #include "installer/pages/pages.h"
+#include "installer/installer_box.h"
 
 #include "graphics/drawing.h"
 #include "graphics/fonts.h"
@@ -16,6 +17,7 @@
 #include "installer/file_names.h"
 #include "installer/install_log.h"
 #include "installer/installer_state.h"
+#include "installer/exit_codes.h"
 #include "installer/setup_driver.h"
 #include "installer/product.h"
 #include "installer/shortcut.h"
@@ -23,6 +25,7 @@
 
 std::string UserNameText;
 std::string UserPlaceText;
+OfferedDetails Offered;
 
 namespace {
 
@@ -45,9 +48,12 @@ void MoveFocus(int& current, int to) {
     RefreshField(Fields[current - 1]);
 }
 
+}  // namespace
+
 // userinfo.inp goes under a temporary name first and replaces an earlier
 // one only once it is complete; errors name the real file.
-void WriteUserInfo(const std::string& name) {
+void WriteUserInfo(const std::string& folder) {
+    const std::string name = folder + "userinfo.inp";
     StagedFile info;
     if (!BeginStaged(info, name)) {
         // What is missing when a new file cannot be made is its folder.
@@ -61,8 +67,6 @@ void WriteUserInfo(const std::string& name) {
     if (!CommitStaged(info)) RunTimeIOError(info.failCode, "create", name);
     RecordInstalledFile(name);
 }
-
-}  // namespace
 
 bool FolderPathExists(const std::string& path) {
     std::string p = path;
@@ -90,9 +94,11 @@ bool IsFullFolderPath(const std::string& path) {
 }
 
 void SaveUserDetails() {
-    WriteUserInfo(DestDir + "userinfo.inp");
-    std::uint8_t answer = MessageBox(100, 140, ShortcutQuestion, " Create a shortcut", BoxYesNo);
-    if (answer == AnswerYes) CreateDesktopShortcut();
+    WriteUserInfo(DestDir);
+    if (OfferDesktopShortcut) {
+        std::uint8_t answer = InstallerBox(100, 140, ShortcutQuestion, " Create a shortcut", BoxYesNo);
+        if (answer == AnswerYes) CreateDesktopShortcut();
+    }
     CreateStartMenuShortcut();
 }
 
@@ -100,7 +106,9 @@ void UserDetailsPage() {
     ResetTextButtons();
     DrawForm(160, 100, 640, 300, "Setup");
     DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, "logo.gif");
-    const std::string* const defaults[3] = {&Product.defaultName, &Product.defaultPlace, &Product.defaultFolder};
+    const std::string* const defaults[3] = {Offered.hasName ? &Offered.name : &Product.defaultName,
+                                            Offered.hasPlace ? &Offered.place : &Product.defaultPlace,
+                                            Offered.hasFolder ? &Offered.folder : &Product.defaultFolder};
     for (int i = 1; i <= 3; ++i) {
         InputField& f = Fields[i - 1];
         DrawText(180, static_cast<std::int16_t>(100 + 40 * i), Labels[i - 1], ColorBlue);
@@ -144,7 +152,7 @@ void UserDetailsPage() {
         if (result == 2 || IsFullFolderPath(Fields[2].text)) break;
         // Nothing is made or written for a folder that is not a full path;
         // the user corrects it in place.
-        MessageBox(100, 100, "Khong the tao thu muc", "Error", BoxOk);
+        InstallerBox(100, 100, "Khong the tao thu muc", "Error", BoxOk);
         result = 0;
         MoveFocus(current, 3);
     }
@@ -156,12 +164,12 @@ void UserDetailsPage() {
     UserPlaceText = Fields[1].text;
     if (result == 2) {
         StopGraphics();
-        EndRun(0);
+        EndRun(ExitCancelled);
         return;
     }
     // Paths are not cut at 255 bytes: a cut path would name another file.
     if (DestDir.empty() || DestDir.back() != '\\') DestDir += '\\';
-    if (!CreateFolderPath(DestDir)) MessageBox(100, 100, "Khong the tao thu muc", "Error", BoxOk);
+    if (!CreateFolderPath(DestDir)) InstallerBox(100, 100, "Khong the tao thu muc", "Error", BoxOk);
     SaveUserDetails();
     DestDir.pop_back();
 }
@@ -170,4 +178,5 @@ void ResetUserDetailsPage() {
     UserNameText.clear();
     UserPlaceText.clear();
     for (InputField& f : Fields) f = InputField{};
+    Offered = OfferedDetails{};
 }

@@ -11,6 +11,7 @@
 #include "gui/pointer.h"
 #include "platform/files.h"
 #include "installer/product.h"
+#include "installer/exit_codes.h"
 #include "installer/setup_driver.h"
 #include "installer/pages/single_button_loop.h"
 
@@ -81,7 +82,7 @@ void WelcomePage() {
     ClearZones();
     if (result == 2) {
         StopGraphics();
-        EndRun(0);
+        EndRun(ExitCancelled);
     }
 }
 

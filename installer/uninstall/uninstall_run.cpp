@@ -12,7 +12,14 @@
 #include "gui/forms.h"
 #include "gui/message_box.h"
 #include "gui/pointer.h"
+#include "codec/vn_codepage.h"
+#include "installer/command_line.h"
 #include "installer/install_log.h"
+#include "installer/install_scope.h"
+#include "installer/run_log.h"
+#include "installer/settings.h"
+#include "platform/named_lock.h"
+#include "platform/process_rights.h"
 #include "installer/product.h"
 #include "installer/uninstall_entry.h"
 #include "platform/engine.h"
@@ -70,16 +77,48 @@ std::string BadRecordText(const std::string& why) {
            ").\rKhong go bo gi ca: ban ghi cai dat khong dung duoc.";
 }
 
-bool Silent(const std::string& arguments) {
-    std::size_t at = 0;
-    while (at < arguments.size()) {
-        std::size_t end = arguments.find(' ', at);
-        if (end == std::string::npos) end = arguments.size();
-        std::string word = arguments.substr(at, end - at);
-        if (word == "/S" || word == "/s") return true;
-        at = end + 1;
+struct UninstallOptions {
+    bool silent = false, allUsers = false, currentUser = false, hasLog = false;
+    std::string log;
+};
+
+char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Upper(const std::string& s) {
+    std::string out;
+    for (char c : s) out += Fold(c);
+    return out;
+}
+
+bool ParseArguments(const std::string& line, UninstallOptions& o, std::string& why) {
+    const std::vector<CommandArgument> args = SplitCommandLine(line);
+    for (const CommandArgument& a : args)
+        if (Upper(a.text) == "/S") o.silent = true;
+    for (const CommandArgument& a : args) {
+        const std::string u = Upper(a.text);
+        if (u == "/S") continue;
+        if (u == "/ALLUSERS") o.allUsers = true;
+        else if (u == "/CURRENTUSER") o.currentUser = true;
+        else if (u.rfind("/LOG=", 0) == 0 && !o.hasLog && a.text.size() > 5) o.hasLog = true, o.log = a.text.substr(5);
+        else return why = "unknown switch or bad value " + a.text, false;
     }
-    return false;
+    if (o.allUsers && o.currentUser) return why = "/ALLUSERS and /CURRENTUSER together", false;
+    return true;
+}
+
+int Finish(int code) {
+    LogLine("end: exit code " + std::to_string(code));
+    return code;
+}
+
+// Whether the program runs from the machine's uninstall folder.
+bool InMachineFolder() {
+    InstallScope was = CurrentInstallScope();
+    SetInstallScope(ScopeMachine);
+    std::string folder = UninstallFolder();
+    SetInstallScope(was);
+    std::string own = OwnProgramPath();
+    return !folder.empty() && SameNameIgnoringCase(FolderPart(own), folder + "\\");
 }
 
 // The window of the removal: a framed window with two lines and the bar.
@@ -153,21 +192,58 @@ void RemoveOwnFiles(const InstallRecord& record) {
 std::vector<std::string> UninstallPageNames() { return {"UninstallPage"}; }
 
 int RunUninstall(const std::string& arguments) {
-    const bool silent = Silent(arguments);
+    RunTimeErrorExitCode = UninstallIncomplete;
+    FatalErrorExitCode = UninstallIncomplete;
+    UninstallOptions options;
+    std::string bad;
+    const bool good = ParseArguments(arguments, options, bad);
+    const bool silent = options.silent;
+    if (options.hasLog) OpenRunLog(options.log);
+    LogLine(std::string(MAVO_FILE_DESCRIPTION " uninstall, for ") + Product.name + " " + Product.version + " (key " +
+            Product.id + ")");
+    LogLine("command line: " + arguments);
+    if (!good) {
+        LogLine("bad command line: " + bad);
+        if (!silent) ErrorNotice(Title, "Uninstall: " + bad + ".\rUninstall [/S] [/LOG=FILE]");
+        return Finish(ExitBadCommandLine);
+    }
+    const bool machine = options.allUsers || (!options.currentUser && InMachineFolder());
+    if (machine && !RunsAsAdministrator()) {
+        LogLine("scope: per-machine, without administrator rights");
+        if (silent) return Finish(ExitNeedsAdministrator);
+        int code = 0;
+        switch (RunElevatedAndWait(arguments, code)) {
+        case ElevationRan: return Finish(code);
+        case ElevationDeclined: return Finish(UninstallCancelled);
+        case ElevationFailed: break;
+        }
+        ErrorNotice(Title, "Removing " + Utf8ToPlainAscii(Product.name) + " for all users needs administrator rights.");
+        return Finish(UninstallIncomplete);
+    }
+    SetInstallScope(machine ? ScopeMachine : ScopeUser);
+    LogLine(std::string("scope: ") + ScopeName());
+    if (!TakeNamedLock(RunLockName(), machine)) {
+        LogLine("another Setup or Uninstall of " + Product.id + " is running");
+        if (!silent) ErrorNotice(Title, "Another setup or removal of " + Utf8ToPlainAscii(Product.name) + " is running.");
+        return Finish(ExitAnotherRunning);
+    }
     // The uninstall folder's names are the shell's, in UTF-8.
     FileNamesUtf8 = true;
     std::string folder = UninstallFolder();
     InstallRecord record;
     std::string why = "no local application data folder";
     if (folder.empty() || !ReadInstallRecordFile(folder + "\\" + InstallRecordName, record, why)) {
+        LogLine("the record cannot be used: " + why);
         if (!silent) ErrorNotice(Title, BadRecordText(why));
-        return UninstallIncomplete;
+        return Finish(UninstallIncomplete);
     }
     if (silent) {
         RemovalResult r = RemoveInstalled(record, nullptr);
         int left = SettleRecord(record, r);
+        LogLine("removed " + std::to_string(r.removed) + ", kept " + std::to_string(r.stayed) + ", left " +
+                std::to_string(left));
         if (left == 0) RemoveOwnFiles(record);
-        return left == 0 ? UninstallDone : UninstallIncomplete;
+        return Finish(left == 0 ? UninstallDone : UninstallIncomplete);
     }
     // It draws with the files beside it.
     EnterFolder(folder);
@@ -176,13 +252,15 @@ int RunUninstall(const std::string& arguments) {
     NotePageStarted("UninstallPage");
     if (MessageBox(165, 160, QuestionText(), Title, BoxYesNo) != AnswerYes) {
         ShutdownDesktop();
-        return UninstallCancelled;
+        return Finish(UninstallCancelled);
     }
     DrawRemovingWindow();
     RemovalResult r = RemoveInstalled(record, ShowRemovalProgress);
     int left = SettleRecord(record, r);
     MessageBox(165, 160, EndText(r, left), Title, BoxOk);
     ShutdownDesktop();
+    LogLine("removed " + std::to_string(r.removed) + ", kept " + std::to_string(r.stayed) + ", left " +
+            std::to_string(left));
     if (left == 0) RemoveOwnFiles(record);
-    return left == 0 ? UninstallDone : UninstallIncomplete;
+    return Finish(left == 0 ? UninstallDone : UninstallIncomplete);
 }

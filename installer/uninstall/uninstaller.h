@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-// Exit codes.
-constexpr int UninstallDone = 0;
-constexpr int UninstallCancelled = 1;
-constexpr int UninstallIncomplete = 2;  // something could not be removed, or the record is bad
+#include "installer/exit_codes.h"
+
+// Exit codes: the installer's table.
+constexpr int UninstallDone = ExitDone;
+constexpr int UninstallCancelled = ExitCancelled;
+constexpr int UninstallIncomplete = ExitFailed;  // something could not be removed, or the record is bad
 
 // What a removal did.
 struct RemovalResult {
@@ -23,7 +25,8 @@ struct RemovalResult {
 };
 
 // The whole uninstaller: arguments as on its command line ("/S": no
-// window, no box). Returns its exit code.
+// window, no box; "/LOG=FILE"; "/ALLUSERS" or "/CURRENTUSER", where its
+// own folder does not say the scope). Returns its exit code.
 int RunUninstall(const std::string& arguments);
 // The page names a runner may wait for.
 std::vector<std::string> UninstallPageNames();

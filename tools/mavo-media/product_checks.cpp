@@ -264,6 +264,25 @@ void CheckSetupIcon(Checker& c, ProductFile& out) {
     out.iconPath = file;
 }
 
+// The key that names the entry, the record's folder and the lock: given,
+// or the name where the name is one.
+void CheckProductId(Checker& c, ProductInfo& p) {
+    if (const ProductValue* v = c.Given("product.id")) {
+        std::string why = ProductIdProblem(v->text);
+        if (!why.empty()) return c.Problem(v->line, "product.id: " + why);
+        p.id = v->text;
+        return;
+    }
+    p.id = p.name;
+    if (!ProductIdProblem(p.name).empty()) {
+        const ProductValue* name = c.Given("product.name");
+        c.Problem(name != nullptr ? name->line : 1,
+                  "product.name: \"" + mm::Shown(p.name) +
+                      "\" cannot be the product's key (the entry in the list of installed apps, the record's folder): "
+                      "give product.id, ASCII letters, digits, \".\", \"-\" and \"_\" (for example \"HocToan.Lop1\")");
+    }
+}
+
 }  // namespace
 
 void CheckProductValues(const std::string& path, const std::string& assets, const ProductValues& values,
@@ -271,6 +290,7 @@ void CheckProductValues(const std::string& path, const std::string& assets, cons
     Checker c{path, values, problems};
     ProductInfo& p = out.product;
     CheckWindowsText(c, "product.name", p.name, true);
+    CheckProductId(c, p);
     CheckVersion(c, p.version);
     CheckWindowsText(c, "product.publisher", p.publisher, true);
     CheckWindowsText(c, "product.copyright", p.copyright, true);

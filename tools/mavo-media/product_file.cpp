@@ -23,7 +23,7 @@ struct KnownKey {
 
 // Every key a product file may hold (docs/product.md).
 constexpr KnownKey Keys[] = {
-    {"product.name", false},      {"product.version", false},  {"product.publisher", false},
+    {"product.name", false},      {"product.id", false},       {"product.version", false},  {"product.publisher", false},
     {"product.copyright", false}, {"product.website", false},  {"product.email", false},
     {"pages.title", false},       {"pages.welcome_name", false}, {"pages.licence", true},
     {"pages.credits", true},      {"pages.slides", true},      {"defaults.name", false},

@@ -1,0 +1,70 @@
+// Named locks on Linux: an exclusive flock on a file of the simulated
+// drive C:, C:\registry\locks\<Local|Global>-<name>.lock, held by an open
+// descriptor until the process ends or ResetNamedLocks. Two runs on one
+// drive (two processes) then exclude each other as two Setup.exe would;
+// the lock goes with its process, however that ends.
+#include "platform/named_lock.h"
+#include "platform/standin/win32_standin.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+// By the file's name: a mutex's name is matched as written, as Windows does.
+std::map<std::string, int> Held;
+// The process they are this one's for: a child made by fork is another
+// process, which holds none of them (as a started program inherits no
+// mutex), though it has copies of their descriptors.
+pid_t Owner = 0;
+
+// Leaves room in a file name for the namespace and ".lock".
+constexpr std::size_t MaxName = 200;
+
+bool GoodName(const std::string& name) {
+    if (name.empty() || name.size() > MaxName) return false;
+    for (char c : name) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TakeNamedLock(const std::string& name, bool machine) {
+    if (!GoodName(name)) return false;
+    if (Owner != ::getpid()) {
+        // Closing the copies leaves the parent's locks as they are.
+        ResetNamedLocks();
+        Owner = ::getpid();
+    }
+    const char* c = StandInDriveFolder('C');
+    if (c == nullptr) return false;
+    std::string leaf = std::string(machine ? "Global-" : "Local-") + name + ".lock";
+    if (Held.count(leaf) != 0) return true;
+    std::string folder = std::string(c) + "/registry";
+    ::mkdir(folder.c_str(), 0777);
+    folder += "/locks";
+    ::mkdir(folder.c_str(), 0777);
+    std::string path = folder + "/" + leaf;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    Held[leaf] = fd;
+    return true;
+}
+
+void ResetNamedLocks() {
+    for (auto& [leaf, fd] : Held) ::close(fd);
+    Held.clear();
+}

@@ -1,8 +1,12 @@
-// The registry on Linux: the current user's keys in one text file on the
-// simulated drive C:, C:\registry\HKCU.reg, read and written whole at each
-// call, so that a run's entry can be checked from outside it. The format
-// is in docs/uninstall.md.
+// The registry on Linux: each hive in one text file on the simulated
+// drive C:, C:\registry\HKCU.reg for the current user's keys and HKLM.reg
+// for the machine's, read and written whole at each call, so that a run's
+// entry can be checked from outside it. The format is in docs/uninstall.md
+// (the machine's hive and its pending renames: docs/mavo-sim.md). As on
+// Windows, only an administrator writes to the machine's hive; anyone
+// reads it.
 #include "platform/registry.h"
+#include "platform/process_rights.h"
 #include "platform/standin/win32_standin.h"
 
 #include <cstdio>
@@ -60,10 +64,16 @@ bool GoodPath(const std::string& key) {
     return key.find("\\\\") == std::string::npos && key.size() <= 255;
 }
 
-std::string FilePath() {
+RegistryHive Hive = RegistryUser;
+
+std::string FilePath(RegistryHive hive) {
     const char* c = StandInDriveFolder('C');
-    return c == nullptr ? std::string() : std::string(c) + "/registry/HKCU.reg";
+    if (c == nullptr) return std::string();
+    return std::string(c) + (hive == RegistryMachine ? "/registry/HKLM.reg" : "/registry/HKCU.reg");
 }
+
+// Whether the hive takes writes from this run.
+bool Writable(RegistryHive hive) { return hive == RegistryUser || RunsAsAdministrator(); }
 
 std::string Quote(const std::string& s) {
     std::string out = "\"";
@@ -103,9 +113,9 @@ bool Unquote(const std::string& line, std::size_t& at, std::string& out) {
 
 // The keys of the file; none when it is missing. A file that is not one
 // of ours reads as no keys, and is then replaced whole.
-std::vector<Key> Load() {
+std::vector<Key> Load(RegistryHive hive = Hive) {
     std::vector<Key> keys;
-    std::ifstream in(FilePath(), std::ios::binary);
+    std::ifstream in(FilePath(hive), std::ios::binary);
     std::string line;
     if (!in || !std::getline(in, line) || line != Header) return keys;
     while (std::getline(in, line)) {
@@ -127,8 +137,8 @@ std::vector<Key> Load() {
     return keys;
 }
 
-bool Save(const std::vector<Key>& keys) {
-    std::string path = FilePath();
+bool Save(const std::vector<Key>& keys, RegistryHive hive = Hive) {
+    std::string path = FilePath(hive);
     if (path.empty()) return false;
     std::string folder = path.substr(0, path.rfind('/'));
     ::mkdir(folder.c_str(), 0777);
@@ -162,9 +172,9 @@ Key* Find(std::vector<Key>& keys, const std::string& path) {
     return nullptr;
 }
 
-bool Set(const std::string& key, const Value& value) {
-    if (!GoodPath(key)) return false;
-    std::vector<Key> keys = Load();
+bool Set(const std::string& key, const Value& value, RegistryHive hive = Hive) {
+    if (!GoodPath(key) || !Writable(hive)) return false;
+    std::vector<Key> keys = Load(hive);
     Key* k = Find(keys, key);
     if (k == nullptr) {
         keys.push_back({key, {}});
@@ -173,11 +183,11 @@ bool Set(const std::string& key, const Value& value) {
     for (Value& v : k->values) {
         if (Same(v.name, value.name)) {
             v = value;
-            return Save(keys);
+            return Save(keys, hive);
         }
     }
     k->values.push_back(value);
-    return Save(keys);
+    return Save(keys, hive);
 }
 
 const Value* Get(const std::vector<Key>& keys, const std::string& key, const std::string& name) {
@@ -241,7 +251,51 @@ bool RegistryDeleteKey(const std::string& key) {
         if (Same(k.path, key)) found = true;
         else kept.push_back(k);
     }
-    return !found || Save(kept);
+    // A key that is not there is gone for anyone; one that is needs the
+    // right to write.
+    return !found || (Writable(Hive) && Save(kept));
 }
 
-void ResetRegistry() {}
+void UseRegistryHive(RegistryHive hive) { Hive = hive; }
+RegistryHive CurrentRegistryHive() { return Hive; }
+
+namespace {
+
+const char* const SessionManager = "System\\CurrentControlSet\\Control\\Session Manager";
+const char* const PendingRenames = "PendingFileRenameOperations";
+
+// A full Windows path ("C:\..."), "/" taken as "\", as the system's list
+// holds it after "\??\"; false for another name or one with a control byte,
+// which could not be a file's and would break the list.
+bool FullPath(const std::string& name, std::string& out) {
+    out = name;
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    bool letter = out.size() >= 3 && ((out[0] >= 'A' && out[0] <= 'Z') || (out[0] >= 'a' && out[0] <= 'z'));
+    if (!letter || out[1] != ':' || out[2] != '\\') return false;
+    for (char c : out)
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+}  // namespace
+
+// The list is the REG_MULTI_SZ of Windows in a string: each entry ends with
+// a byte 0; a rename is "\??\FROM" then "!\??\TO" (replacing what is
+// there), a removal "\??\FROM" then an empty entry.
+bool ReplaceFileAtRestart(const std::string& from, const std::string& to) {
+    std::string source, target;
+    if (!RunsAsAdministrator() || !FullPath(from, source)) return false;
+    if (!to.empty() && !FullPath(to, target)) return false;
+    std::vector<Key> keys = Load(RegistryMachine);
+    const Value* old = Get(keys, SessionManager, PendingRenames);
+    std::string list = old != nullptr && !old->number ? old->text : std::string();
+    list += "\\??\\" + source + '\0';
+    list += (target.empty() ? std::string() : "!\\??\\" + target) + '\0';
+    Value v;
+    v.name = PendingRenames;
+    v.text = list;
+    return Set(SessionManager, v, RegistryMachine);
+}
+
+void ResetRegistry() { Hive = RegistryUser; }

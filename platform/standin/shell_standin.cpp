@@ -1,6 +1,7 @@
-// The shell of the stand-in: its folders come from the simulated
+// The shell of the stand-in: the user's folders come from the simulated
 // environment, as a Windows of today lays them out below the user's
-// profile, unless a test has said otherwise.
+// profile, and the machine's are where a 64-bit Windows of today has them,
+// unless a test has said otherwise.
 #include "platform/standin/shell_standin.h"
 
 #include "platform/standin/win32_standin.h"
@@ -14,10 +15,28 @@ struct Override {
     bool set = false;
     std::string path;
 };
-Override Overrides[3];
+Override Overrides[ShellFolderCount];
 
-const char* const Below[3] = {"\\Desktop", "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs",
-                              "\\AppData\\Local"};
+// Each folder: its name for runners, and where it lies below the profile
+// (a user's folder) or on the machine (one of the machine's).
+struct Folder {
+    const char* name;
+    bool machine;
+    const char* path;
+};
+const Folder Folders[ShellFolderCount] = {
+    {"desktop", false, "\\Desktop"},
+    {"programs", false, "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+    {"localappdata", false, "\\AppData\\Local"},
+    {"common-desktop", true, "C:\\Users\\Public\\Desktop"},
+    {"common-programs", true, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
+    {"common-appdata", true, "C:\\ProgramData"},
+    {"programfiles-x86", true, "C:\\Program Files (x86)"},
+};
+
+static_assert(ShellProgramFilesX86 + 1 == ShellFolderCount, "a folder of the enum without its row above");
+
+bool Known(ShellFolder which) { return which >= 0 && which < ShellFolderCount; }
 
 std::string Profile() {
     char buffer[1024];
@@ -32,6 +51,7 @@ std::string Profile() {
 }  // namespace
 
 void StandInSetShellFolder(ShellFolder which, const char* path) {
+    if (!Known(which)) return;
     Override& o = Overrides[which];
     o.set = path != nullptr;
     o.path = path != nullptr ? path : "";
@@ -43,16 +63,26 @@ void StandInResetShellFolders() {
 }
 
 bool StandInShellFolderByName(const std::string& name, ShellFolder& which) {
-    if (name == "desktop") which = ShellDesktop;
-    else if (name == "programs") which = ShellPrograms;
-    else if (name == "localappdata") which = ShellLocalAppData;
-    else return false;
-    return true;
+    for (int i = 0; i < ShellFolderCount; ++i) {
+        if (name == Folders[i].name) {
+            which = static_cast<ShellFolder>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string StandInShellFolderNames() {
+    std::string names;
+    for (const Folder& f : Folders) names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names;
 }
 
 std::string ShellFolderPath(ShellFolder which) {
+    if (!Known(which)) return "";
     if (Overrides[which].set) return Overrides[which].path;
+    if (Folders[which].machine) return Folders[which].path;
     std::string profile = Profile();
     while (!profile.empty() && profile.back() == '\\') profile.pop_back();
-    return profile.empty() ? std::string() : profile + Below[which];
+    return profile.empty() ? std::string() : profile + Folders[which].path;
 }

@@ -1,8 +1,10 @@
 // The file layer on a POSIX host: Windows names mapped to the folders
-// that stand for their drives, found without regard to case, and the
-// faults that tests can set (file_faults.h).
+// that stand for their drives, found without regard to case, the faults
+// that tests can set (file_faults.h) and the files that the stand-in has
+// "another program" hold open (standin/held_files.h).
 #include "platform/file_faults.h"
 #include "platform/files_host.h"
+#include "platform/standin/held_files.h"
 #include "platform/wide_text.h"
 #include "platform/win32api.h"
 
@@ -111,6 +113,36 @@ bool FolderRefused(const std::string& name) {
     filehost::NoteErrno();
     return true;
 }
+// Windows' words for a sharing violation.
+const char* const InUseText = "The process cannot access the file because it is being used by another process.";
+
+std::string Backslashed(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
+// Whether another program holds name open: its Windows path is a held one,
+// or it names the same file by another way (a relative name, another case
+// of an existing folder, "..").
+bool HeldFile(const std::string& name) {
+    const std::vector<std::string>& held = StandInHeldFiles();
+    if (held.empty()) return false;
+    std::string windows = Backslashed(name);
+    std::string key = FaultKey(name);
+    for (const std::string& h : held)
+        if (SameNameIgnoringCase(Backslashed(h), windows) || SameNameIgnoringCase(FaultKey(h), key)) return true;
+    return false;
+}
+
+// As HeldFile; if so, the error says so.
+bool InUse(const std::string& name) {
+    if (!HeldFile(name)) return false;
+    filehost::NoteError(InUseText, IoFileInUse);
+    return true;
+}
+
 // The part of a name after its drive, with "." and ".." taken out as
 // Windows does for a full path: ".." at the root stays at the root, so
 // no name leaves the folder that stands for its drive.
@@ -152,6 +184,7 @@ bool OpenedAFolder(std::FILE* fp) {
 }
 
 std::FILE* OpenExisting(const std::string& name, bool readOnly, bool regularOnly) {
+    if (InUse(name)) return nullptr;
     if (!regularOnly) {
         std::FILE* fp = OpenStream(name, readOnly ? "rb" : "r+b");
         if (fp == nullptr) NoteErrno(IoFileNotFound);
@@ -188,7 +221,9 @@ std::FILE* OpenExisting(const std::string& name, bool readOnly, bool regularOnly
 }
 
 std::FILE* CreateNew(const std::string& name, bool& exists) {
-    exists = false;
+    // A file another program holds open is there, whatever the disk says.
+    exists = HeldFile(name);
+    if (exists) return nullptr;
     // HostPath finds an entry that differs only in case, which O_EXCL
     // then refuses like the same name; O_EXCL never follows a link.
     std::string host = HostPath(name);
@@ -239,7 +274,10 @@ void ClearFileFaults() {
     ReadFaults.clear();
 }
 
-void filehost::ResetHost() { ClearFileFaults(); }
+void filehost::ResetHost() {
+    ClearFileFaults();
+    StandInReleaseAllFiles();
+}
 
 std::string HostPath(const std::string& name) {
     std::string p = name;
@@ -279,14 +317,14 @@ bool FolderExists(const std::string& name) {
 
 // Replaces the entry named to itself; a link there is replaced, not followed.
 bool TryReplaceFile(const std::string& from, const std::string& to) {
-    if (InReadOnlyFolder(from) || InReadOnlyFolder(to)) return false;
+    if (InReadOnlyFolder(from) || InReadOnlyFolder(to) || InUse(from) || InUse(to)) return false;
     if (std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0) return true;
     filehost::NoteErrno();
     return false;
 }
 
 bool TryRemoveFile(const std::string& name) {
-    if (InReadOnlyFolder(name)) return false;
+    if (InReadOnlyFolder(name) || InUse(name)) return false;
     if (::unlink(HostPath(name).c_str()) == 0) return true;
     filehost::NoteErrno();
     return false;

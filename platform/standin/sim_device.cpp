@@ -4,8 +4,11 @@
 #include "platform/byte_escape.h"
 #include "platform/drawhost.h"
 #include "platform/frame_size.h"
+#include "platform/named_lock.h"
 #include "platform/standin/device.h"
+#include "platform/standin/held_files.h"
 #include "platform/standin/message_queue.h"
+#include "platform/standin/rights_standin.h"
 #include "platform/standin/sim_script.h"
 #include "platform/standin/window_rules.h"
 
@@ -226,6 +229,15 @@ void RunScript() {
             if (D.shotHandler) D.shotHandler(name);
             break;
         }
+        case Step::Hold:
+        case Step::Release: {
+            // Another program opens the file, or closes it, at this moment.
+            if (item.kind == Step::Hold) StandInHoldFile(item.text);
+            else StandInReleaseFile(item.text);
+            D.script.pop_front();
+            SetDelivery();
+            break;
+        }
         case Step::AwaitPage:
         case Step::AwaitBox: {
             if (!D.awaiting) {
@@ -263,6 +275,10 @@ void Reset() {
     standin::ResetWindowRules();
     standin::ClearQueue();
     StandInResetDriveFolders();
+    // The run's account and its named locks belong to the machine the
+    // device stands for.
+    StandInResetRights();
+    ResetNamedLocks();
 }
 
 void SetPageNames(std::vector<std::string> names) { KnownPages = std::move(names); }

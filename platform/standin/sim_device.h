@@ -16,8 +16,9 @@
 // give); environment variables set by the runner alone, their names matched
 // without regard to case; a settable list of display modes; the system
 // pointer's display count; a log of calls; scripts of timed input that can
-// wait for the installer's pages and boxes; and the run's events for a
-// runner.
+// wait for the installer's pages and boxes, and hold files open or let
+// them go as another program would (standin/held_files.h); and the run's
+// events for a runner.
 // The frame presented is kept whole (LastFrame), and the rows that changed
 // outside the ones a present was given are counted (UnnotedRowChanges).
 // It lacks: more than one window, a modal loop inside MessageBoxA, WM_PAINT.
@@ -47,7 +48,9 @@ struct DisplayMode {
 };
 
 // A fresh device: no window, the default modes (among them 800 x 600 x 16),
-// the clock at 0, empty logs and queues, the real processor.
+// the clock at 0, empty logs and queues, the real processor, a user's
+// account whose requests to elevate are declined (rights_standin.h), no
+// named lock taken.
 void Reset();
 
 DWORD Clock();

@@ -147,6 +147,13 @@ bool Rest(Reader& r, Args& a) {
     return true;
 }
 
+// A file's Windows path: the rest of the line, which must name something.
+bool FilePath(Reader& r, Args& a) {
+    a.text = r.RestOfLine();
+    bool blank = std::all_of(a.text.begin(), a.text.end(), IsSpace);
+    return !blank || r.Fail(r.cmd + " needs a file's path");
+}
+
 bool ByteValue(Reader& r, Args& a) {
     std::string_view w;
     if (!r.words.Next(w)) return r.Fail("char needs a byte value");
@@ -274,6 +281,9 @@ void Await(Reader& r, const Args& a) {
     r.Item(a.page ? Step::AwaitPage : Step::AwaitBox).text.assign(a.text.data(), a.text.size());
 }
 
+void Hold(Reader& r, const Args& a) { r.Item(Step::Hold).text.assign(a.text.data(), a.text.size()); }
+void Release(Reader& r, const Args& a) { r.Item(Step::Release).text.assign(a.text.data(), a.text.size()); }
+
 struct Command {
     const char* name;
     bool (*read)(Reader&, Args&);
@@ -300,6 +310,8 @@ const Command Commands[] = {
     {"shot", OneName, Shot},
     {"answer", AnswerName, Answer},
     {"await", AwaitWhat, Await},
+    {"hold", FilePath, Hold},
+    {"release", FilePath, Release},
 };
 
 }  // namespace

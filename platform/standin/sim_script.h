@@ -20,12 +20,13 @@ struct Msg {
     int ch;  // the character TranslateMessage makes of a WM_KEYDOWN, or -1
 };
 
-enum class Step : std::uint8_t { Post, Type, Shot, AwaitPage, AwaitBox };
+enum class Step : std::uint8_t { Post, Type, Shot, AwaitPage, AwaitBox, Hold, Release };
 
 // A line of a script, due delay ms after the one before it has been
 // delivered in full. Post: its messages (at most a few), delivered in one
 // pump. Type: the bytes, typed one after another. Shot and the awaits: the
-// name.
+// name. Hold and Release: the Windows path that "another program" takes
+// or lets go of (standin/held_files.h).
 struct ScriptItem {
     DWORD delay;
     Step kind;

@@ -19,6 +19,8 @@
 #include "platform/files.h"
 #include "platform/frame_size.h"
 #include "platform/program_file.h"
+#include "platform/standin/held_files.h"
+#include "platform/standin/rights_standin.h"
 #include "platform/standin/sim_device.h"
 #include "platform/standin/shell_standin.h"
 #include "platform/standin/sim_observer.h"
@@ -84,9 +86,10 @@ void CatchStopSignals() {
 std::string ShotDir = "shots";
 bool Quiet = false;
 std::FILE* Events = nullptr;
-// --uninstall: the run is the uninstaller's, with this command line.
+// --uninstall: the run is the uninstaller's. --args: the command line of
+// the program that runs, the installer's or the uninstaller's.
 bool Uninstall = false;
-std::string UninstallArguments;
+std::string Arguments;
 
 const char* const Usage =
     "usage: mavo-sim [options]\n"
@@ -98,14 +101,24 @@ const char* const Usage =
     "  --env NAME=VALUE  an environment variable the installer sees (repeatable; none by default)\n"
     "  --shell-folder NAME=PATH  the folder the shell reports for NAME (desktop,\n"
     "                    programs, localappdata), a Windows path; empty: none\n"
-    "                    (default: below USERPROFILE, as Windows lays them out)\n"
+    "                    (default: below USERPROFILE, as Windows lays them out);\n"
+    "                    the machine's: common-desktop, common-programs,\n"
+    "                    common-appdata, programfiles-x86 (default: C:\\Users\\Public\\Desktop,\n"
+    "                    C:\\ProgramData\\...\\Programs, C:\\ProgramData, C:\\Program Files (x86))\n"
     "  --shots DIR       where screenshots go (default ./shots); the last frame is final.png\n"
     "  --no-mmx          pretend the processor lacks MMX\n"
     "  --stall MS        virtual time to wait for input after the script has ended\n"
     "                    (1 to 600000, default 120000)\n"
     "  --quiet           no screenshot paths or summary on standard error\n"
     "  --uninstall       run the uninstaller (Uninstall.exe of the uninstall folder) instead\n"
-    "  --args TEXT       its command line, for example \"/S\" (with --uninstall)\n";
+    "  --args TEXT       the command line of the installer, or with --uninstall of the\n"
+    "                    uninstaller (for example \"/S\")\n"
+    "  --as user|admin|system  the account the run has (default user; system is\n"
+    "                    LocalSystem, an administrator too)\n"
+    "  --elevation declined|failed|ran=CODE  what a request to run elevated gets\n"
+    "                    (default declined; ran: the elevated run ended with CODE)\n"
+    "  --hold PATH       a Windows path that another program holds open without\n"
+    "                    sharing from the start (repeatable)\n";
 
 std::string Q(const std::string& s) { return EscapeBytes(s); }
 
@@ -204,6 +217,17 @@ void NoteNextAwait() {
     std::_Exit(ExitStopped);
 }
 
+// What a request to elevate got, as --elevation names it.
+long long ElevatedCode = 0;
+std::string ElevationText(ElevationResult result) {
+    switch (result) {
+    case ElevationRan: return "ran=" + std::to_string(ElevatedCode);
+    case ElevationFailed: return "failed";
+    case ElevationDeclined: break;
+    }
+    return "declined";
+}
+
 [[noreturn]] void RunChild(DWORD stall) {
     // Only the events reach standard output; anything else the installer
     // might print goes to standard error.
@@ -229,6 +253,11 @@ void NoteNextAwait() {
     sim::SetTickHandler([] {
         if (int sig = StopSignal) Stop("stopped by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")");
     });
+    StandInSetElevationObserver([](const std::string& arguments, ElevationResult result) {
+        std::fprintf(stderr, "mavo-sim: elevation asked: %s -> %s\n", Q(arguments).c_str(),
+                     ElevationText(result).c_str());
+        std::fflush(stderr);
+    });
     WatchRunOnSim();
     NoteNextAwait();
     int code = 0;
@@ -237,9 +266,10 @@ void NoteNextAwait() {
         // media's Setup.exe where --cwd names media, else the built-in one.
         // Then the program is that folder's Uninstall.exe, in its own role.
         LoadProduct();
-        SetStandInProgram(UninstallFolder() + "\\Uninstall.exe", UninstallArguments);
+        SetStandInProgram(UninstallFolder() + "\\Uninstall.exe", Arguments);
         code = RunProgram();
     } else {
+        SetStandInProgram("Setup.exe", Arguments);
         code = RunSetup();
     }
     std::fflush(Events);
@@ -304,6 +334,25 @@ bool StallValue(const std::string& v, long& out) {
     return true;
 }
 
+// "declined", "failed" or "ran=CODE", CODE an exit code of Windows (a
+// DWORD: 0 to 4294967295, which the program sees as an int).
+bool ElevationValue(const std::string& v, ElevationResult& result, long long& code) {
+    code = 0;
+    if (v == "declined") result = ElevationDeclined;
+    else if (v == "failed") result = ElevationFailed;
+    else if (v.rfind("ran=", 0) == 0 && v.size() > 4 && v.size() <= 14) {
+        long long n = 0;
+        for (std::size_t i = 4; i < v.size(); ++i) {
+            if (v[i] < '0' || v[i] > '9') return false;
+            n = n * 10 + (v[i] - '0');
+        }
+        if (n > 4294967295LL) return false;
+        result = ElevationRan;
+        code = n;
+    } else return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +362,9 @@ int main(int argc, char** argv) {
     std::vector<std::pair<ShellFolder, std::string>> shellFolders;
     bool noMmx = false;
     long stall = 120000;
+    StandInAccount account = StandInUser;
+    ElevationResult elevation = ElevationDeclined;
+    std::vector<std::string> held;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -343,7 +395,7 @@ int main(int argc, char** argv) {
             std::size_t eq = e.find('=');
             ShellFolder which{};
             if (eq == std::string::npos || !StandInShellFolderByName(e.substr(0, eq), which))
-                Fail("--shell-folder takes NAME=PATH, NAME one of desktop, programs, localappdata (not " + Q(e) + ")");
+                Fail("--shell-folder takes NAME=PATH, NAME one of " + StandInShellFolderNames() + " (not " + Q(e) + ")");
             shellFolders.push_back({which, e.substr(eq + 1)});
         } else if (a == "--no-mmx") {
             noMmx = true;
@@ -356,7 +408,23 @@ int main(int argc, char** argv) {
         } else if (a == "--uninstall") {
             Uninstall = true;
         } else if (a == "--args") {
-            UninstallArguments = value();
+            Arguments = value();
+        } else if (a == "--as") {
+            std::string v = value();
+            if (v == "user") account = StandInUser;
+            else if (v == "admin") account = StandInAdministrator;
+            else if (v == "system") account = StandInLocalSystem;
+            else Fail("--as takes user, admin or system (not " + Q(v) + ")");
+        } else if (a == "--elevation") {
+            std::string v = value();
+            if (!ElevationValue(v, elevation, ElevatedCode))
+                Fail("--elevation takes declined, failed or ran=CODE, CODE a whole number from 0 to 4294967295 (not " +
+                     Q(v) + ")");
+        } else if (a == "--hold") {
+            std::string v = value();
+            if (v.find_first_not_of(" \t") == std::string::npos)
+                Fail("--hold takes a file's Windows path (not " + std::string(v.empty() ? "an empty one" : "a blank one") + ")");
+            held.push_back(v);
         } else {
             Fail("unknown argument '" + Q(a) + "'");
         }
@@ -364,7 +432,6 @@ int main(int argc, char** argv) {
 
     ShotDir = MakeFolder("--shots", ShotDir);
     sim::Reset();
-    if (!UninstallArguments.empty() && !Uninstall) Fail("--args is for --uninstall");
     sim::SetPageNames(Uninstall ? UninstallPageNames() : SetupPageNames());
     ResetForRun();
     bool haveC = false;
@@ -379,6 +446,9 @@ int main(int argc, char** argv) {
     }
     for (auto& [name, v] : env) sim::SetEnvironment(name, v);
     for (auto& [which, path] : shellFolders) StandInSetShellFolder(which, path.c_str());
+    StandInSetAccount(account);
+    StandInSetElevation(elevation, static_cast<int>(static_cast<std::uint32_t>(ElevatedCode)));
+    for (const std::string& path : held) StandInHoldFile(path);
     if (noMmx) sim::SetCpu(true, false);
     {
         // No script is an empty one: the installer gets no input.

@@ -2,7 +2,8 @@
 // drive C:, C:\registry\locks\<Local|Global>-<name>.lock, held by an open
 // descriptor until the process ends or ResetNamedLocks. Two runs on one
 // drive (two processes) then exclude each other as two Setup.exe would;
-// the lock goes with its process, however that ends.
+// the lock goes with its process, however that ends. Where the device has
+// no drive C:, a lock is the process's own.
 #include "platform/named_lock.h"
 #include "platform/standin/win32_standin.h"
 
@@ -45,10 +46,15 @@ bool TakeNamedLock(const std::string& name, bool machine) {
         ResetNamedLocks();
         Owner = ::getpid();
     }
-    const char* c = StandInDriveFolder('C');
-    if (c == nullptr) return false;
     std::string leaf = std::string(machine ? "Global-" : "Local-") + name + ".lock";
     if (Held.count(leaf) != 0) return true;
+    // Without a drive C: no other run shares the machine: the lock is this
+    // process's alone.
+    const char* c = StandInDriveFolder('C');
+    if (c == nullptr) {
+        Held[leaf] = -1;
+        return true;
+    }
     std::string folder = std::string(c) + "/registry";
     ::mkdir(folder.c_str(), 0777);
     folder += "/locks";
@@ -65,6 +71,7 @@ bool TakeNamedLock(const std::string& name, bool machine) {
 }
 
 void ResetNamedLocks() {
-    for (auto& [leaf, fd] : Held) ::close(fd);
+    for (auto& [leaf, fd] : Held)
+        if (fd >= 0) ::close(fd);
     Held.clear();
 }

@@ -324,7 +324,7 @@ TEST_F(Deployment, ResettingNamedLocksLetsAnotherProcessTakeThem) {
     taker.End();
 }
 
-TEST_F(Deployment, ANamedLockOfABadNameOrWithoutADriveIsRefused) {
+TEST_F(Deployment, ANamedLockOfABadNameIsRefused) {
     for (const std::string& name : {std::string(), std::string("a b"), std::string("Global\\MAVO"),
                                     std::string("a/b"), std::string("..\\x"), std::string("Vi\xE1\xBB\x87t"),
                                     std::string("a\nb"), std::string(201, 'x')}) {
@@ -332,8 +332,16 @@ TEST_F(Deployment, ANamedLockOfABadNameOrWithoutADriveIsRefused) {
     }
     EXPECT_FALSE(fs::exists(drive + "/registry/locks") && !fs::is_empty(drive + "/registry/locks"));
     EXPECT_TRUE(TakeNamedLock(std::string(200, 'x'), false));
+}
+
+// A device without a drive C: is a machine of its own: the run gets its lock.
+TEST_F(Deployment, WithoutADriveANamedLockIsTheProcesssOwn) {
     StandInSetDriveFolder('C', nullptr);
-    EXPECT_FALSE(TakeNamedLock("Other", false));
+    EXPECT_TRUE(TakeNamedLock("MAVO.Setup", false));
+    EXPECT_TRUE(TakeNamedLock("MAVO.Setup", false));
+    EXPECT_FALSE(TakeNamedLock("a b", false));
+    ResetNamedLocks();
+    EXPECT_TRUE(TakeNamedLock("MAVO.Setup", true));
 }
 
 // ---- files held by another program ----

@@ -3,6 +3,9 @@
 #include "installer/product.h"
 #include "platform/registry.h"
 
+#include <cstdint>
+#include <cstdio>
+
 namespace {
 InstallScope Scope = ScopeUser;
 }  // namespace
@@ -31,6 +34,26 @@ std::string DefaultDestination() {
     return base + "\\" + (cut == std::string::npos ? folder : folder.substr(cut + 1));
 }
 
-std::string RunLockName() { return Product.id + ".Setup"; }
+std::string RunLockName() {
+    // A key of an older block (its name) may hold what a lock's name cannot:
+    // those letters go, and a hash of the whole key keeps two keys apart.
+    std::string name;
+    std::uint32_t hash = 2166136261u;
+    bool changed = false;
+    for (char c : Product.id) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+                     c == '_';
+        name += plain ? c : '_';
+        changed = changed || !plain;
+    }
+    if (name.size() > 64) name.resize(64), changed = true;
+    if (changed || name.empty()) {
+        char hex[10];
+        std::snprintf(hex, sizeof hex, "-%08X", hash);
+        name += hex;
+    }
+    return name + ".Setup";
+}
 
 void ResetInstallScope() { Scope = ScopeUser; }

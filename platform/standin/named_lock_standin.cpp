@@ -1,9 +1,11 @@
-// Named locks on Linux: an exclusive flock on a file of the simulated
-// drive C:, C:\registry\locks\<Local|Global>-<name>.lock, held by an open
-// descriptor until the process ends or ResetNamedLocks. Two runs on one
-// drive (two processes) then exclude each other as two Setup.exe would;
-// the lock goes with its process, however that ends. Where the device has
-// no drive C:, a lock is the process's own.
+// Named locks on Linux: an exclusive flock on a file named by the
+// simulated drive C: and the lock, <temp>/mavo-locks-<uid>/<drive's
+// hash>-<Local|Global>-<name>.lock, held by an open descriptor until the
+// process ends or ResetNamedLocks. Two runs on one drive (two processes)
+// then exclude each other as two Setup.exe would; the lock goes with its
+// process, however that ends. The file lies outside the drive, which
+// holds only what the program itself writes. Where the device has no
+// drive C:, a lock is the process's own.
 #include "platform/named_lock.h"
 #include "platform/standin/win32_standin.h"
 
@@ -12,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -55,11 +60,17 @@ bool TakeNamedLock(const std::string& name, bool machine) {
         Held[leaf] = -1;
         return true;
     }
-    std::string folder = std::string(c) + "/registry";
-    ::mkdir(folder.c_str(), 0777);
-    folder += "/locks";
-    ::mkdir(folder.c_str(), 0777);
-    std::string path = folder + "/" + leaf;
+    char* real = ::realpath(c, nullptr);
+    std::string drive = real != nullptr ? real : c;
+    std::free(real);
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a of the drive's folder
+    for (char ch : drive) hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/mavo-locks-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    std::string path = folder + "/" + hex + "-" + leaf;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -6,6 +6,7 @@
 #include "gui/desktop_shell.h"
 #include "installer/installer_state.h"
 #include "codec/packed_file.h"
+#include "installer/exit_codes.h"
 #include "installer/setup_driver.h"
 #include "platform/files.h"
 
@@ -57,7 +58,7 @@ TEST_F(DriverTest, RunsFromNoticeToTheGraphicsCheck) {
     WriteWholeFile("form.img", std::string(6300, '\x22'));
     WriteWholeFile("close.img", std::string(512, '\x33'));
     WriteWholeFile("HELP16.img", std::string(512, '\x44'));
-    EXPECT_EQ(RunSetup(), 0);
+    EXPECT_EQ(RunSetup(), ExitCancelled);
 
     ASSERT_FALSE(sim::Boxes().empty());
     const sim::BoxRecord& notice = sim::Boxes()[0];
@@ -110,29 +111,29 @@ TEST_F(DriverTest, DesktopIsPaintedButNotPresented) {
 
 TEST_F(DriverTest, MissingDesktopPictureEndsWithRunTimeErrorAndNoBox) {
     ASSERT_EQ(unlink("Win32a.img"), 0);
-    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoFileNotFound), "Runtime error 2: open 'Win32a.img'");
+    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(ExitFailed & 0xFF), "Runtime error 2: open 'Win32a.img'");
 }
 
 TEST_F(DriverTest, MissingOrShortFontEndsTheRunAtTheDesktop) {
     WriteWholeFile("vn.bin", std::string(4095, '\0'));
-    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoReadError), "Runtime error 100: read 'vn.bin'");
+    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(ExitFailed & 0xFF), "Runtime error 100: read 'vn.bin'");
     ASSERT_EQ(unlink("vn.bin"), 0);
-    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoFileNotFound), "Runtime error 2: open 'vn.bin'");
+    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(ExitFailed & 0xFF), "Runtime error 2: open 'vn.bin'");
 }
 
 TEST_F(DriverTest, MissingOrShortStockPictureEndsTheStartUp) {
     for (const auto& [name, bytes] : StockPictures) {
         WriteWholeFile(name, std::string(bytes - 1, '\0'));
-        EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoReadError), std::string("Runtime error 100: read '") + name);
+        EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(ExitFailed & 0xFF), std::string("Runtime error 100: read '") + name);
         ASSERT_EQ(unlink(name), 0);
-        EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoFileNotFound), std::string("Runtime error 2: open '") + name);
+        EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(ExitFailed & 0xFF), std::string("Runtime error 2: open '") + name);
         WriteWholeFile(name, std::string(bytes, '\x11'));
     }
 }
 
 TEST_F(DriverTest, ShortDesktopPictureIsARunTimeReadError) {
     WriteWholeFile("help32.img", std::string(2047, '\0'));
-    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(IoReadError), "Runtime error 100: read 'help32.img'");
+    EXPECT_EXIT(std::exit(RunSetup()), ExitedWithCode(ExitFailed & 0xFF), "Runtime error 100: read 'help32.img'");
 }
 
 TEST_F(DriverTest, ProcessorWithoutMmxStopsBeforeTheNotice) {
@@ -142,7 +143,7 @@ TEST_F(DriverTest, ProcessorWithoutMmxStopsBeforeTheNotice) {
             DumpSimAtExit();
             std::exit(RunSetup() + 50);
         },
-        ExitedWithCode(0), "MessageBoxA 'HARDWARE ERROR !' owner=0x0 type=0x50010 \\| boxes: \\[HARDWARE ERROR !\\|");
+        ExitedWithCode(ExitFailed & 0xFF), "MessageBoxA 'HARDWARE ERROR !' owner=0x0 type=0x50010 \\| boxes: \\[HARDWARE ERROR !\\|");
 }
 
 TEST(NowSeconds, CountsElapsedSecondsAcrossTheTickWrap) {

@@ -1,6 +1,7 @@
 // The keyboard table: reading keytab.inp, good and bad, and the compose
 // rules it gives.
 #include "gui/key_table.h"
+#include "installer/exit_codes.h"
 #include "installer/setup_driver.h"
 #include "installer/startup.h"
 #include "platform/files.h"
@@ -154,7 +155,7 @@ TEST_F(KeyTable, StartUpWithoutTheTableEndsWithARunTimeErrorBeforeAnyBox) {
             sim::SetCpu(true, false);
             std::exit(RunSetup() + 50);
         },
-        ExitedWithCode(IoFileNotFound), "Runtime error 2: open 'keytab.inp'");
+        ExitedWithCode(ExitFailed & 0xFF), "Runtime error 2: open 'keytab.inp'");
 }
 
 // The table that ships, typed into key by key as a field does.

@@ -228,7 +228,7 @@ TEST(ProductFile, EveryLimitOfThePagesIsARefusalNamed) {
 // and in comments.
 TEST(ProductFile, VietnameseInCommentsAndEveryKindOfString) {
     const std::string text =
-        "# Sản phẩm của chúng tôi\n[product] # tên\nname = 'Học'\npublisher = \"\"\"Nhóm\nHọc\"\"\"\n"
+        "# Sản phẩm của chúng tôi\n[product] # tên\nname = 'Học'\nid = 'Hoc'\npublisher = \"\"\"Nhóm\nHọc\"\"\"\n"
         "copyright = '''Bản quyền'''\n[pages]\nlicence = [\"Điều 1\", # chú thích\n  'Điều 2', \"\"\"\\\n   à\"\"\"]\n";
     ProductFile file;
     std::vector<std::string> problems;

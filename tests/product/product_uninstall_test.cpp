@@ -17,6 +17,7 @@ namespace {
 
 const std::string SetupExe = MAVO_WIN32_SETUP;
 const std::string Name = "H\u1ECD\x63 To\u00E1n";  // Học Toán, as tests/product/hoc_toan.toml names it
+const std::string Key = "HocToan";                  // and its product.id
 
 class ProductUninstall : public ::testing::Test {
 protected:
@@ -58,7 +59,9 @@ const char* const InstallScript =
     "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
     "await box  Create a shortcut\nkey Enter\nawait box Installation successful\nkey Enter\n";
 
-TEST_F(ProductUninstall, ItsUninstallerRemovesItUnderItsOwnName) {
+// The entry and the record's folder are named by the product's key, the
+// entry shows its name.
+TEST_F(ProductUninstall, ItsUninstallerRemovesItUnderItsOwnKey) {
     // Silently, and by keys, where the boxes name the product as its
     // pages do ("Toán").
     struct Case {
@@ -77,20 +80,21 @@ TEST_F(ProductUninstall, ItsUninstallerRemovesItUnderItsOwnName) {
         ToolRun r = Sim(media, InstallScript);
         ASSERT_EQ(r.code, 0) << r.output;
         ASSERT_TRUE(fs::exists(driveC / "hoctoan" / "lesson.dat"));
-        EXPECT_TRUE(fs::exists(UninstallFolder(Name) / "Uninstall.exe"));
+        EXPECT_TRUE(fs::exists(UninstallFolder(Key) / "Uninstall.exe"));
+        EXPECT_FALSE(fs::exists(UninstallFolder(Name)));
         EXPECT_FALSE(fs::exists(UninstallFolder("MAVO")));
-        const std::string record = media::Read(UninstallFolder(Name) / "install.rec");
+        const std::string record = media::Read(UninstallFolder(Key) / "install.rec");
         for (const std::string& line :
-             {"product " + Name + "\r\n", std::string("folder C:\\hoctoan\r\n"),
+             {"product " + Key + "\r\n", std::string("folder C:\\hoctoan\r\n"),
               " C:\\Users\\An\\Desktop\\" + Name + ".lnk\r\n",
-              "\r\nentry Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Name + "\r\n"})
+              "\r\nentry Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Key + "\r\n"})
             EXPECT_NE(record.find(line), std::string::npos) << line << " in\n" << record;
         const std::string reg = Registry();
         for (const std::string& value :
-             {"[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Name + "]\n",
+             {"[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + Key + "]\n",
               "\"DisplayName\"=\"" + Name + "\"\n", std::string("\"DisplayVersion\"=\"2.1\"\n"),
               std::string("\"InstallLocation\"=\"C:\\\\hoctoan\"\n"),
-              "\"UninstallString\"=\"\\\"C:\\\\Users\\\\An\\\\AppData\\\\Local\\\\" + Name + "\\\\Uninstall.exe\\\"\"\n"})
+              "\"UninstallString\"=\"\\\"C:\\\\Users\\\\An\\\\AppData\\\\Local\\\\" + Key + "\\\\Uninstall.exe\\\"\"\n"})
             EXPECT_NE(reg.find(value), std::string::npos) << value << " in\n" << reg;
 
         // The media's folder names the product whose uninstaller runs.
@@ -98,7 +102,7 @@ TEST_F(ProductUninstall, ItsUninstallerRemovesItUnderItsOwnName) {
         EXPECT_EQ(r.output, c.output);
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(Files(), std::vector<std::string>{});
-        EXPECT_FALSE(fs::exists(UninstallFolder(Name)));
+        EXPECT_FALSE(fs::exists(UninstallFolder(Key)));
         EXPECT_FALSE(fs::exists(driveC / "hoctoan"));
         EXPECT_EQ(Registry(), "MAVO registry 1\n");
     }

@@ -306,8 +306,8 @@ TEST_F(Deployment, ANamedLockIsOneProcesssAtATimeAndGoesWithItsProcess) {
         EXPECT_TRUE(TakeNamedLock("MAVO.Setup_1", machine));
         ResetNamedLocks();
     }
-    EXPECT_TRUE(fs::exists(drive + "/registry/locks/Local-MAVO.Setup_1.lock"));
-    EXPECT_TRUE(fs::exists(drive + "/registry/locks/Global-MAVO.Setup_1.lock"));
+    // The drive holds what the program writes, and no lock.
+    EXPECT_FALSE(fs::exists(drive + "/registry/locks"));
 }
 
 TEST_F(Deployment, ResettingNamedLocksLetsAnotherProcessTakeThem) {

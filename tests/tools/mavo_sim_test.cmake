@@ -1,5 +1,6 @@
 # mavo-sim as its users run it: the events alone on standard output, the
-# installer's exit code, and the tool's own failures as 64 (bad options and
+# installer's exit code (the whole code on the "exit" line, the status
+# that code modulo 256: 1602 is 66, 1603 is 67), and the tool's own failures as 64 (bad options and
 # scripts, with readable messages) and 125 (a run it had to stop).
 file(REMOVE_RECURSE ${WORK})
 # The installer's own files as they ship (pictures, font, keyboard table).
@@ -28,25 +29,25 @@ endfunction()
 
 set(notice "box \"Setup\" \"Setup will diagnose your graphic card....\\x0DSetup se kiem tra Card man hinh cua ban\\x0DNhap chuot vao Ok hoac nhan phim Enter\" -> Ok\n")
 
-# The graphics check unanswered: its page, the time-out notice, exit 0.
+# The graphics check unanswered: its page, the time-out notice, exit 1602.
 set(timeout "page GraphicsCheckPage\nbox \"Setup\" \"Sorry ! setup can't continous because,Your Vga\\x0Dcard doesn't surport MAVO Graphic Mode.\\x0DBan khong the tiep tuc voi MAVO vi card man hinh\\x0Dkhong ho tro che do do hoa cua MAVO.\\x0DLien he: mavo@example.org\" -> Ok\n")
 
-# Whole media: the start-up notice, exit 0; the screenshot and the summary
+# Whole media: the start-up notice, exit 1602; the screenshot and the summary
 # on standard error only.
 file(WRITE ${WORK}/ok.script "wait 10\nmove 5 5\n")
-run(EXIT 0 OUT "${notice}${timeout}exit 0\n" ERR "screenshot .*/shots/final.png.*frames presented"
+run(EXIT 66 OUT "${notice}${timeout}exit 1602\n" ERR "screenshot .*/shots/final.png.*frames presented"
     ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/ok.script --env USERPROFILE=C:\\u)
 if(NOT EXISTS ${WORK}/shots/final.png)
   message(FATAL_ERROR "no final.png")
 endif()
-run(EXIT 0 OUT "${notice}${timeout}exit 0\n" NOERR "screenshot|frames presented"
+run(EXIT 66 OUT "${notice}${timeout}exit 1602\n" NOERR "screenshot|frames presented"
     ARGS --cwd ${WORK}/media --shots ${WORK}/shots --quiet)
 # Media with its list of files (named in any case, as Windows finds it)
 # gets no warning; the installer's files without the list get one.
 file(COPY ${SRC}/assets/media/ DESTINATION ${WORK}/listed)
 file(WRITE ${WORK}/listed/SETUP.INF "MAVO\r\nfiles\r\n[end]\r\n")
-run(EXIT 0 OUT "${notice}${timeout}exit 0\n" NOERR "not install media" ARGS --cwd ${WORK}/listed --shots ${WORK}/shots)
-run(EXIT 0 OUT "${notice}${timeout}exit 0\n" ERR "^mavo-sim: warning: [^\n]*/media has no setup.inf: not install media\n"
+run(EXIT 66 OUT "${notice}${timeout}exit 1602\n" NOERR "not install media" ARGS --cwd ${WORK}/listed --shots ${WORK}/shots)
+run(EXIT 66 OUT "${notice}${timeout}exit 1602\n" ERR "^mavo-sim: warning: [^\n]*/media has no setup.inf: not install media\n"
     ARGS --cwd ${WORK}/media --shots ${WORK}/shots)
 
 # The installer's own ends: a run-time error (its code, its report on
@@ -54,27 +55,27 @@ run(EXIT 0 OUT "${notice}${timeout}exit 0\n" ERR "^mavo-sim: warning: [^\n]*/med
 # Without media the start-up ends at the first file it reads, before the
 # notice; the tool says first, in one line, that the folder is no media.
 file(REMOVE ${WORK}/shots2/final.png)
-run(EXIT 2 OUT "exit 2\n"
+run(EXIT 67 OUT "exit 1603\n"
     ERR "^mavo-sim: warning: [^\n]*/mavo-sim-work has no setup.inf: not install media\nRuntime error 2: open '[^']+'"
     ARGS --cwd ${WORK} --shots ${WORK}/shots2)
 if(NOT EXISTS ${WORK}/shots2/final.png)
   message(FATAL_ERROR "no final.png after a run-time error")
 endif()
 # The processor check comes after the start-up has read its files.
-run(EXIT 0 OUT "box \"HARDWARE ERROR !\" \"Your CPU does not support the MMX technology !\" -> Ok\nexit 0\n"
+run(EXIT 67 OUT "box \"HARDWARE ERROR !\" \"Your CPU does not support the MMX technology !\" -> Ok\nexit 1603\n"
     ARGS --no-mmx --cwd ${WORK}/media --shots ${WORK}/shots3)
 
 # An await the run never meets: the installer's exit is told, the tool
 # ends with 125.
 file(WRITE ${WORK}/await.script "await box No such box\nkey Enter\n")
-run(EXIT 125 OUT "${notice}${timeout}exit 0\n"
+run(EXIT 125 OUT "${notice}${timeout}exit 1602\n"
     ERR "script line 1: await box No such box: the installer ended before it came true"
     ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/await.script)
 
 # A type line of 10 MB is read and begun without ado.
 string(REPEAT "abcdefghij" 1048576 long)
 file(WRITE ${WORK}/long.script "type ${long}\n")
-run(EXIT 0 OUT "${notice}${timeout}exit 0\n" ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/long.script)
+run(EXIT 66 OUT "${notice}${timeout}exit 1602\n" ARGS --cwd ${WORK}/media --shots ${WORK}/shots --script ${WORK}/long.script)
 
 # Bad options and scripts: 64 and a readable message, raw bytes escaped.
 file(WRITE ${WORK}/bad.script "click 1\n")
@@ -124,7 +125,7 @@ run(EXIT 64 NOOUT ERR "--stall takes" ARGS --stall 99999999999)
 run(EXIT 64 NOOUT ERR "--env takes NAME=VALUE \\(not =x\\)" ARGS --env =x)
 run(EXIT 64 NOOUT ERR "--env takes NAME=VALUE \\(not HOME\\)" ARGS --env HOME)
 run(EXIT 64 NOOUT ERR "--drive takes L=DIR" ARGS --drive 1=x)
-run(EXIT 64 NOOUT ERR "--shell-folder takes NAME=PATH, NAME one of desktop, programs, localappdata \\(not startup=x\\)"
+run(EXIT 64 NOOUT ERR "--shell-folder takes NAME=PATH, NAME one of desktop, programs, localappdata, common-desktop, common-programs, common-appdata, programfiles-x86 \\(not startup=x\\)"
     ARGS --shell-folder startup=x)
 run(EXIT 64 NOOUT ERR "--shell-folder takes NAME=PATH" ARGS --shell-folder desktop)
 run(EXIT 64 NOOUT ERR "unknown argument '--fast'" ARGS --fast)
@@ -138,7 +139,7 @@ run(EXIT 64 NOOUT ERR "script line 1: shot takes a name of at most 251 bytes \\(
     ARGS --script ${WORK}/longshot.script)
 string(REPEAT "s" 251 fitshot)
 file(WRITE ${WORK}/fitshot.script "wait 10\nshot ${fitshot}\n")
-run(EXIT 0 ARGS --cwd ${WORK}/media --shots ${WORK}/fitshots --script ${WORK}/fitshot.script --quiet)
+run(EXIT 66 ARGS --cwd ${WORK}/media --shots ${WORK}/fitshots --script ${WORK}/fitshot.script --quiet)
 if(NOT EXISTS ${WORK}/fitshots/${fitshot}.png)
   message(FATAL_ERROR "the 251-byte shot was not written")
 endif()
@@ -151,7 +152,7 @@ file(WRITE ${WORK}/victim-b "keep")
 file(CREATE_LINK ${WORK}/victim-a ${WORK}/linkshots/one.png SYMBOLIC)
 file(CREATE_LINK ${WORK}/victim-b ${WORK}/linkshots/final.png SYMBOLIC)
 file(WRITE ${WORK}/one.script "wait 10\nshot one\n")
-run(EXIT 0 ARGS --cwd ${WORK}/media --shots ${WORK}/linkshots --script ${WORK}/one.script --quiet)
+run(EXIT 66 ARGS --cwd ${WORK}/media --shots ${WORK}/linkshots --script ${WORK}/one.script --quiet)
 foreach(v victim-a victim-b)
   file(READ ${WORK}/${v} kept)
   if(NOT kept STREQUAL "keep")

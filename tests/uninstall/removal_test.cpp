@@ -100,13 +100,15 @@ TEST_F(Removal, OnlyFoldersLeftEmptyGoAndNothingOutsideTheRecordIsTouched) {
     EXPECT_TRUE(fs::exists(drive / "elsewhere.txt"));
 }
 
-TEST_F(Removal, AProductNameThatIsNoPlainNameGetsNoUninstallFolder) {
+// The key names the folder; a block's key is checked when it is read, and
+// one that got past that still names no folder.
+TEST_F(Removal, AProductKeyThatIsNoPlainNameGetsNoUninstallFolder) {
     for (const char* name : {"", "..", ".", "a\\b", "a/b", "con", "MAVO.", "x:y"}) {
-        Product.name = name;
+        Product.id = name;
         EXPECT_EQ(UninstallFolder(), "") << name;
         EXPECT_EQ(RunUninstall("/S"), UninstallIncomplete) << name;
     }
-    Product.name = "MAVO";
+    Product.id = "MAVO";
     EXPECT_EQ(UninstallFolder(), "C:\\Users\\An\\AppData\\Local\\MAVO");
 }
 

@@ -123,13 +123,13 @@ TEST_F(UninstallRun, ByKeysAChangedAndAnAddedFileStayAndTheRestGoes) {
     EXPECT_EQ(Registry(), "MAVO registry 1\n");
 }
 
-TEST_F(UninstallRun, NoToTheQuestionRemovesNothingAndExitsOne) {
+TEST_F(UninstallRun, NoToTheQuestionRemovesNothingAndExitsCancelled) {
     ASSERT_EQ(Install().code, 0);
     std::vector<std::string> before = Files();
     std::string reg = Registry();
     ToolRun r = Uninstall("await box Uninstall\nkey Esc\n");
-    EXPECT_EQ(r.output, "page UninstallPage\n" + Question + " -> No\nexit 1\n");
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.output, "page UninstallPage\n" + Question + " -> No\nexit 1602\n");
+    EXPECT_EQ(r.code, 1602 & 0xFF);  // a status keeps 8 bits; the line has the code
     EXPECT_EQ(Files(), before);
     EXPECT_EQ(Registry(), reg);
 }
@@ -175,13 +175,13 @@ TEST_F(UninstallRun, ADamagedOrForeignRecordIsABoxAndNothingIsRemoved) {
         media::Write(UninstallFolder() / "install.rec", c.record);
         for (const char* args : {"", "/S"}) {
             ToolRun r = Uninstall("", args);
-            EXPECT_EQ(r.code, 2) << c.what << ": " << r.output;
+            EXPECT_EQ(r.code, 1603 & 0xFF) << c.what << ": " << r.output;
             if (*args == 0)
                 EXPECT_NE(r.output.find("box \"Uninstall\" \"Nothing was removed: the install record of MAVO cannot "
                                         "be used (" + std::string(c.why) + ")."),
                           std::string::npos)
                     << c.what << ": " << r.output;
-            else EXPECT_EQ(r.output, "exit 2\n") << c.what;
+            else EXPECT_EQ(r.output, "exit 1603\n") << c.what;
             EXPECT_EQ(Files(), before) << c.what;
         }
     }
@@ -224,7 +224,8 @@ TEST_F(UninstallRun, AnInstallCutShortIsRemovedAsFarAsItCame) {
     media::Write(media / "lesson.daZ", cut.substr(0, 300));
     std::string script = InstallScript;
     ToolRun r = Sim("--cwd '" + media.string() + "'", script.substr(0, script.find("await box Installation")));
-    ASSERT_EQ(r.code, 100) << r.output;
+    ASSERT_EQ(r.code, 1603 & 0xFF) << r.output;
+    EXPECT_NE(r.output.find("exit 1603\n"), std::string::npos) << r.output;
     EXPECT_NE(Record().find("C:\\mavo\\main.exe"), std::string::npos);
     EXPECT_EQ(Record().find("lesson.dat"), std::string::npos);
     EXPECT_EQ(Uninstall("", "/S").code, 0);

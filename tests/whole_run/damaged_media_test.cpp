@@ -5,7 +5,7 @@
 // with the success box. Each fault is tried on a packed file and on a
 // stored one (data the packer stores as it is). The media carry a checksum
 // list, so each damage ends in the box of the damaged file and the
-// incomplete end, exit 1.
+// incomplete end, exit 1603.
 #include "tests/support/random_bytes.h"
 #include "tests/support/tool_run.h"
 #include "codec/checksum_list.h"
@@ -40,7 +40,7 @@ const std::string DamagedFile =
 // The end after one file missing or damaged.
 const std::string IncompleteOne =
     "msgbox \"Installation incomplete\" \"C\\xA7i \\xA6\\xB5t ch\\xA5" "a xong: 1 file b\\xDE h\\xE1ng ho\\xB5"
-    "c thi\\xD5u.\\x0DInstallation incomplete:\\x0D1 file damaged or missing.\" -> Ok\nexit 1\n";
+    "c thi\\xD5u.\\x0DInstallation incomplete:\\x0D1 file damaged or missing.\" -> Ok\nexit 1603\n";
 
 std::string Shell(const std::string& command, int& code) {
     ToolRun r = RunCommand(command);
@@ -223,7 +223,7 @@ TEST_F(DamagedMedia, WithoutTheListAStoredFileInstallsAsItIs) {
         SetSizeField(m / "clip.avZ", 11999);
     });
     EXPECT_FALSE(o.success) << o.events;
-    EXPECT_NE(o.events.find("exit 100"), std::string::npos) << o.events;
+    EXPECT_NE(o.events.find("exit 1603"), std::string::npos) << o.events;
     EXPECT_FALSE(fs::exists(fs::path(root) / "C" / "mavo" / "clip.avi"));
 }
 
@@ -282,7 +282,7 @@ TEST_F(DamagedMedia, AnEarlierCopyStaysWhenTheNewOneIsDamaged) {
             },
             DamagedFile);
         EXPECT_FALSE(o.success) << o.events;
-        EXPECT_NE(o.events.find("exit 1\n"), std::string::npos) << o.events;
+        EXPECT_NE(o.events.find("exit 1603\n"), std::string::npos) << o.events;
         EXPECT_EQ(media::Read(fs::path(root) / "C" / "mavo" / t.name), std::string("the earlier ") + t.name);
         for (const auto& e : fs::directory_iterator(fs::path(root) / "C" / "mavo"))
             EXPECT_NE(e.path().filename().string()[0], '~') << e.path();
@@ -343,7 +343,7 @@ TEST_F(DamagedMedia, ADamagedChecksumListInstallsNothingAndSaysSo) {
         EXPECT_NE(o.events.find("msgbox \"in\" \"file damaged: setup.crc\" -> Ok\nmsgbox \"Installation incomplete\" "
                                 "\"C\\xA7i \\xA6\\xB5t ch\\xA5" "a xong: setup.crc b\\xDE h\\xE1ng,\\x0D" + n +
                                 " file ch\\xA5" "a ch\\xD0p.\\x0DInstallation incomplete: setup.crc is damaged,\\x0D" + n +
-                                " files not installed.\" -> Ok\nexit 1\n"),
+                                " files not installed.\" -> Ok\nexit 1603\n"),
                   std::string::npos)
             << o.events;
         EXPECT_EQ(o.events.find("Setup error"), std::string::npos) << o.events;
@@ -404,7 +404,7 @@ TEST_F(DamagedMedia, TheIncompleteBoxCountsEveryFileAffected) {
             FlipBit(m / "data.daZ", 300, 1);
         },
         script);
-    EXPECT_NE(o.events.find("2 files damaged or missing.\" -> Ok\nexit 1\n"), std::string::npos) << o.events;
+    EXPECT_NE(o.events.find("2 files damaged or missing.\" -> Ok\nexit 1603\n"), std::string::npos) << o.events;
     EXPECT_EQ(InstalledCount(), payload.size() - 2);
 }
 
@@ -434,7 +434,7 @@ TEST_F(DamagedMedia, MediaWithoutTheListInstallUnchecked) {
             Cut(m / "data.daZ", 300);
         },
         UpToCopy);
-    EXPECT_NE(o.events.find("exit 100"), std::string::npos) << o.events;
+    EXPECT_NE(o.events.find("exit 1603"), std::string::npos) << o.events;
     EXPECT_EQ(o.events.find("Installation incomplete"), std::string::npos) << o.events;
 }
 

@@ -3,6 +3,8 @@
 // its real name, nor an earlier one destroyed.
 #include "tests/whole_run/run_fixture.h"
 
+#include "installer/exit_codes.h"
+
 #include "installer/shortcut.h"
 #include "platform/file_faults.h"
 
@@ -13,7 +15,8 @@ using ::testing::ExitedWithCode;
 namespace {
 
 // A run that ends the program: its events and the run-time error on
-// standard error.
+// standard error, which names the error's number; the program ends with
+// the one code of a failure.
 #define EXPECT_RUN_ENDS(code, pattern)                                                  \
     EXPECT_EXIT(                                                                        \
         {                                                                               \
@@ -22,7 +25,7 @@ namespace {
             std::fprintf(stderr, "the run went on to its end: %d\n", r.exitCode);       \
             std::exit(100 + r.exitCode);                                                \
         },                                                                              \
-        ExitedWithCode(code), pattern)
+        ExitedWithCode(ExitFailed & 0xFF), pattern)
 
 // No temporary file anywhere below the folder.
 ::testing::AssertionResult NoTemporaryFiles(const fs::path& folder) {

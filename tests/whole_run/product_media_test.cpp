@@ -187,7 +187,7 @@ TEST_F(ProductMedia, ADamagedBlockInstallsNothing) {
         std::string events = Install("damaged", &other, c.spoil);
         EXPECT_EQ(events.rfind("box \"Setup\" \"file damaged: Setup.exe\\x0DIts product block does not read: ", 0), 0u) << events;
         EXPECT_NE(events.find(c.why), std::string::npos) << events;
-        EXPECT_NE(events.find("Nothing was installed.\" -> Ok\nexit 0\n"), std::string::npos) << events;
+        EXPECT_NE(events.find("Nothing was installed.\" -> Ok\nexit 1603\n"), std::string::npos) << events;
         EXPECT_EQ(events.find("page "), std::string::npos) << events;
         EXPECT_FALSE(fs::exists(fs::path(root) / "damaged-C" / "hoctoan"));
         EXPECT_FALSE(fs::exists(fs::path(root) / "damaged-C" / "mavo"));

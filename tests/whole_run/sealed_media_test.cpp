@@ -2,7 +2,7 @@
 // ships, and such a Setup.exe installs from exactly that list or nothing.
 // Each way of taking the list away is installed in mavo-sim with the
 // defaults: nothing is installed, the damaged-list box and the incomplete
-// end, exit 1. The same media unsealed install as before.
+// end, exit 1603. The same media unsealed install as before.
 #include "codec/checksum_list.h"
 #include "codec/media_seal.h"
 #include "platform/file_faults.h"
@@ -31,7 +31,7 @@ const std::string ListDamaged = UpToCopy + "await box in\nkey Enter\nawait box I
 const std::string ListDamagedEvents =
     "msgbox \"in\" \"file damaged: setup.crc\" -> Ok\nmsgbox \"Installation incomplete\" \"C\\xA7i \\xA6\\xB5t "
     "ch\\xA5" "a xong: setup.crc b\\xDE h\\xE1ng,\\x0D2 file ch\\xA5" "a ch\\xD0p.\\x0DInstallation incomplete: "
-    "setup.crc is damaged,\\x0D2 files not installed.\" -> Ok\nexit 1\n";
+    "setup.crc is damaged,\\x0D2 files not installed.\" -> Ok\nexit 1603\n";
 
 class SealedMedia : public ::testing::Test {
 protected:
@@ -180,7 +180,7 @@ TEST_F(SealedRun, AListThatDoesNotReadInstallsNothing) {
     fs::remove_all(C("mavo"));
     options.pageActions["CopyFilesPage"] = [] { FileFaultReadFailsAfter("setup.crc", 10); };
     r = Run();
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 1603);
     const std::vector<std::string> titles = {" Create a shortcut", "in", "Installation incomplete"};
     EXPECT_EQ(r.titles, titles);
     EXPECT_FALSE(fs::exists(C("mavo/main.exe")));

@@ -1,6 +1,7 @@
 // Whole runs of the installer from the start-up notice to its end, on
 // small media made here, driven page by page.
 #include "tests/whole_run/run_fixture.h"
+#include "installer/exit_codes.h"
 
 #include "tests/support/lnk_info.h"
 #include "tests/support/no_temporary.h"
@@ -58,7 +59,7 @@ TEST_F(WholeRun, CancelOnTheWelcomePageEndsTheRunWithNothingInstalled) {
     for (const std::string& script : {ClickAt(WelcomeCancelX, WelcomeCancelY), Press("Esc")}) {
         options.pageScripts["WelcomePage"] = script;
         setuprun::Result r = Run();
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, ExitCancelled);
         EXPECT_EQ(Pages(r), (std::vector<std::string>{"GraphicsCheckPage", "WelcomePage"}));
         EXPECT_FALSE(fs::exists(C("mavo")));
         EXPECT_EQ(TrackedBytes, 0);
@@ -70,7 +71,7 @@ TEST_F(WholeRun, CancelOnTheUserDetailsPageEndsTheRunWithNothingInstalled) {
     StandardPayload();
     options.pageScripts["UserDetailsPage"] = ClickAt(DetailsCancelX, DetailsCancelY);
     setuprun::Result r = Run();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, ExitCancelled);
     EXPECT_EQ(Pages(r), (std::vector<std::string>{"GraphicsCheckPage", "WelcomePage", "LicencePage", "UserDetailsPage"}));
     EXPECT_TRUE(r.titles.empty());
     EXPECT_FALSE(fs::exists(C("mavo")));
@@ -81,7 +82,7 @@ TEST_F(WholeRun, GraphicsCheckTimesOutWithTheNoticeAndNothingInstalled) {
     StandardPayload();
     options.pageScripts.erase("GraphicsCheckPage");
     setuprun::Result r = Run();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, ExitCancelled);
     EXPECT_EQ(Pages(r), (std::vector<std::string>{"GraphicsCheckPage"}));
     ASSERT_EQ(windowsBoxes.size(), 2u);
     EXPECT_EQ(windowsBoxes[1].caption, "Setup");
@@ -241,7 +242,7 @@ TEST_F(WholeRun, OutputThatCannotBeCreatedCancelsAfterItsEntry) {
     List({"main.exZ", "data.daZ", "third.exZ"});
     fs::create_directories(C("mavo/data.dat"));  // a folder where the output should go
     setuprun::Result r = Run();
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, ExitFailed);
     const std::vector<std::string> titles = {" Create a shortcut", "out", "Setup error"};
     EXPECT_EQ(r.titles, titles);
     EXPECT_EQ(r.events.back(), CancelledEvent);
@@ -263,7 +264,7 @@ TEST_F(WholeRun, CancelHeldDuringALargeFileStopsAfterIt) {
         options.pageScripts["CopyFilesPage"] = "move " + std::to_string(CopyCancelX) + " " + std::to_string(CopyCancelY) +
                                                "\ndown " + std::to_string(CopyCancelX) + " " + std::to_string(CopyCancelY) + "\n";
         setuprun::Result r = Run();
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, ExitCancelled);
         EXPECT_EQ(r.events.back(), CancelledEvent);
         EXPECT_FALSE(fs::exists(C("mavo/big.dat")));  // cut short: never under its name
         EXPECT_FALSE(fs::exists(C("mavo/after.exe")));
@@ -378,7 +379,7 @@ TEST_F(WholeRun, FolderThatCannotBeCreatedShowsItsBoxThenTheDetailsFileEndsTheRu
             setuprun::Result r = Run();
             std::exit(100 + r.exitCode);
         },
-        ::testing::ExitedWithCode(3), "Runtime error 3: create 'C:\\\\mavo\\\\userinfo.inp'");
+        ::testing::ExitedWithCode(ExitFailed & 0xFF), "Runtime error 3: create 'C:\\\\mavo\\\\userinfo.inp'");
     EXPECT_EQ(ReadC("mavo"), "a file where the folder should be");
 }
 

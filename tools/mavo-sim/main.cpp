@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/frame_size.h"
 #include "platform/program_file.h"
+#include "platform/run_observer.h"
 #include "platform/standin/held_files.h"
 #include "platform/standin/rights_standin.h"
 #include "platform/standin/sim_device.h"
@@ -57,6 +58,10 @@ constexpr DWORD RunLimitMs = 600000;
 
 struct Shared {
     int stopped;           // the tool stopped the run (and said why)
+    // The installer's whole exit code (a process's status keeps 8 bits of
+    // it; 1603 would read as 67), when it ended by itself.
+    int codeKnown;
+    int code;
     int presents;
     char nextAwait[600];   // the first await not yet true, "" for none
     std::uint16_t frame[FrameWidth * FrameHeight];
@@ -259,6 +264,10 @@ std::string ElevationText(ElevationResult result) {
         std::fflush(stderr);
     });
     WatchRunOnSim();
+    Observer.exiting = [](int c) {
+        Run->code = c;
+        Run->codeKnown = 1;
+    };
     NoteNextAwait();
     int code = 0;
     if (Uninstall) {
@@ -272,6 +281,8 @@ std::string ElevationText(ElevationResult result) {
         SetStandInProgram("Setup.exe", Arguments);
         code = RunSetup();
     }
+    Run->code = code;
+    Run->codeKnown = 1;
     std::fflush(Events);
     std::exit(code);
 }
@@ -512,6 +523,7 @@ int main(int argc, char** argv) {
         return ExitStopped;
     }
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : ExitStopped;
+    if (Run->codeKnown && (Run->code & 0xFF) == code) code = Run->code;
     std::printf("exit %d\n", code);
     std::fflush(stdout);
     if (Run->nextAwait[0] != 0) {

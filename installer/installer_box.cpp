@@ -5,11 +5,11 @@
 #include "installer/run_log.h"
 
 std::uint8_t InstallerBox(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title,
-                          std::uint8_t kind) {
+                          std::uint8_t kind, bool problem) {
     if (!SilentRun) return MessageBox(x, y, text, title, kind);
     const bool question = kind == BoxYesNo;
     LogLine("box (silent, not shown) \"" + LogText(title) + "\" \"" + LogText(text) + "\" -> " +
             (question ? "Yes" : "Ok"));
-    if (!question) SilentProblem = true;
+    if (!question && problem) SilentProblem = true;
     return question ? AnswerYes : AnswerOk;
 }

@@ -7,5 +7,7 @@
 #include <cstdint>
 #include <string>
 
+// problem: whether a notice tells of something not installed (a silent
+// run then ends failed), or only warns (no desktop shortcut).
 std::uint8_t InstallerBox(std::int16_t x, std::int16_t y, const std::string& text, const std::string& title,
-                          std::uint8_t kind);
+                          std::uint8_t kind, bool problem = true);

@@ -88,7 +88,7 @@ void CreateDesktopShortcut() {
         if (base.empty()) base = EnvironmentValueUtf8("wIndir");
         desktop = base + "\\desktop";
     }
-    if (!WriteLinkIn(desktop)) InstallerBox(100, 140, ShortcutNotMadeText, "Error", BoxOk);
+    if (!WriteLinkIn(desktop)) InstallerBox(100, 140, ShortcutNotMadeText, "Error", BoxOk, false);
 }
 
 void CreateStartMenuShortcut() {

@@ -11,6 +11,7 @@
 // first, so no half-written temporary is left in the install folder.
 #include "installer/run_state.h"
 #include "installer/install_log.h"
+#include "installer/install_scope.h"
 #include "installer/product_load.h"
 #include "installer/program_role.h"
 #include "installer/setup_driver.h"
@@ -275,7 +276,19 @@ std::string ElevationText(ElevationResult result) {
         // media's Setup.exe where --cwd names media, else the built-in one.
         // Then the program is that folder's Uninstall.exe, in its own role.
         LoadProduct();
-        SetStandInProgram(UninstallFolder() + "\\Uninstall.exe", Arguments);
+        // The user's uninstaller, or the machine's where /ALLUSERS says so
+        // or only the machine has one, as the list of installed apps would
+        // start it from its own folder.
+        std::string upper;
+        for (char ch : Arguments) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        std::string program = UninstallFolder() + "\\Uninstall.exe";
+        SetInstallScope(ScopeMachine);
+        std::string machine = UninstallFolder() + "\\Uninstall.exe";
+        SetInstallScope(ScopeUser);
+        FileNamesUtf8 = true;
+        if (upper.find("/ALLUSERS") != std::string::npos || (!FileExists(program) && FileExists(machine)))
+            program = machine;
+        SetStandInProgram(program, Arguments);
         code = RunProgram();
     } else {
         SetStandInProgram("Setup.exe", Arguments);

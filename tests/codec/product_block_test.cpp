@@ -121,3 +121,68 @@ TEST(Seal, WhatTheWriterWritesReadsBackAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key names a folder and a registry key: the cases that would name
+// another place, a device, or nothing.
+TEST(ProductBlock, AKeyIsAWordThatNamesAFolderAndARegistryKey) {
+    for (const std::string& good : {std::string("MAVO"), std::string("HocToan.Lop1"), std::string("hoc-toan_2"),
+                                    std::string("7zip"), std::string(64, 'k')})
+        EXPECT_EQ(ProductIdProblem(good), "") << good;
+    struct Case {
+        std::string id;
+        const char* why;
+    } bad[] = {
+        {"", "an empty key"},
+        {std::string(65, 'k'), "more than 64 letters"},
+        {"Học Toán", "only ASCII letters"},
+        {"a b", "only ASCII letters, digits, \".\", \"-\" and \"_\" (not \" \")"},
+        {"a\\b", "(not \"\\\")"},
+        {"a/b", "(not \"/\")"},
+        {"x:y", "(not \":\")"},
+        {"a\x1b", "(not \"?\")"},
+        {".hidden", "it must begin with a letter or digit"},
+        {"-x", "it must begin with a letter or digit"},
+        {"MAVO.", "Windows drops a name's trailing dot"},
+        {"con", "\"con\" names a device on Windows"},
+        {"NUL.txt", "names a device"},
+        {"Com1", "names a device"},
+        {"lpt9", "names a device"},
+    };
+    for (const Case& c : bad) {
+        std::string why = ProductIdProblem(c.id);
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.id << ": " << why;
+    }
+    EXPECT_EQ(ProductIdProblem("COM10"), "");  // no device of that name
+}
+
+TEST(ProductBlock, TheKeyHasALineOnlyWhereItIsNotTheName) {
+    ProductInfo p = BuiltIn();
+    EXPECT_EQ(p.id, "MAVO");
+    std::string block = FormatProductBlock(p), why;
+    EXPECT_EQ(block.find("\r\nid "), std::string::npos) << block;  // the bytes of blocks before keys
+    ProductInfo read;
+    ASSERT_TRUE(ParseProductBlock(block, read, why)) << why;
+    EXPECT_EQ(read.id, "MAVO");
+
+    p.name = "H\u1ECD\x63 To\u00E1n";
+    p.id = "HocToan";
+    block = FormatProductBlock(p);
+    EXPECT_NE(block.find("\r\nname " + p.name + "\r\nid HocToan\r\nversion "), std::string::npos) << block;
+    ASSERT_TRUE(ParseProductBlock(block, read, why)) << why;
+    EXPECT_EQ(read.id, "HocToan");
+    EXPECT_EQ(FormatProductBlock(read), block);
+
+    // A block written before keys is keyed by its name, whatever it holds.
+    p.id = p.name;
+    ASSERT_TRUE(ParseProductBlock(FormatProductBlock(p), read, why)) << why;
+    EXPECT_EQ(read.id, p.name);
+    // A key line that names no good key is a damaged block.
+    std::string spoilt = block;
+    spoilt.replace(spoilt.find("id HocToan"), 10, "id ../x");
+    EXPECT_FALSE(ParseProductBlock(spoilt, read, why));
+    EXPECT_EQ(why.rfind("id: ", 0), 0u) << why;
+}
+
+}  // namespace

@@ -295,3 +295,37 @@ TEST(ProductFile, EveryProblemIsNamedNotOnlyTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key: given, or the name where the name is one; a name that cannot
+// be a key needs one, and the message says so.
+TEST(ProductFile, TheProductKeyIsGivenOrTheName) {
+    struct Case {
+        const char* toml;
+        const char* id;       // "" when refused
+        const char* message;  // a part of the one problem
+    } cases[] = {
+        {"[product]\nname = \"MAVO2\"\n", "MAVO2", ""},
+        {"[product]\nname = \"Học Toán\"\nid = \"HocToan.Lop1\"\n", "HocToan.Lop1", ""},
+        {"[product]\nname = \"Học Toán\"\n", "",
+         ":2: product.name: \"Học Toán\" cannot be the product's key (the entry in the list of installed apps, the "
+         "record's folder): give product.id"},
+        {"[product]\nname = \"MAVO\"\nid = \"Học\"\n", "", ":3: product.id: only ASCII letters, digits"},
+        {"[product]\nid = \"con\"\n", "", ":2: product.id: \"con\" names a device on Windows"},
+    };
+    for (const Case& c : cases) {
+        ProductFile file;
+        std::vector<std::string> problems;
+        bool ok = LoadProductFile(WriteProduct(c.toml), Assets, file, problems);
+        EXPECT_EQ(ok, *c.id != 0) << c.toml << Joined(problems);
+        if (ok) {
+            EXPECT_EQ(file.product.id, c.id) << c.toml;
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.toml << Joined(problems);
+        EXPECT_NE(problems[0].find(c.message), std::string::npos) << problems[0];
+    }
+}
+
+}  // namespace

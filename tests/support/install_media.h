@@ -230,7 +230,9 @@ inline std::vector<std::string> DriveFiles(const std::filesystem::path& drive) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(drive))
         if (e.is_regular_file()) out.push_back(std::filesystem::relative(e.path(), drive).string());
     std::sort(out.begin(), out.end());
-    out.erase(std::remove(out.begin(), out.end(), "registry/HKCU.reg"), out.end());
+    // The stand-in's registry hives are the system's, not files of the run.
+    for (const char* hive : {"registry/HKCU.reg", "registry/HKLM.reg"})
+        out.erase(std::remove(out.begin(), out.end(), hive), out.end());
     return out;
 }
 

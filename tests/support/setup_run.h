@@ -84,7 +84,9 @@ inline std::string ClickAt(int x, int y, int holdMs = 60) {
 
 inline std::string Quote(const std::string& s) { return "\"" + EscapeBytes(s) + "\""; }
 
-inline const char* AnswerName(std::uint8_t a) { return a == 2 ? "Yes" : a == 8 ? "No" : "Ok"; }
+inline const char* AnswerName(std::uint8_t a) {
+    return a == 2 ? "Yes" : a == 4 ? "Retry" : a == 8 ? "No" : a == 16 ? "Cancel" : "Ok";
+}
 
 namespace detail {
 inline Options* Current = nullptr;

@@ -182,7 +182,9 @@ const char* OwnAnswer(int answer) {
     switch (answer) {
     case 1: return "Ok";
     case 2: return "Yes";
+    case 4: return "Retry";
     case 8: return "No";
+    case 16: return "Cancel";
     default: return nullptr;
     }
 }

@@ -23,6 +23,7 @@ PackedFatalProc PackedFileFatal = RunTimeIOError;
 UnpackEnd LastUnpack = UnpackNotInstalled;
 PackedPlacedProc PackedFilePlaced = nullptr;
 PackedInUseProc PackedFileInUse = nullptr;
+PackedReplacingProc PackedFileReplacing = nullptr;
 bool PackedFileAtRestart = false;
 bool PackedFileMayStore = false;
 
@@ -342,6 +343,12 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     }
     CloseFile(InFile);
     CloseStaged(Out);
+    if (PackedFileReplacing != nullptr && FileExists(outName) && !PackedFileReplacing(outName)) {
+        std::string why = FileErrorText();
+        DropStaged(Out);
+        OutBox(outName, why);
+        return;
+    }
     bool placed = TryPlaceStaged(Out);
     // The product may be running: its owner decides whether to wait.
     while (!placed && Out.failCode == IoFileInUse && PackedFileInUse != nullptr) {
@@ -530,6 +537,7 @@ void ResetPackedFiles() {
     PackedFileFatal = RunTimeIOError;
     PackedFilePlaced = nullptr;
     PackedFileInUse = nullptr;
+    PackedFileReplacing = nullptr;
     PackedFileAtRestart = false;
     PackedFileMayStore = false;
     DiscardFile(InFile);

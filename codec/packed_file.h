@@ -67,6 +67,13 @@ extern PackedPlacedProc PackedFilePlaced;
 enum PackedInUseAnswer { InUseRetry, InUseGiveUp, InUseAtRestart };
 using PackedInUseProc = PackedInUseAnswer (*)(const std::string& target, const std::string& temp);
 extern PackedInUseProc PackedFileInUse;
+// Asked, where a file of the target's name is there, just before the new
+// file replaces it: false keeps the earlier file as it is (the new one is
+// not installed: box "out"). The installer keeps a copy of a file the user
+// changed. Null: always replace.
+using PackedReplacingProc = bool (*)(const std::string& target);
+extern PackedReplacingProc PackedFileReplacing;
+
 // Whether the last UnpackFile left its file to be put in place at the
 // next start (PackedFileInUse answered AtRestart).
 extern bool PackedFileAtRestart;

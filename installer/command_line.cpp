@@ -102,6 +102,8 @@ bool ParseSetupCommandLine(const std::string& line, SetupOptions& o, std::string
             o.allUsers = true;
         } else if (Same(t, "/CURRENTUSER")) {
             o.currentUser = true;
+        } else if (Same(t, "/ALLOWDOWNGRADE")) {
+            o.allowDowngrade = true;
         } else if (Starts(t, "/NAME=")) {
             if (!value(t, "/NAME=", o.hasName, o.name)) return false;
         } else if (Starts(t, "/PLACE=")) {
@@ -129,9 +131,10 @@ std::string CommandLineHelp() {
            "/LOG=FILE     a log of the run (UTF-8)\r"
            "/ALLUSERS     for every user of the computer (administrator)\r"
            "/CURRENTUSER  for this user only (the default)\r"
+           "/ALLOWDOWNGRADE  an older version over a newer one, silent\r"
            "/?            this list\r"
            "\r"
            "Exit codes: 0 done, 1602 cancelled, 1603 failed, 1618 another\r"
-           "setup is running, 3010 restart needed, 87 bad command line,\r"
-           "740 administrator rights needed.";
+           "setup is running, 1638 a newer version is installed, 3010\r"
+           "restart needed, 87 bad command line, 740 administrator rights.";
 }

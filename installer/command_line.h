@@ -14,6 +14,7 @@ struct SetupOptions {
     bool noShortcut = false;  // /NOSHORTCUT
     bool allUsers = false;    // /ALLUSERS
     bool currentUser = false; // /CURRENTUSER
+    bool allowDowngrade = false;  // /ALLOWDOWNGRADE
     bool hasFolder = false, hasName = false, hasPlace = false, hasLog = false;
     std::string folder, name, place, log;  // UTF-8, as given
 };

@@ -5,6 +5,7 @@
 #include "installer/install_scope.h"
 #include "installer/installer_state.h"
 #include "installer/run_log.h"
+#include "installer/upgrade.h"
 #include "installer/product.h"
 #include "installer/uninstall_entry.h"
 #include "platform/files.h"
@@ -13,6 +14,7 @@
 #include "platform/staged_file.h"
 
 #include <cstdio>
+#include <set>
 
 const char* const UninstallerPictures[] = {
     "vn.bin",    "form.img",    "close.img",   "HELP16.img", "butt.img",    "butt1.img",
@@ -26,6 +28,8 @@ namespace {
 bool Begun = false;
 bool Kept = false;  // a record is being kept this run
 InstallRecord Record;
+std::vector<std::string> FoldersMade;  // before the record begins
+std::set<std::string> Placed;          // this run's files, folded to lower case
 
 // The uninstall folder's path comes from the shell in UTF-8, whatever the
 // media's names are.
@@ -36,6 +40,18 @@ struct Utf8Names {
 };
 
 std::string RecordPath() { return UninstallFolder() + "\\" + InstallRecordName; }
+
+std::string Folded(const std::string& path) {
+    std::string out = path;
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c == '/' ? '\\' : c;
+    return out;
+}
+
+void AddMade(const std::string& folder) {
+    for (const std::string& m : Record.made)
+        if (SameNameIgnoringCase(m, folder)) return;
+    if (IsPlainFullPath(folder) && folder.size() > 2) Record.made.push_back(folder);
+}
 
 // Windows takes "/" between folders as "\"; the record has "\" alone.
 std::string Backslashed(std::string path) {
@@ -95,6 +111,8 @@ void Begin() {
     if (!ReadInstallRecordFile(RecordPath(), Record, why)) Record = InstallRecord();
     Record.product = Product.id;
     Record.utf8Names = utf8Media;
+    Record.version = FourPartVersion(Product.version);
+    for (const std::string& m : FoldersMade) AddMade(m);
     std::string dest = Destination();
     bool known = false;
     for (const std::string& f : Record.folders) known = known || SameNameIgnoringCase(f, dest);
@@ -179,6 +197,7 @@ void RecordInstalledFile(const std::string& path) {
     if (!Begun) Begin();
     RecordedFile f;
     f.path = Backslashed(path);
+    Placed.insert(Folded(f.path));
     if (!Kept) {
         if (RunLogOpen() && MeasureFile(path, f.size, f.crc)) LogPlaced("file", FileNameUtf8(f.path), f);
         return;
@@ -189,6 +208,40 @@ void RecordInstalledFile(const std::string& path) {
     NoteRecordedFile(Record.files, f);
     WriteRecord();
     LogPlaced("file", FileNameUtf8(f.path), f);
+}
+
+void RecordInstalledFileFrom(const std::string& path, const std::string& measured) {
+    if (!Begun) Begin();
+    RecordedFile f;
+    f.path = Backslashed(path);
+    Placed.insert(Folded(f.path));
+    if (!Kept || !MeasureFile(measured, f.size, f.crc)) return;
+    bool below = false;
+    for (const std::string& folder : Record.folders) below = below || IsBelowFolder(f.path, folder);
+    if (!below) return;
+    NoteRecordedFile(Record.files, f);
+    WriteRecord();
+}
+
+void NoteFolderMade(const std::string& path) {
+    std::string folder = Backslashed(path);
+    while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+    if (!Kept) {
+        FoldersMade.push_back(folder);
+        return;
+    }
+    AddMade(folder);
+    WriteRecord();
+}
+
+bool PlacedThisRun(const std::string& path) { return Placed.count(Folded(Backslashed(path))) != 0; }
+
+InstallRecord* KeptRecord() { return Kept ? &Record : nullptr; }
+
+void SaveKeptRecord() {
+    if (!Kept) return;
+    WriteRecord();
+    if (!Record.entry.empty()) UpdateUninstallSize(RecordedBytes());
 }
 
 void RecordShortcut(const std::string& path) {
@@ -211,4 +264,6 @@ void ResetInstallLog() {
     Begun = false;
     Kept = false;
     Record = InstallRecord();
+    FoldersMade.clear();
+    Placed.clear();
 }

@@ -24,6 +24,19 @@ std::string UninstallKey();
 // A file the installer has placed below DestDir: noted with its size and
 // CRC-32 as it now is on disk. The first call of a run begins the record.
 void RecordInstalledFile(const std::string& path);
+// A file that the system puts in place at its next start (it was in
+// use): recorded with the size and CRC-32 of measured, the new file.
+void RecordInstalledFileFrom(const std::string& path, const std::string& measured);
+// A folder the installer has made (the destination, or a parent of it):
+// the uninstaller removes it when it is left empty.
+void NoteFolderMade(const std::string& path);
+// Whether this run has placed the file (compared as Windows compares names).
+bool PlacedThisRun(const std::string& path);
+// The record this run keeps, the earlier install's lines included until
+// the run settles them; null when no record is kept.
+InstallRecord* KeptRecord();
+// Writes the kept record again and brings the entry's size up to date.
+void SaveKeptRecord();
 // A shortcut the installer has written.
 void RecordShortcut(const std::string& path);
 // The copy page has ended: the entry's size is brought up to date.

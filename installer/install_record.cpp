@@ -118,12 +118,15 @@ void NoteRecordedFile(std::vector<RecordedFile>& list, const RecordedFile& file)
 std::string FormatInstallRecord(const InstallRecord& r) {
     std::string body = "product " + r.product + "\r\n";
     body += std::string("names ") + (r.utf8Names ? "utf-8" : "bytes") + "\r\n";
+    if (!r.version.empty()) body += "version " + r.version + "\r\n";
     for (const std::string& f : r.folders) body += "folder " + f + "\r\n";
+    for (const std::string& f : r.made) body += "made " + f + "\r\n";
     for (const RecordedFile& f : r.files) body += FileText("file", f);
     for (const RecordedFile& f : r.links) body += FileText("link", f);
     for (const RecordedFile& f : r.own) body += FileText("own", f);
     if (!r.entry.empty()) body += "entry " + r.entry + "\r\n";
-    std::size_t lines = 2 + r.folders.size() + r.files.size() + r.links.size() + r.own.size() + !r.entry.empty();
+    std::size_t lines = 2 + !r.version.empty() + r.folders.size() + r.made.size() + r.files.size() + r.links.size() +
+                        r.own.size() + !r.entry.empty();
     std::string text = std::string(Header) + "\r\n" + body;
     return text + "end " + std::to_string(lines) + " " + Hex8(Crc32Update(0, text.data(), text.size())) + "\r\n";
 }
@@ -166,32 +169,40 @@ bool ParseInstallRecord(const std::string& text, const std::string& product, Ins
             step = 1;
             ok = rest == "utf-8" || rest == "bytes";
             r.utf8Names = rest == "utf-8";
-        } else if (kind == "folder") {
+        } else if (kind == "version") {
             step = 2;
+            ok = !rest.empty() && rest.size() <= 64 && rest.find_first_not_of("0123456789.") == std::string::npos;
+            r.version = rest;
+        } else if (kind == "folder") {
+            step = 3;
             ok = IsPlainFullPath(rest);
             r.folders.push_back(rest);
+        } else if (kind == "made") {
+            step = 4;
+            ok = IsPlainFullPath(rest) && rest.size() > 2;
+            r.made.push_back(rest);
         } else if (kind == "file") {
-            step = 3;
+            step = 5;
             ok = FileLine(rest, f);
             bool below = false;
             for (const std::string& folder : r.folders) below = below || IsBelowFolder(f.path, folder);
             ok = ok && below;
             r.files.push_back(f);
         } else if (kind == "link") {
-            step = 4;
+            step = 6;
             ok = FileLine(rest, f) && IsPlainFullPath(f.path) && f.path.size() > 2 && EndsWithIgnoringCase(f.path, ".lnk");
             r.links.push_back(f);
         } else if (kind == "own") {
-            step = 5;
+            step = 7;
             ok = FileLine(rest, f) && IsPlainName(f.path) && !SameNameIgnoringCase(f.path, InstallRecordName);
             r.own.push_back(f);
         } else if (kind == "entry") {
-            step = 6;
+            step = 8;
             ok = !r.product.empty() && rest == UninstallKeyPrefix + r.product;
             r.entry = rest;
         }
-        // Lines come in the writer's order; product and names once, entry at most once.
-        bool once = step == 0 || step == 1 || step == 6;
+        // Lines come in the writer's order; product and names once, version and entry at most once.
+        bool once = step == 0 || step == 1 || step == 2 || step == 8;
         if (!ok || step < order) {
             why = "damaged: a line the writer does not write: " + line.substr(0, 60);
             return false;

@@ -20,7 +20,9 @@ struct RecordedFile {
 struct InstallRecord {
     std::string product;                // Product.name
     bool utf8Names = false;             // folders and files are UTF-8, else the system code page
+    std::string version;                // the product's version as installed; "" in older records
     std::vector<std::string> folders;   // destination folders, no "\" at the end
+    std::vector<std::string> made;      // folders the installs made (a destination's parents too), to go when empty
     std::vector<RecordedFile> files;    // each below one of the folders
     std::vector<RecordedFile> links;    // the shortcuts (.lnk); UTF-8, as the shell names them
     std::vector<RecordedFile> own;      // files beside the record that the uninstaller draws with (UTF-8)

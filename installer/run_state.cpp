@@ -11,6 +11,7 @@
 #include "installer/install_log.h"
 #include "installer/install_scope.h"
 #include "installer/run_log.h"
+#include "installer/upgrade.h"
 #include "installer/installer_state.h"
 #include "installer/media_checksums.h"
 #include "codec/checksum_list.h"
@@ -74,4 +75,5 @@ void ResetForRun() {
     ResetShortcuts();
     ResetInstallScope();
     ResetRunLog();
+    ResetUpgrade();
 }

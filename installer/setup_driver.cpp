@@ -21,6 +21,7 @@
 #include "installer/silent_install.h"
 #include "installer/startup.h"
 #include "installer/toolkit_hooks.h"
+#include "installer/upgrade.h"
 
 namespace {
 
@@ -95,7 +96,9 @@ bool TakeValues(const SetupOptions& o, std::string& why) {
     };
     if (o.hasName && !font("/NAME=", o.name, Offered.hasName, Offered.name)) return false;
     if (o.hasPlace && !font("/PLACE=", o.place, Offered.hasPlace, Offered.place)) return false;
-    std::string folder = o.hasFolder ? o.folder : DefaultDestination();
+    // An upgrade goes where the earlier version is.
+    const bool earlier = !o.hasFolder && Earlier().found && !Earlier().folder.empty();
+    std::string folder = o.hasFolder ? o.folder : earlier ? Earlier().folder : DefaultDestination();
     if (folder.empty()) return why = "the system names no Program Files folder", false;
     if (!IsFullFolderPath(folder)) return why = "/D=: not a full path (a drive letter, \":\" and \"\\\"): " + folder, false;
     std::string media;
@@ -107,7 +110,7 @@ bool TakeValues(const SetupOptions& o, std::string& why) {
         if (!SilentRun) return why = "/D=: the font has no letter \"" + bad + "\" (" + CodePointsOf(bad) + ") to show", false;
         shown.clear();
     }
-    if (o.hasFolder || MachineScope()) {
+    if (o.hasFolder || earlier || MachineScope()) {
         Offered.hasFolder = true;
         Offered.folder = shown;
     }
@@ -115,6 +118,14 @@ bool TakeValues(const SetupOptions& o, std::string& why) {
     UserNameText = Offered.hasName ? Offered.name : Product.defaultName;
     UserPlaceText = Offered.hasPlace ? Offered.place : Product.defaultPlace;
     return true;
+}
+
+std::string DowngradeQuestion() {
+    const std::string name = Utf8ToPlainAscii(Product.name);
+    return "A newer version of " + name + " (" + Earlier().version + ") is installed.\r"
+           "Install " + FourPartVersion(Product.version) + " over it?\r\r"
+           "Phien ban moi hon cua " + name + " da duoc cai dat.\r"
+           "Ban co muon cai phien ban cu hon khong?";
 }
 
 }  // namespace
@@ -182,6 +193,12 @@ int RunSetup() {
     }
     ConnectPackedFiles();
     ReadFileNamesKind();
+    FindEarlierInstall();
+    if (IsDowngrade()) {
+        LogLine("downgrade: " + Earlier().version + " is installed, this is " + FourPartVersion(Product.version));
+        if (SilentRun && !options.allowDowngrade) return Finish(ExitDowngrade);
+        if (!SilentRun && !QuestionNotice("Setup", DowngradeQuestion())) return Finish(ExitCancelled);
+    }
     if (!TakeValues(options, why)) return BadCommandLine(why);
     LogLine(std::string("scope: ") + ScopeName() + "; folder: " + FileNameUtf8(DestDir));
     if (SilentRun) return Finish(RunSilentInstall());

@@ -8,11 +8,13 @@
 #include "installer/media_checksums.h"
 #include "installer/pages/pages.h"
 #include "installer/run_log.h"
+#include "installer/upgrade.h"
 #include "platform/files.h"
 
 int RunSilentInstall() {
     // The folder, as the user details page makes it.
     DestDir += '\\';
+    RemoveEarlierCopyElsewhere(DestDir);
     if (!CreateFolderPath(DestDir)) {
         LogLine("the folder cannot be made: " + FileNameUtf8(DestDir) + " (" + FileErrorText() + ")");
         return ExitFailed;
@@ -40,7 +42,11 @@ int RunSilentInstall() {
         more = NextListEntry(list, entry);
     }
     CloseInstallList(list);
+    // Only a copy that went to its end settles the upgrade: one cut short
+    // keeps the record of everything on disk, old and new.
+    if (!stopped && !damaged) SettleUpgrade();
     FinishInstallRecord();
+    if (UsersCopiesKept() > 0) LogLine(std::to_string(UsersCopiesKept()) + " copies of your changed files kept");
     if (damaged) LogLine("nothing installed: the checksum list is damaged");
     if (affected > 0) LogLine(std::to_string(affected) + " file(s) damaged or missing: the installation is incomplete");
     if (stopped) LogLine("the copy stopped at " + FileNameUtf8(entry));

@@ -10,6 +10,7 @@
 #include "installer/installer_box.h"
 #include "installer/installer_state.h"
 #include "installer/run_log.h"
+#include "installer/upgrade.h"
 #include "platform/engine.h"
 #include "platform/files.h"
 #include "platform/host_window.h"
@@ -69,6 +70,7 @@ PackedInUseAnswer WaitInUse(const std::string& target, const std::string& temp) 
     InUseTries = 0;
     if (RunsAsAdministrator() && ReplaceFileAtRestart(FileNameUtf8(temp), name)) {
         LogLine("in use: " + name + " is replaced at the next start by " + FileNameUtf8(temp));
+        RecordInstalledFileFrom(target, temp);
         return InUseAtRestart;
     }
     LogLine("in use: " + name + " could not be replaced (" +
@@ -89,5 +91,6 @@ void ConnectPackedFiles() {
     PackedFileBox = ShowBox;
     PackedFilePlaced = Placed;
     PackedFileInUse = SilentRun ? WaitInUse : AskInUse;
+    PackedFileReplacing = KeepUsersBytes;
     InUseTries = 0;
 }

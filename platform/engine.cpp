@@ -138,6 +138,15 @@ void InformationNotice(const std::string& caption, const std::string& text) {
     MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
+bool QuestionNotice(const std::string& caption, const std::string& text) {
+    if (NoticeProc instead = NoticeInstead) {
+        instead(caption, text);
+        return true;
+    }
+    return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND | MB_TOPMOST) ==
+           IDYES;
+}
+
 std::uint32_t SystemTicks() { return GetTickCount(); }
 
 std::string EnvironmentValue(const std::string& name) {

@@ -33,6 +33,9 @@ void ErrorNotice(const std::string& title, const std::string& text);
 // A plain Windows message box with the information icon, in front of every
 // window, for the notices before and after the graphics run.
 void InformationNotice(const std::string& caption, const std::string& text);
+// The same with Yes and No and the question icon: true for Yes. A run that
+// shows no box takes Yes.
+bool QuestionNotice(const std::string& caption, const std::string& text);
 // The system's millisecond tick count (wraps after 49 days).
 std::uint32_t SystemTicks();
 // An environment variable, "" when missing; names are matched without

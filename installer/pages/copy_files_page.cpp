@@ -26,6 +26,7 @@
 #include "installer/media_checksums.h"
 #include "installer/pages/install_end.h"
 #include "installer/product.h"
+#include "installer/upgrade.h"
 
 namespace {
 
@@ -148,6 +149,9 @@ void CopyFilesPage() {
         if (CancelRequested) break;
     }
     CloseInstallList(list);
+    // Only a copy that went to its end settles the upgrade: one cut short
+    // keeps the record of everything on disk, old and new.
+    if (!CancelRequested && !damaged) SettleUpgrade();
     FinishInstallRecord();
     if (CancelRequested) {
         InstallerBox(200, 200, CancelledText, "Setup error", BoxOk);
@@ -155,7 +159,9 @@ void CopyFilesPage() {
     } else if (damaged || affected > 0) {
         EndIncomplete(affected, damaged);
     } else {
-        InstallerBox(200, 200, SuccessText, "Installation successful", BoxOk);
+        std::string upgraded = UpgradeEndLines();
+        InstallerBox(200, 200, upgraded.empty() ? std::string(SuccessText) : std::string(SuccessText) + "\r" + upgraded,
+                     "Installation successful", BoxOk);
     }
     ResetTextButtons();
     ClearZones();

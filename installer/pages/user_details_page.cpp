@@ -21,6 +21,7 @@
 #include "installer/setup_driver.h"
 #include "installer/product.h"
 #include "installer/shortcut.h"
+#include "installer/upgrade.h"
 
 
 std::string UserNameText;
@@ -64,7 +65,13 @@ void WriteUserInfo(const std::string& folder) {
     WriteTextLine(info.file, UserNameText);
     WriteTextLine(info.file, UserPlaceText);
     WriteTextLine(info.file, "[end]");
-    if (!CommitStaged(info)) RunTimeIOError(info.failCode, "create", name);
+    CloseStaged(info);
+    // The user's own changes to the details, if any, are kept as a copy.
+    if (FileExists(name) && !KeepUsersBytes(name)) {
+        DropStaged(info);
+        RunTimeIOError(IoAccessDenied, "create", name);
+    }
+    if (!PlaceStaged(info)) RunTimeIOError(info.failCode, "create", name);
     RecordInstalledFile(name);
 }
 
@@ -80,9 +87,14 @@ bool CreateFolderPath(const std::string& path) {
     for (std::size_t k = 0; k < path.size(); ++k) {
         if (path[k] != '\\' && path[k] != '/') continue;
         std::string part = path.substr(0, k);
-        if (!FolderPathExists(part) && !TryCreateFolder(part)) return false;
+        if (FolderPathExists(part)) continue;
+        if (!TryCreateFolder(part)) return false;
+        NoteFolderMade(part);
     }
-    if (!path.empty() && path.back() != '\\' && !FolderPathExists(path) && !TryCreateFolder(path)) return false;
+    if (!path.empty() && path.back() != '\\' && !FolderPathExists(path)) {
+        if (!TryCreateFolder(path)) return false;
+        NoteFolderMade(path);
+    }
     return true;
 }
 
@@ -169,6 +181,7 @@ void UserDetailsPage() {
     }
     // Paths are not cut at 255 bytes: a cut path would name another file.
     if (DestDir.empty() || DestDir.back() != '\\') DestDir += '\\';
+    RemoveEarlierCopyElsewhere(DestDir);
     if (!CreateFolderPath(DestDir)) InstallerBox(100, 100, "Khong the tao thu muc", "Error", BoxOk);
     SaveUserDetails();
     DestDir.pop_back();

@@ -53,6 +53,8 @@ RemovalResult RemoveInstalled(const InstallRecord& record, void (*progress)(int 
     for (const RecordedFile& f : record.files) one(f, r.left.files);
     // The folders that held the files, deepest first, while empty.
     std::vector<std::string> folders = record.folders;
+    // And the folders the installs made, parents of a destination too.
+    folders.insert(folders.end(), record.made.begin(), record.made.end());
     for (const RecordedFile& f : record.files) {
         for (std::string p = FolderPart(f.path); p.size() > 1; p = FolderPart(p)) {
             p.pop_back();

@@ -187,19 +187,26 @@ TEST_F(UninstallRun, ADamagedOrForeignRecordIsABoxAndNothingIsRemoved) {
     }
 }
 
-TEST_F(UninstallRun, InstallingAgainElsewhereKeepsOneRecordAndOneEntryForBoth) {
+// The product is on the machine once: installed again into another
+// folder, its earlier copy goes first, all but what the user added.
+TEST_F(UninstallRun, InstallingAgainElsewhereMovesTheProductAndKeepsOneRecordAndOneEntry) {
     ASSERT_EQ(Install().code, 0);
+    media::Write(driveC / "mavo" / "mine.txt", "added");
     // In the folder field, a "2" after the folder's name, then Next.
     ASSERT_EQ(Install("key Tab\nkey Tab\nkey End\ntype 2\nkey Enter\n").code, 0);
     ASSERT_TRUE(fs::exists(driveC / "mavo2" / "main.exe"));
     const std::string record = Record();
-    EXPECT_NE(record.find("folder C:\\mavo\r\nfolder C:\\mavo2\r\n"), std::string::npos) << record;
-    for (const char* file : {"C:\\mavo\\userinfo.inp", "C:\\mavo2\\userinfo.inp", "C:\\mavo2\\main.exe"})
-        EXPECT_EQ(record.find(file), record.rfind(file)) << file << " once in\n" << record;
+    EXPECT_EQ(record.find("C:\\mavo\\"), std::string::npos) << record;
+    EXPECT_NE(record.find("folder C:\\mavo2\r\n"), std::string::npos) << record;
     const std::string reg = Registry();
     EXPECT_EQ(reg.find("[Software"), reg.rfind("[Software"));
+    EXPECT_NE(reg.find("\"InstallLocation\"=\"C:\\\\mavo2\"\n"), std::string::npos) << reg;
+    std::vector<std::string> earlier;
+    for (const std::string& f : Files())
+        if (f.rfind("mavo/", 0) == 0) earlier.push_back(f);
+    EXPECT_EQ(earlier, std::vector<std::string>{"mavo/mine.txt"});
     EXPECT_EQ(Uninstall("", "/S").code, 0);
-    EXPECT_EQ(Files(), std::vector<std::string>{});
+    EXPECT_EQ(Files(), std::vector<std::string>{"mavo/mine.txt"});
 }
 
 TEST_F(UninstallRun, AVietnameseTreeInUtf8NamesGoesWithItsFolders) {

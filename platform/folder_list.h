@@ -8,7 +8,15 @@
 struct FolderEntry {
     std::string name;  // without the folder
     bool folder = false;
+    // A symbolic link, a junction or another reparse point (on Linux a
+    // symbolic link): never entered or removed through, whatever it
+    // points at.
+    bool link = false;
 };
+
+// Whether the entry itself (not what it points at) is a symbolic link, a
+// junction or another reparse point. False when it does not exist.
+bool IsLinkOrReparsePoint(const std::string& path);
 
 // The entries of folder, "." and ".." left out. False when it cannot be read.
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries);

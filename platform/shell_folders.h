@@ -18,8 +18,17 @@ enum ShellFolder {
     ShellCommonPrograms,
     ShellCommonAppData,
     ShellProgramFilesX86,
+    // The folders a destination may never be (with the drive's root and
+    // those above): the Windows folder, the native Program Files ("C:\Program
+    // Files" also for a 32-bit program on 64-bit Windows), the user's
+    // profile, Documents and the roaming application data.
+    ShellWindows,
+    ShellProgramFiles,
+    ShellProfile,
+    ShellDocuments,
+    ShellRoamingAppData,
 };
-constexpr int ShellFolderCount = 7;
+constexpr int ShellFolderCount = 12;
 
 // The folder as the shell reports it, UTF-8, without a trailing "\";
 // "" when the shell gives none.

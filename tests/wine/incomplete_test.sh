@@ -2,8 +2,9 @@
 # The real Setup.exe under Wine on media that mavo-media made (checksum
 # list 2: Setup.exe takes each SHA-256 with the system's CryptoAPI): whole
 # media install with exit code 0; a missing file, a damaged file and a
-# damaged list each end in the incomplete box and exit code 1, the other
-# files installed whole and nothing of the damaged one.
+# damaged list each end in the incomplete box and exit code 1603 (67 as
+# Wine hands Linux its low 8 bits), the other files installed whole and
+# nothing of the damaged one.
 #
 # Usage: incomplete_test.sh --exe SETUP.EXE --media MAVO-MEDIA --source DIR [--shots DIR]
 set -uo pipefail
@@ -93,21 +94,21 @@ mavo_log "whole media: both files installed, each SHA-256 as the list has it; ex
 
 # The count of the list: "file not found"; then "in" and "file not found".
 case_name=missing
-run_case missing 1 3
+run_case missing 67 3
 installed main.exe
 absent data.dat
-mavo_log "a missing file: the incomplete box, exit code 1, the other file installed"
+mavo_log "a missing file: the incomplete box, exit code 1603, the other file installed"
 
 case_name=file
-run_case file 1 1
+run_case file 67 1
 installed data.dat
 absent main.exe
-mavo_log "a damaged file: its box, the incomplete box, exit code 1, the other file installed"
+mavo_log "a damaged file: its box, the incomplete box, exit code 1603, the other file installed"
 
 case_name=list
-run_case list 1 1
+run_case list 67 1
 absent main.exe
 absent data.dat
-mavo_log "a damaged list: its box, the incomplete box, exit code 1, nothing installed"
+mavo_log "a damaged list: its box, the incomplete box, exit code 1603, nothing installed"
 
 echo "incomplete: 4 passed, 0 failed"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Setup.exe made another product's by mavo-media's resource editor, under
 # Wine: the edited program starts, its window bears the product's title,
-# and it ends as the built one does (the graphics check left to time out,
-# exit 0). A damaged product block is damaged media: a box, exit 0, and
-# no window of the installer.
+# and it ends as the built one does (the graphics check left to time out:
+# cancelled, 1602). A damaged product block is damaged media: a box,
+# failed (1603), and no window of the installer. Wine hands Linux the
+# codes' low 8 bits, 66 and 67.
 #
 # Usage: product_title_test.sh --exe SETUP.EXE --edit PRODUCT_SETUP --source DIR [--shots DIR]
 set -uo pipefail
@@ -46,8 +47,9 @@ mavo_focus "$box"
 mavo_key Return
 mavo_wait_exit "$pid" 60
 rc=$?
-[ "$rc" = 0 ] || mavo_die "the edited Setup.exe ended with $rc; its output: $(tail -5 "$MAVO_LAST_OUT")"
-mavo_log "the edited Setup.exe showed \"$title\" and ended with 0"
+# The graphics check's time-out cancels the run: 1602 & 255.
+[ "$rc" = 66 ] || mavo_die "the edited Setup.exe ended with $rc, wanted 66 (1602); its output: $(tail -5 "$MAVO_LAST_OUT")"
+mavo_log "the edited Setup.exe showed \"$title\" and ended with 66 (1602, the time-out)"
 
 "$edit" "$exe" "$media/Setup.exe" "$title" --damaged || mavo_die "cannot edit Setup.exe"
 mavo_run_wine "$media" Setup.exe
@@ -58,9 +60,10 @@ mavo_focus "$box"
 mavo_key Return
 mavo_wait_exit "$pid" 60
 rc=$?
-[ "$rc" = 0 ] || mavo_die "the damaged Setup.exe ended with $rc; its output: $(tail -5 "$MAVO_LAST_OUT")"
+# A fatal box fails the run: 1603 & 255.
+[ "$rc" = 67 ] || mavo_die "the damaged Setup.exe ended with $rc, wanted 67 (1603); its output: $(tail -5 "$MAVO_LAST_OUT")"
 if timeout 10 xwininfo -root -children 2>/dev/null | grep "\"$title\"" >/dev/null; then
     mavo_die "the damaged Setup.exe opened its window"
 fi
-mavo_log "the damaged product block ended the run at its box, exit 0"
+mavo_log "the damaged product block ended the run at its box, exit 67 (1603)"
 echo "product-title: 2 passed, 0 failed"

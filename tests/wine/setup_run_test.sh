@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real Setup.exe under Wine, from start to end: the start-up notice is
 # answered with Enter, the engine starts and stops, and the exit code is
-# the one the run must end with: 0 on whole media, and a run-time I/O
-# error's number when the desktop's font is missing.
+# the one the run must end with: cancelled (1602) when the graphics check
+# times out on whole media, failed (1603) after the run-time I/O error of
+# a missing font, whose report still names the error's number. A Linux
+# exit status keeps the low 8 bits: 66 and 67.
 #
 # With --pack, also the whole installation with every default answer given
 # by key, Setup.exe started from another folder than its own: the payload
@@ -48,8 +50,8 @@ make_media() {  # make_media DIR: the pictures and the font the desktop reads, t
 }
 
 # run_case NAME WANT_RC [LOG_REGEX]: Setup.exe in $MAVO_TMP/NAME; on whole
-# media (exit 0) the graphics check is left unanswered and its time-out
-# notice answered in turn.
+# media (1602 & 255 = 66) the graphics check is left unanswered and its
+# time-out notice answered in turn.
 run_case() {
     local name=$1 want=$2 regex=${3:-}
     # Setup.exe reads the media beside it.
@@ -61,7 +63,7 @@ run_case() {
     mavo_shot "setup-$name-notice" >/dev/null
     mavo_focus "$box"
     mavo_key Return
-    if [ "$want" = 0 ]; then
+    if [ "$want" = 66 ]; then
         sleep 3
         box=$(mavo_wait_window "Setup" 60) || exit 1
         mavo_shot "setup-$name-timeout" >/dev/null
@@ -80,11 +82,11 @@ run_case() {
 
 mkdir -p "$MAVO_TMP/whole"
 cp "$source"/assets/media/* "$MAVO_TMP/whole"/ || mavo_die "cannot copy the media"
-run_case whole 0
+run_case whole 66
 
 make_media "$MAVO_TMP/nofont"
 rm -f "$MAVO_TMP/nofont/vn.bin"
-run_case nofont 2 "Runtime error 2: open 'vn.bin'"
+run_case nofont 67 "Runtime error 2: open 'vn.bin'"
 
 [ -n "$pack" ] || { echo "setup-run: 2 passed, 0 failed"; exit 0; }
 

@@ -540,6 +540,10 @@ run_walk() {  # run_walk NAME ROUND
     rm -rf "$Dir"
     mkdir -p "$Dir"
 
+    # Only the whole install ends with 0; every other walk is cancelled
+    # (1602, of which a Linux exit status keeps 1602 & 255 = 66).
+    local want=1602
+    [ "$Walk" = install ] && want=0
     # The simulator first: the frames to expect.
     Mode=sim Script=$Dir/walk.script Point=0
     : >"$Script"
@@ -551,7 +555,7 @@ run_walk() {  # run_walk NAME ROUND
         --shell-folder "desktop=C:\\users\\walk\\$DesktopName" \
         --script "$Script" --quiet >"$Dir/sim-events.txt" 2>"$Dir/sim-errors.txt"
     local rc=$?
-    [ $rc = 0 ] || mavo_die "$Walk: mavo-sim ended with $rc: $(tail -3 "$Dir/sim-errors.txt")"
+    [ $rc = $((want & 255)) ] || mavo_die "$Walk: mavo-sim ended with $rc, wanted $((want & 255)): $(tail -3 "$Dir/sim-errors.txt")"
     local f
     for f in "$Dir"/[0-9]*.png; do
         convert "$f" -depth 8 "ppm:${f%.png}-sim.ppm" && mv "$f" "${f%.png}-sim.png" ||
@@ -565,8 +569,8 @@ run_walk() {  # run_walk NAME ROUND
     check-timeout) want_event='^box "Setup" "Sorry ! setup can.t continous' ;;
     cancel-copy) want_event='^msgbox "Setup error" ' ;;
     esac
-    grep -q -- "$want_event" "$Dir/sim-events.txt" && tail -n 1 "$Dir/sim-events.txt" | grep -qx 'exit 0' ||
-        mavo_die "$Walk: the simulator's events lack '$want_event' or the end 'exit 0' (see $Dir/sim-events.txt)"
+    grep -q -- "$want_event" "$Dir/sim-events.txt" && [ "$(tail -n 1 "$Dir/sim-events.txt")" = "exit $want" ] ||
+        mavo_die "$Walk: the simulator's events lack '$want_event' or the end 'exit $want' (see $Dir/sim-events.txt)"
 
     # Then Wine, on a clean C:.
     rm -rf "$drive_c/mavo" "$drive_c/Games" "$desktop/MAVO.lnk"
@@ -578,7 +582,7 @@ run_walk() {  # run_walk NAME ROUND
     $fn
     mavo_wait_exit "$pid" "$PointTime"
     rc=$?
-    [ $rc = 0 ] || mavo_die "$Walk: Setup.exe ended with exit code $rc, wanted 0"
+    [ $rc = $((want & 255)) ] || mavo_die "$Walk: Setup.exe ended with exit code $rc, wanted $((want & 255)) ($want)"
     check_walk "$Walk" "$drive_c" "$desktop" || exit 1
     [ "$Walk" = install ] && check_product
     rm -f "$Dir"/*.ppm

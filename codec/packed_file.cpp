@@ -253,6 +253,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     }
     std::string reason;
     if (FolderExists(outName)) reason = std::strerror(EISDIR);
+    else if (LinkInStoredFolders(folder, stored)) reason = "a link stands where the product's folder goes";
     else if (!MakeStoredFolders(folder, stored) || !BeginStaged(Out, outName)) reason = FileErrorText();
     if (!reason.empty()) {
         DiscardFile(InFile);

@@ -2,9 +2,11 @@
 
 #include "codec/packed_file.h"
 #include "platform/files.h"
+#include "platform/folder_list.h"
 #include "platform/short_string.h"
 #include "platform/wide_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,10 +44,32 @@ std::string PartProblem(const std::string& part) {
 
 }  // namespace
 
+char32_t HiddenCodePoint(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        if (!NextUtf8(text, i, cp)) continue;  // it has moved past the byte
+        if ((cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == 0x200E || cp == 0x200F ||
+            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || (cp >= 0x200B && cp <= 0x200D) ||
+            cp == 0x2060 || cp == 0xFEFF)
+            return cp;
+    }
+    return 0;
+}
+
+std::string CodePointName(char32_t cp) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
+    return text;
+}
+
 std::string StoredNameProblem(const std::string& name, bool utf8) {
     if (name.empty()) return "an empty name";
     if (name.size() > MaxShortString) return "longer than 255 bytes";
     if (utf8 && !IsUtf8(name)) return "not UTF-8, as the media say their names are";
+    // A name that shows other than it is (reversed by U+202E, or with a
+    // letter no one sees) is never one a publisher meant.
+    if (char32_t cp = utf8 ? HiddenCodePoint(name) : 0)
+        return "the character " + CodePointName(cp) + ", which does not show as a letter";
     std::size_t start = 0;
     for (;;) {
         std::size_t cut = name.find('\\', start);
@@ -64,6 +88,15 @@ bool MakeStoredFolders(const std::string& folder, const std::string& name) {
         if (!FolderExists(path) && !TryCreateFolder(path)) return false;
     }
     return true;
+}
+
+bool LinkInStoredFolders(const std::string& folder, const std::string& name) {
+    std::string top = folder;
+    while (top.size() > 3 && (top.back() == '\\' || top.back() == '/')) top.pop_back();
+    if (!top.empty() && IsLinkOrReparsePoint(top)) return true;
+    for (std::size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\', cut + 1))
+        if (IsLinkOrReparsePoint(folder + name.substr(0, cut))) return true;
+    return false;
 }
 
 bool IsAsciiName(const std::string& name) {

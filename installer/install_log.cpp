@@ -5,6 +5,7 @@
 #include "installer/install_scope.h"
 #include "installer/installer_state.h"
 #include "installer/run_log.h"
+#include "installer/safe_paths.h"
 #include "installer/upgrade.h"
 #include "installer/product.h"
 #include "installer/uninstall_entry.h"
@@ -40,6 +41,23 @@ struct Utf8Names {
 };
 
 std::string RecordPath() { return UninstallFolder() + "\\" + InstallRecordName; }
+
+// A text from a record, for a box: control bytes as \xNN, so that none
+// reaches a box or a log raw.
+std::string EscapedText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7F) {
+            out += c;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", u);
+        out += hex;
+    }
+    return out;
+}
 
 std::string Folded(const std::string& path) {
     std::string out = path;
@@ -110,6 +128,7 @@ void Begin() {
     std::string why;
     if (!ReadInstallRecordFile(RecordPath(), Record, why)) Record = InstallRecord();
     Record.product = Product.id;
+    Record.publisher = Product.publisher;
     Record.utf8Names = utf8Media;
     Record.version = FourPartVersion(Product.version);
     for (const std::string& m : FoldersMade) AddMade(m);
@@ -176,7 +195,27 @@ bool ReadInstallRecordFile(const std::string& path, InstallRecord& record, std::
         if (text.size() > (64u << 20)) break;
     }
     CloseFile(f);
-    return ParseInstallRecord(text, Product.id, record, why);
+    if (!ParseInstallRecord(text, Product.id, record, why)) return false;
+    // One key, one product: another publisher's record is not ours.
+    if (!record.publisher.empty() && record.publisher != Product.publisher) {
+        why = "the record of another product (" + EscapedText(record.publisher.substr(0, 60)) + "'s " + record.product + ")";
+        record = InstallRecord();
+        return false;
+    }
+    // A record naming a folder no product may be removed from is damaged.
+    for (const std::string& folder : record.folders) {
+        bool was = FileNamesUtf8;
+        FileNamesUtf8 = record.utf8Names;
+        std::string utf8 = FileNameUtf8(folder);
+        FileNamesUtf8 = was;
+        std::string problem = ProtectedFolderProblem(utf8);
+        if (!problem.empty()) {
+            why = "damaged: it names " + problem + " (" + EscapedText(utf8) + ")";
+            record = InstallRecord();
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

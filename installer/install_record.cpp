@@ -82,6 +82,14 @@ std::string FileText(const char* kind, const RecordedFile& f) {
     return std::string(kind) + " " + Hex8(f.crc) + " " + std::to_string(f.size) + " " + f.path + "\r\n";
 }
 
+// A publisher's name as Windows shows it: UTF-8 without control bytes.
+bool GoodText(const std::string& text) {
+    if (text.empty() || text.size() > 255) return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
 bool GoodProduct(const std::string& name) {
     if (name.empty() || name.size() > 200) return false;
     for (char c : name)
@@ -117,6 +125,7 @@ void NoteRecordedFile(std::vector<RecordedFile>& list, const RecordedFile& file)
 
 std::string FormatInstallRecord(const InstallRecord& r) {
     std::string body = "product " + r.product + "\r\n";
+    if (!r.publisher.empty()) body += "publisher " + r.publisher + "\r\n";
     body += std::string("names ") + (r.utf8Names ? "utf-8" : "bytes") + "\r\n";
     if (!r.version.empty()) body += "version " + r.version + "\r\n";
     for (const std::string& f : r.folders) body += "folder " + f + "\r\n";
@@ -125,7 +134,7 @@ std::string FormatInstallRecord(const InstallRecord& r) {
     for (const RecordedFile& f : r.links) body += FileText("link", f);
     for (const RecordedFile& f : r.own) body += FileText("own", f);
     if (!r.entry.empty()) body += "entry " + r.entry + "\r\n";
-    std::size_t lines = 2 + !r.version.empty() + r.folders.size() + r.made.size() + r.files.size() + r.links.size() +
+    std::size_t lines = 2 + !r.publisher.empty() + !r.version.empty() + r.folders.size() + r.made.size() + r.files.size() + r.links.size() +
                         r.own.size() + !r.entry.empty();
     std::string text = std::string(Header) + "\r\n" + body;
     return text + "end " + std::to_string(lines) + " " + Hex8(Crc32Update(0, text.data(), text.size())) + "\r\n";
@@ -147,7 +156,8 @@ bool ParseInstallRecord(const std::string& text, const std::string& product, Ins
     }
     InstallRecord r;
     std::size_t at = header.size();
-    int order = 0;  // product, names, folders, files, links, own, entry
+    int order = 0;  // product, publisher, names, version, folders, made, files, links, own, entry
+    bool names = false;
     while (at < endAt) {
         std::size_t eol = text.find("\r\n", at);
         if (eol == std::string::npos || eol >= endAt) {
@@ -165,51 +175,57 @@ bool ParseInstallRecord(const std::string& text, const std::string& product, Ins
             step = 0;
             ok = GoodProduct(rest);
             r.product = rest;
-        } else if (kind == "names") {
+        } else if (kind == "publisher") {
             step = 1;
+            ok = GoodText(rest);
+            r.publisher = rest;
+        } else if (kind == "names") {
+            step = 2;
             ok = rest == "utf-8" || rest == "bytes";
             r.utf8Names = rest == "utf-8";
         } else if (kind == "version") {
-            step = 2;
+            step = 3;
             ok = !rest.empty() && rest.size() <= 64 && rest.find_first_not_of("0123456789.") == std::string::npos;
             r.version = rest;
         } else if (kind == "folder") {
-            step = 3;
+            step = 4;
             ok = IsPlainFullPath(rest);
             r.folders.push_back(rest);
         } else if (kind == "made") {
-            step = 4;
+            step = 5;
             ok = IsPlainFullPath(rest) && rest.size() > 2;
             r.made.push_back(rest);
         } else if (kind == "file") {
-            step = 5;
+            step = 6;
             ok = FileLine(rest, f);
             bool below = false;
             for (const std::string& folder : r.folders) below = below || IsBelowFolder(f.path, folder);
             ok = ok && below;
             r.files.push_back(f);
         } else if (kind == "link") {
-            step = 6;
+            step = 7;
             ok = FileLine(rest, f) && IsPlainFullPath(f.path) && f.path.size() > 2 && EndsWithIgnoringCase(f.path, ".lnk");
             r.links.push_back(f);
         } else if (kind == "own") {
-            step = 7;
+            step = 8;
             ok = FileLine(rest, f) && IsPlainName(f.path) && !SameNameIgnoringCase(f.path, InstallRecordName);
             r.own.push_back(f);
         } else if (kind == "entry") {
-            step = 8;
+            step = 9;
             ok = !r.product.empty() && rest == UninstallKeyPrefix + r.product;
             r.entry = rest;
         }
-        // Lines come in the writer's order; product and names once, version and entry at most once.
-        bool once = step == 0 || step == 1 || step == 2 || step == 8;
+        // Lines come in the writer's order; product and names once,
+        // publisher, version and entry at most once.
+        bool once = step == 0 || step == 1 || step == 2 || step == 3 || step == 9;
+        names = names || step == 2;
         if (!ok || step < order) {
             why = "damaged: a line the writer does not write: " + line.substr(0, 60);
             return false;
         }
         order = once ? step + 1 : step;
     }
-    if (r.product.empty() || order < 2) {
+    if (r.product.empty() || !names) {
         why = "damaged: no product or names line";
         return false;
     }

@@ -18,7 +18,8 @@ struct RecordedFile {
 };
 
 struct InstallRecord {
-    std::string product;                // Product.name
+    std::string product;                // Product.id, the product's key
+    std::string publisher;              // Product.publisher; "" in older records
     bool utf8Names = false;             // folders and files are UTF-8, else the system code page
     std::string version;                // the product's version as installed; "" in older records
     std::vector<std::string> folders;   // destination folders, no "\" at the end

@@ -56,6 +56,10 @@ int Finish(int code) {
     return code;
 }
 
+// What a value the run cannot take ends it with: a bad command line,
+// unless the value was the run's own default.
+int TakeValuesFailure = ExitBadCommandLine;
+
 int BadCommandLine(const std::string& why) {
     LogLine("bad command line: " + why);
     if (!SilentRun) ErrorNotice("Setup", "Setup: " + why + ".\r\rSetup /? lists the switches.");
@@ -103,6 +107,16 @@ bool TakeValues(const SetupOptions& o, std::string& why) {
     if (!IsFullFolderPath(folder)) return why = "/D=: not a full path (a drive letter, \":\" and \"\\\"): " + folder, false;
     std::string media;
     if (!FolderOfMedia(folder, media, why)) return false;
+    // Silently, a folder no product may take ends the run: a bad value
+    // when the line named it.
+    if (SilentRun) {
+        std::string problem = UnusableFolderProblem(media);
+        if (!problem.empty()) {
+            why = "the folder cannot be used: " + folder + " (" + problem + ")";
+            if (!o.hasFolder) TakeValuesFailure = ExitFailed;
+            return false;
+        }
+    }
     // The page shows the folder in the font's letters and gives back what
     // it shows: a letter the font lacks would name another folder.
     std::string shown = media, bad;
@@ -194,12 +208,28 @@ int RunSetup() {
     ConnectPackedFiles();
     ReadFileNamesKind();
     FindEarlierInstall();
+    // One key, one product: another publisher's product of this key (or of
+    // the key in another case) is never taken over.
+    if (!Earlier().foreign.empty()) {
+        LogLine("refused: " + Earlier().foreign + ", not " + Product.publisher + "'s " + Product.name);
+        if (!SilentRun)
+            ErrorNotice("Setup", "Another product with the key " + Product.id + " is installed (" +
+                                     Utf8ToPlainAscii(Earlier().foreign) + ").\rSetup installs nothing over it.\r"
+                                     "Mot san pham khac cung khoa da duoc cai dat.");
+        return Finish(ExitFailed);
+    }
     if (IsDowngrade()) {
         LogLine("downgrade: " + Earlier().version + " is installed, this is " + FourPartVersion(Product.version));
         if (SilentRun && !options.allowDowngrade) return Finish(ExitDowngrade);
         if (!SilentRun && !QuestionNotice("Setup", DowngradeQuestion())) return Finish(ExitCancelled);
     }
-    if (!TakeValues(options, why)) return BadCommandLine(why);
+    if (!TakeValues(options, why)) {
+        if (TakeValuesFailure != ExitBadCommandLine) {
+            LogLine(why);
+            return Finish(TakeValuesFailure);
+        }
+        return BadCommandLine(why);
+    }
     LogLine(std::string("scope: ") + ScopeName() + "; folder: " + FileNameUtf8(DestDir));
     if (SilentRun) return Finish(RunSilentInstall());
 
@@ -220,4 +250,5 @@ void ResetSetupDriver() {
     Ended = false;
     EndCode = 0;
     LastPageCode = 0;
+    TakeValuesFailure = ExitBadCommandLine;
 }

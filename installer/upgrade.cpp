@@ -106,17 +106,25 @@ int CompareVersions(const std::string& a, const std::string& b) {
 
 void FindEarlierInstall() {
     Found = EarlierInstall();
-    std::string why, location, version;
+    std::string why, location, version, publisher;
     {
         NamesAs utf8(true);
         std::string folder = UninstallFolder();
-        if (!folder.empty() && ReadInstallRecordFile(folder + "\\" + InstallRecordName, Found.record, why))
+        if (!folder.empty() && ReadInstallRecordFile(folder + "\\" + InstallRecordName, Found.record, why)) {
             Found.found = true;
-        else
+        } else {
             Found.record = InstallRecord();
+            // A record that reads but is another's: the same key in another
+            // case, or another publisher's product.
+            if (why.rfind("the record of another product", 0) == 0) Found.foreign = why;
+        }
     }
     if (RegistryGetString(UninstallKey(), "InstallLocation", location)) Found.found = true;
     RegistryGetString(UninstallKey(), "DisplayVersion", version);
+    RegistryGetString(UninstallKey(), "Publisher", publisher);
+    Found.publisher = !Found.record.publisher.empty() ? Found.record.publisher : publisher;
+    if (Found.foreign.empty() && Found.found && !Found.publisher.empty() && Found.publisher != Product.publisher)
+        Found.foreign = "another product of the same key is installed: " + Found.publisher + "'s";
     if (!location.empty()) {
         Found.folder = location;
     } else if (!Found.record.folders.empty()) {

@@ -14,6 +14,10 @@ struct EarlierInstall {
     InstallRecord record;
     std::string folder;   // UTF-8: the entry's InstallLocation, else the record's last folder
     std::string version;  // four numbers; "" when neither the record nor the entry says
+    std::string publisher;  // the record's, else the entry's; "" when neither says
+    // The record there is another product's (another publisher's, or of a
+    // key that differs in case): why, "" when it is this product's or none.
+    std::string foreign;
 };
 
 // Reads the record and the entry of this run's scope.

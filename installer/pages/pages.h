@@ -33,6 +33,9 @@ void WriteUserInfo(const std::string& folder);
 // ("C:\mavo", "d:/x", "C:\"). Anything else would land relative to the
 // media folder or the current drive's root.
 bool IsFullFolderPath(const std::string& path);
+// "" when the folder (the media's names) may take the product; else why
+// not: a folder of the system's or the user's own, or a link (docs/deployment.md).
+std::string UnusableFolderProblem(const std::string& folder);
 // Creates every missing folder along path; false when one cannot be made.
 bool CreateFolderPath(const std::string& path);
 // True when path (one trailing "\" dropped) names an existing folder,

@@ -22,6 +22,9 @@
 #include "installer/product.h"
 #include "installer/shortcut.h"
 #include "installer/upgrade.h"
+#include "installer/run_log.h"
+#include "installer/safe_paths.h"
+#include "platform/folder_list.h"
 
 
 std::string UserNameText;
@@ -73,6 +76,15 @@ void WriteUserInfo(const std::string& folder) {
     }
     if (!PlaceStaged(info)) RunTimeIOError(info.failCode, "create", name);
     RecordInstalledFile(name);
+}
+
+std::string UnusableFolderProblem(const std::string& folder) {
+    std::string f = folder;
+    while (f.size() > 3 && (f.back() == '\\' || f.back() == '/')) f.pop_back();
+    std::string problem = ProtectedFolderProblem(FileNameUtf8(f));
+    if (!problem.empty()) return problem;
+    if (IsLinkOrReparsePoint(f)) return "a link, not a folder of its own";
+    return "";
 }
 
 bool FolderPathExists(const std::string& path) {
@@ -161,7 +173,12 @@ void UserDetailsPage() {
                 else if (LastEvent.scanCode == ScanUp && current > 1) MoveFocus(current, current - 1);
             }
         } while (LastEvent.charCode != Esc && result != 1 && result != 2);
-        if (result == 2 || IsFullFolderPath(Fields[2].text)) break;
+        if (result == 2) break;
+        if (IsFullFolderPath(Fields[2].text)) {
+            std::string problem = UnusableFolderProblem(TypedFolderName(Fields[2].text));
+            if (problem.empty()) break;
+            LogLine("the folder cannot be used: " + FileNameUtf8(TypedFolderName(Fields[2].text)) + " (" + problem + ")");
+        }
         // Nothing is made or written for a folder that is not a full path;
         // the user corrects it in place.
         InstallerBox(100, 100, "Khong the tao thu muc", "Error", BoxOk);

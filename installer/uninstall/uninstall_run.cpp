@@ -135,11 +135,23 @@ void DrawRemovingWindow() {
     PresentFrame();
 }
 
+// The bar is presented when it grows by a pixel, and the window's
+// messages are pumped every few items: a record of 100,000 files is
+// removed at the disk's pace, not the screen's.
+std::int64_t ShownWidth = -1;
+int SincePoll = 0;
+
 void ShowRemovalProgress(int done, int total) {
     std::int64_t w = total > 0 ? RoundHalfEven(360.0 * done / total) : 360;
-    if (w > 0) FillBoxColor(220, 450, static_cast<std::int16_t>(220 + w), 470, ColorBlue);
-    PresentFrame();
-    PollEvent();
+    if (w > 0 && w != ShownWidth) {
+        FillBoxColor(220, 450, static_cast<std::int16_t>(220 + w), 470, ColorBlue);
+        PresentFrame();
+        ShownWidth = w;
+    }
+    if (++SincePoll >= 64 || done == total) {
+        SincePoll = 0;
+        PollEvent();
+    }
 }
 
 void StartUnits() {
@@ -167,10 +179,18 @@ int SettleRecord(const InstallRecord& record, const RemovalResult& r) {
         }
         return r.failed;
     }
-    int left = 0;
-    if (!RemoveUninstallEntry(record)) ++left;
-    if (!TryRemoveFile(path) && FileExists(path)) ++left;
-    return left;
+    // The record goes first, then the entry, and the record comes back
+    // when the entry cannot go: whatever fails, both stay or both go, so
+    // that the uninstaller can be run again.
+    if (!TryRemoveFile(path) && FileExists(path)) return 1;
+    if (RemoveUninstallEntry(record)) return 0;
+    StagedFile out;
+    if (BeginStaged(out, path)) {
+        std::string text = FormatInstallRecord(record);
+        WriteBlock(out.file, text.data(), text.size());
+        CommitStaged(out);
+    }
+    return 1;
 }
 
 // The files the uninstaller drew with, then its own program and folder.
@@ -255,6 +275,8 @@ int RunUninstall(const std::string& arguments) {
         return Finish(UninstallCancelled);
     }
     DrawRemovingWindow();
+    ShownWidth = -1;
+    SincePoll = 0;
     RemovalResult r = RemoveInstalled(record, ShowRemovalProgress);
     int left = SettleRecord(record, r);
     MessageBox(165, 160, EndText(r, left), Title, BoxOk);

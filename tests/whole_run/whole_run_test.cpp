@@ -159,7 +159,6 @@ TEST_F(WholeRun, DestinationFolders) {
         return s;
     };
     const Case cases[] = {
-        {back(4), "C/userinfo.inp", "C/main.exe", "C:"},                      // C:\ installs at the root
         {back(4) + Type("a/b/c"), "C/a/b/c/userinfo.inp", "C/a/b/c/main.exe", "C:\\a/b/c"},
     };
     StandardPayload();
@@ -180,13 +179,17 @@ TEST_F(WholeRun, DestinationFolders) {
 // A folder that is not a full path gets the folder box and nothing is made
 // or written; the page goes on in the folder field, where the user puts it
 // right.
-TEST_F(WholeRun, FolderThatIsNotAFullPathIsRefusedOnThePage) {
+// A folder that is no full path, or one no product may take (a drive's
+// root, the Windows folder, the user's profile or desktop): the box, and
+// the page stays for the user to correct it.
+TEST_F(WholeRun, FolderThatIsNotAFullPathOrNotUsableIsRefusedOnThePage) {
     auto back = [](int n) {
         std::string s;
         for (int i = 0; i < n; ++i) s += Press("Back");
         return s;
     };
-    const char* const typed[] = {"", "mavo", "C:mavo", "/mavo", "C:", "7:/mavo"};
+    const char* const typed[] = {"",   "mavo",       "C:mavo",      "/mavo",     "C:", "7:/mavo",
+                                 "C:/", "C:/Windows", "C:/Users/An", "C:/users/an/desktop/"};
     StandardPayload();
     const std::vector<std::string> mediaBefore = Tree(mediaDir.string());
     const std::vector<std::string> driveBefore = Tree(driveC.string());

@@ -9,7 +9,9 @@ namespace {
 // The most of everything a program of ours could hold, so that a damaged
 // or hostile file costs bounded work.
 constexpr std::uint32_t MaxSections = 96;
-constexpr std::size_t MaxResources = 4096;
+// Entries of the resource tree at all its levels: a Setup.exe has a few
+// dozen.
+constexpr std::uint32_t MaxTreeEntries = 4096;
 
 std::uint16_t U16(const std::string& b, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
@@ -29,7 +31,10 @@ struct TreeReader {
     std::size_t limit;  // bytes of the section from there
     std::string why;
     std::vector<PeResource>& out;
-    std::uint64_t total = 0;  // bytes of data read so far
+    std::uint64_t total = 0;       // bytes of data read so far
+    std::uint64_t nameBytes = 0;   // bytes of names read so far
+    std::uint32_t entries = 0;     // directory entries met so far
+    std::vector<std::uint32_t> directories;  // offsets of the directories met
 
     bool Key(std::uint32_t field, PeKey& key) {
         key = {};
@@ -41,6 +46,10 @@ struct TreeReader {
         if (!Fits(limit, at, 2)) return Fail("a resource name lies outside its section");
         std::uint16_t units = U16(file, base + at);
         if (!Fits(limit, at + 2u, 2u * units)) return Fail("a resource name runs past its section");
+        // As with the data: names that share their bytes could make a
+        // small file cost any memory; ours never do.
+        nameBytes += 2u + 2u * units;
+        if (nameBytes > limit) return Fail("the resources' names overlap");
         std::u16string text;
         for (std::uint16_t i = 0; i < units; ++i) text.push_back(static_cast<char16_t>(U16(file, base + at + 2 + 2u * i)));
         key.text = Utf16ToUtf8(text);
@@ -56,7 +65,14 @@ struct TreeReader {
     // level 0: types, 1: names, 2: languages.
     bool Directory(std::uint32_t at, int level, PeResource& path) {
         if (!Fits(limit, at, 16)) return Fail("a resource directory lies outside its section");
+        // Each directory once: one reached again (a tree that points into
+        // itself, or shares a directory) would cost work without end.
+        for (std::uint32_t seen : directories)
+            if (seen == at) return Fail("a resource directory is reached twice (the tree points into itself)");
+        directories.push_back(at);
         std::uint32_t count = static_cast<std::uint32_t>(U16(file, base + at + 12)) + U16(file, base + at + 14);
+        entries += count;
+        if (entries > MaxTreeEntries) return Fail("more than 4096 entries in the resource tree");
         if (!Fits(limit, at + 16u, 8u * count)) return Fail("a resource directory runs past its section");
         for (std::uint32_t i = 0; i < count; ++i) {
             std::size_t entry = base + at + 16 + 8 * i;
@@ -68,9 +84,9 @@ struct TreeReader {
                 if (!Directory(target & 0x7fffffffu, level + 1, path)) return false;
                 continue;
             }
-            if (isDirectory || (nameField & 0x80000000u) || nameField > 0xffff)
+            if (isDirectory) return Fail("the resource tree is deeper than types, names and languages");
+            if ((nameField & 0x80000000u) || nameField > 0xffff)
                 return Fail("the resource tree is not types, names and languages");
-            if (out.size() >= MaxResources) return Fail("too many resources");
             if (!Fits(limit, target, 16)) return Fail("a resource entry lies outside its section");
             std::uint32_t rva = U32(file, base + target), size = U32(file, base + target + 4);
             std::size_t offset = 0;

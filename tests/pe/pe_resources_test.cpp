@@ -3,6 +3,7 @@
 // Setup.exe and on copies edited with a product, an icon and a seal.
 #include "installer/product.h"
 #include "platform/pe_resources.h"
+#include "support/our_program.h"
 #include "support/tool_run.h"
 #include "tools/mavo-media/setup_resources.h"
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -284,3 +286,115 @@ TEST_F(PeFiles, DamagedProgramsReadWithinTheirBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program whose resource section (at RVA 0x2000) holds the tree given,
+// as a hostile file would lay it out.
+std::string WithTree(const std::string& tree) {
+    std::string b = TinyProgram();
+    const std::size_t raw = (tree.size() + 0x1FF) & ~static_cast<std::size_t>(0x1FF);
+    b.resize(0x400 + raw, '\0');
+    b.replace(0x400, tree.size(), tree);
+    const std::size_t o = 0x58, s = o + 224 + 40;
+    tiny::Put16(b, 0x46, 2);
+    tiny::Put32(b, o + 56, static_cast<std::uint32_t>(0x2000 + ((raw + 0xFFF) & ~static_cast<std::size_t>(0xFFF))));
+    tiny::Put32(b, o + 96 + 8 * PeDirResource, 0x2000);
+    tiny::Put32(b, o + 100 + 8 * PeDirResource, static_cast<std::uint32_t>(tree.size()));
+    b.replace(s, 5, ".rsrc");
+    tiny::Put32(b, s + 8, static_cast<std::uint32_t>(raw));
+    tiny::Put32(b, s + 12, 0x2000);
+    tiny::Put32(b, s + 16, static_cast<std::uint32_t>(raw));
+    tiny::Put32(b, s + 20, 0x400);
+    tiny::Put32(b, s + 36, 0x40000040);
+    return b;
+}
+
+// A directory at `at` of `count` entries, each entry (id, target).
+void PutDirectory(std::string& t, std::size_t at, std::uint32_t count, const std::function<std::pair<std::uint32_t, std::uint32_t>(std::uint32_t)>& entry) {
+    if (t.size() < at + 16 + 8 * count) t.resize(at + 16 + 8 * count, '\0');
+    tiny::Put16(t, at + 14, static_cast<std::uint16_t>(count));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        auto [id, target] = entry(i);
+        tiny::Put32(t, at + 16 + 8 * i, id);
+        tiny::Put32(t, at + 20 + 8 * i, target);
+    }
+}
+
+constexpr std::uint32_t Sub = 0x80000000u;
+
+// One RCDATA resource, the tree as windres lays it out; a sound tree
+// against which the hostile ones differ.
+std::string OneResourceTree() {
+    std::string t;
+    PutDirectory(t, 0, 1, [](std::uint32_t) { return std::pair{PeTypeRcData, Sub | 0x18}; });
+    PutDirectory(t, 0x18, 1, [](std::uint32_t) { return std::pair{1u, Sub | 0x30}; });
+    PutDirectory(t, 0x30, 1, [](std::uint32_t) { return std::pair{0u, 0x48u}; });
+    t.resize(0x60, '\0');
+    tiny::Put32(t, 0x48, 0x2058);
+    tiny::Put32(t, 0x4C, 4);
+    t.replace(0x58, 4, "data");
+    return t;
+}
+
+}  // namespace
+
+// Trees no program of ours has are damaged files, each with its reason,
+// each found before it costs more than its bytes: 65535 types that all
+// point at one directory of 65535 names is refused by its count, not
+// walked 65535 x 65535 times (CTest's time-out guards the time).
+TEST(PeReader, HostileResourceTreesAreDamagedFiles) {
+    PeImage image;
+    std::string why;
+    ASSERT_TRUE(ReadPeImage(WithTree(OneResourceTree()), image, why)) << why;
+    ASSERT_EQ(image.resources.size(), 1u);
+    EXPECT_EQ(image.resources[0].data, "data");
+
+    auto wide = [](std::uint32_t types, std::uint32_t names) {
+        std::string t;
+        const std::uint32_t namesAt = 16 + 8 * types, languagesAt = namesAt + 16 + 8 * names;
+        PutDirectory(t, 0, types, [&](std::uint32_t i) { return std::pair{i + 1, Sub | namesAt}; });
+        PutDirectory(t, namesAt, names, [&](std::uint32_t i) { return std::pair{i + 1, Sub | languagesAt}; });
+        PutDirectory(t, languagesAt, 0, [](std::uint32_t) { return std::pair{0u, 0u}; });
+        return t;
+    };
+    auto distinct = [](std::uint32_t types) {
+        // Each type its own empty directory of names: 4097 entries in all.
+        std::string t;
+        PutDirectory(t, 0, types, [&](std::uint32_t i) { return std::pair{i + 1, Sub | (16 + 8 * types + 16 * i)}; });
+        t.resize(16 + 8 * types + 16 * types, '\0');
+        return t;
+    };
+    std::string selfRoot = OneResourceTree();
+    tiny::Put32(selfRoot, 0x14, Sub | 0);  // the type's names are the root
+    std::string selfNames = OneResourceTree();
+    tiny::Put32(selfNames, 0x2C, Sub | 0x18);  // the name's languages are its own directory
+    std::string deeper = OneResourceTree();
+    tiny::Put32(deeper, 0x44, Sub | 0x30);  // a language that is a directory
+    std::string sharedNames;
+    PutDirectory(sharedNames, 0, 300, [](std::uint32_t i) { return std::pair{Sub | 0x2000, Sub | (16 + 8 * 300 + 16 * i)}; });
+    sharedNames.resize(0x2000 + 2 + 2 * 4000, 'A');
+    tiny::Put16(sharedNames, 0x2000, 4000);  // 300 types of one name of 4000 letters
+    for (std::uint32_t i = 0; i < 300; ++i) sharedNames.replace(16 + 8 * 300 + 16 * i, 16, std::string(16, '\0'));
+    struct Case {
+        const char* what;
+        std::string tree;
+        const char* why;
+    } cases[] = {
+        {"65535 x 65535 entries", wide(65535, 65535), "more than 4096 entries"},
+        {"64 types that share one directory of 64 names", wide(64, 64), "reached twice"},
+        {"more entries than a program has", distinct(4097), "more than 4096 entries"},
+        {"a type whose names are the root", selfRoot, "reached twice (the tree points into itself)"},
+        {"a name whose languages are its own directory", selfNames, "reached twice (the tree points into itself)"},
+        {"a fourth level", deeper, "deeper than types, names and languages"},
+        {"one name for many types", sharedNames, "names overlap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ReadPeImage(WithTree(c.tree), image, why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_TRUE(image.resources.empty());
+    }
+    // A tree of 4096 entries at most still reads.
+    EXPECT_TRUE(ReadPeImage(WithTree(distinct(4096)), image, why)) << why;
+}

@@ -34,6 +34,7 @@ void ShowBox(std::int16_t x, std::int16_t y, const std::string& text, const std:
     // An output that cannot be made stops the copy as a failure, not a cancel.
     if (title == "out") CopyFailed = true;
     InstallerBox(x, y, ShownFileName(text), title, BoxOk);
+    if (!PackedFailureReason.empty()) LogLine("why: " + PackedFailureReason);
 }
 
 std::string FontText(const std::string& utf8) { return Utf8ToFontShown(utf8); }

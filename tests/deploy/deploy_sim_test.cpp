@@ -213,6 +213,9 @@ TEST_F(Deploy, TheExitCodeTableRowByRow) {
         {"a name the font lacks", "/S /NAME=日本", "", 87, ""},
         {"a folder that is no full path", "/S /D=mavo", "", 87, ""},
         {"a log that cannot be written", "/S /LOG=C:\\no\\such\\folder\\x.log", "", 87, ""},
+        {"a drive's root", "/S /D=C:\\", "", 87, ""},
+        {"the user's Documents", "/S /D=C:\\Users\\An\\Documents", "", 87, ""},
+        {"the record's own folder", "/S /D=C:\\Users\\An\\AppData\\Local\\MAVO\\x", "", 87, ""},
         {"the list of switches", "/?", "", 0, "/NOSHORTCUT   no desktop shortcut"},
         {"installed by keys", "", ByKeys, 0, "msgbox \"Installation successful\""},
     };
@@ -322,6 +325,27 @@ TEST_F(Deploy, AFileInUseIsWaitedForRetriedOrReplacedAtTheNextStart) {
     EXPECT_TRUE(Has(retried.events, "Close it, then choose Retry.\" -> Retry\n")) << retried.events;
     EXPECT_EQ(media::Read(driveC / "mavo/main.exe"), mainExe);
     EXPECT_TRUE(temporaries().empty());
+}
+
+// An elevated install must never write where a planted link points: a
+// link as the destination is refused, one below it stops the copy.
+TEST_F(Deploy, TheInstallWritesThroughNoLink) {
+    fs::create_directories(driveC / "elsewhere");
+    fs::create_directory_symlink(driveC / "elsewhere", driveC / "mavo");
+    Run r = Sim("/S /LOG=C:\\deploy.log /D=C:\\mavo");
+    EXPECT_EQ(r.code, 87) << r.err;
+    EXPECT_TRUE(Has(Log(), "the folder cannot be used: C:\\mavo (a link, not a folder of its own)")) << Log();
+    EXPECT_TRUE(fs::is_empty(driveC / "elsewhere"));
+    fs::remove(driveC / "mavo");
+
+    media::Write(media / "sub.txZ", media::Packed("sub\\x.txt", "below a folder"));
+    media::Write(media / "setup.inf", media::InstallList({"main.exZ", "sub.txZ"}));
+    fs::create_directories(driveC / "mavo");
+    fs::create_directory_symlink(driveC / "elsewhere", driveC / "mavo" / "sub");
+    r = Sim("/S /LOG=C:\\deploy.log");
+    EXPECT_EQ(r.code, 1603) << r.err;
+    EXPECT_TRUE(Has(Log(), "a link stands")) << Log();
+    EXPECT_TRUE(fs::is_empty(driveC / "elsewhere"));
 }
 
 TEST_F(Deploy, TheUninstallerKeepsTheContract) {

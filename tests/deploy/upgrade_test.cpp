@@ -288,6 +288,41 @@ TEST_F(Upgrade, CutShortItIsRemovedOrCompletedByASecondRun) {
     }
 }
 
+// Two vendors' products of one key (or of the key in another case) never
+// share a record: the second is refused before anything is written.
+TEST_F(Upgrade, AnotherPublishersProductOfTheSameKeyIsRefused) {
+    InstallTheEarlierOne();
+    const std::vector<std::string> before = Files();
+    const std::string reg = Registry();
+    struct Case {
+        const char* what;
+        const char* publisher;
+        const char* id;
+    } cases[] = {{"another publisher", "Another publisher", "MAVO"}, {"the key in another case", "MAVO project", "mavo"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path dir = root / "media-other";
+        fs::remove_all(dir);
+        fs::copy(root / "media-1.1", dir);
+        ResetProduct();
+        ProductInfo p = Product;
+        p.version = "2.0";
+        p.publisher = c.publisher;
+        p.id = c.id;
+        SetupEdits edits;
+        edits.product = &p;
+        std::string exe, why;
+        ASSERT_TRUE(EditSetupBytes(TinyProgram(), edits, exe, why)) << why;
+        media::Write(dir / "Setup.exe", exe);
+        Run r = Sim("other", "/S /LOG=C:\\other.log");
+        EXPECT_EQ(r.code, 1603) << r.err;
+        EXPECT_TRUE(Has(media::Read(driveC / "other.log"), "refused: ")) << media::Read(driveC / "other.log");
+        fs::remove(driveC / "other.log");
+        EXPECT_EQ(Files(), before);
+        EXPECT_EQ(Registry(), reg);
+    }
+}
+
 TEST_F(Upgrade, TheParentsAnInstallMadeAreRecordedAndGoWhenEmpty) {
     fs::create_directories(driveC / "Kept");
     ASSERT_EQ(Sim("1.0", "/S /D=C:\\Truong\\Lop\\HocToan").code, 0);

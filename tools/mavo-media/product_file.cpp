@@ -61,6 +61,12 @@ bool LoadProductFile(const std::string& path, const std::string& assets, Product
                            ": not TOML: a letter beyond ASCII outside a string (text goes in quotes, and so does a key: \"tên\" = ...)");
         return false;
     }
+    if ((badLine = TooDeepLine(text)) != 0) {
+        problems.push_back(path + ":" + std::to_string(badLine) + ": refused: nested deeper than " +
+                           std::to_string(MaxTomlDepth) +
+                           " levels (tables, arrays and the parts of dotted keys; a product file needs 3)");
+        return false;
+    }
     toml::table root;
     try {
         root = toml::parse(guarded, path);

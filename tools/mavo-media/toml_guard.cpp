@@ -129,3 +129,108 @@ int LetterOutsideStrings(const std::string& s) {
     }
     return 0;
 }
+
+int TooDeepLine(const std::string& s) {
+    enum { Normal, Comment, Basic, Literal, LongBasic, LongLiteral } state = Normal;
+    // One a table or array open; each counts itself and the parts of the
+    // key being read in it.
+    struct Frame {
+        char kind;  // 'T' the file's top, '{' an inline table, '[' an array
+        int parts;  // of the key read in it (or of the table header, at the top)
+    };
+    std::vector<Frame> open = {{'T', 0}};
+    int depth = 0;            // the frames below the top and every part counted
+    bool key = true;          // before a key or within one (not in a value)
+    bool header = false;      // within a [table] header
+    int line = 1;
+    int headerParts = 0;      // of the [table] the keys below it lie in
+    auto at = [&](std::size_t k, const char* what) { return s.compare(k, std::char_traits<char>::length(what), what) == 0; };
+    auto part = [&] {
+        ++open.back().parts;
+        return ++depth + headerParts > MaxTomlDepth;
+    };
+    auto keyStart = [&](char c) {
+        // The first character of a key counts its first part.
+        return key && open.back().parts == 0 && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '=' && c != '.' &&
+               c != '}' && c != ',' && c != ']';
+    };
+    std::size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (state != Normal) {
+            if (c == '\n') ++line;
+            switch (state) {
+            case Comment:
+                if (c == '\n') --line, --i, state = Normal;  // seen again as the end of the line
+                break;
+            case Literal:
+                if (c == '\'' || c == '\n') state = Normal;
+                break;
+            case LongLiteral:
+                if (at(i, "\'\'\'")) state = Normal, i += 2;
+                break;
+            case Basic:
+            case LongBasic:
+                if (c == '\\' && i + 1 < s.size()) {
+                    if (s[++i] == '\n') ++line;
+                } else if (state == Basic && (c == '"' || c == '\n')) {
+                    state = Normal;
+                } else if (state == LongBasic && at(i, "\"\"\"")) {
+                    state = Normal, i += 2;
+                }
+                break;
+            default:
+                break;
+            }
+            continue;
+        }
+        if (c == '#') {
+            state = Comment;
+            continue;
+        }
+        if (header) {
+            if (c == '.' || (open.back().parts == 0 && c != ' ' && c != '\t' && c != ']')) {
+                ++open.back().parts;
+                if (open.back().parts > MaxTomlDepth) return line;
+            }
+            if (c == ']' || c == '\n') {
+                header = false;
+                headerParts = open.back().parts;
+                open.back().parts = 0;
+                if (i + 1 < s.size() && s[i + 1] == ']') ++i;
+            }
+        } else if (c == '\n') {
+            ++line;
+            if (open.size() == 1) {
+                depth -= open.back().parts;
+                open.back().parts = 0;
+                key = true;
+            }
+        } else if (c == '[' && open.size() == 1 && key && open.back().parts == 0) {
+            header = true;
+            headerParts = 0;
+            if (i + 1 < s.size() && s[i + 1] == '[') ++i;
+        } else if (keyStart(c)) {
+            if (part()) return line;
+        } else if (key && c == '.') {
+            if (part()) return line;
+        } else if (key && c == '=') {
+            key = false;
+        } else if (c == '[' || c == '{') {
+            open.push_back({c, 0});
+            key = c == '{';
+            if (++depth + headerParts > MaxTomlDepth) return line;
+        } else if ((c == ']' && open.back().kind == '[') || (c == '}' && open.back().kind == '{')) {
+            depth -= open.back().parts + 1;
+            open.pop_back();
+            key = false;
+        } else if (c == ',' && open.back().kind == '{') {
+            depth -= open.back().parts;
+            open.back().parts = 0;
+            key = true;
+        }
+        if (c == '"') state = at(i, "\"\"\"") ? (i += 2, LongBasic) : Basic;
+        else if (c == '\'') state = at(i, "\'\'\'") ? (i += 2, LongLiteral) : Literal;
+    }
+    return 0;
+}

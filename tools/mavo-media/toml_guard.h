@@ -24,3 +24,14 @@ std::string RestoreLetters(const std::string& s, const TomlLetters& letters);
 // valid TOML: a key of Vietnamese letters, most often): its line, 0 when
 // there is none. For a message plainer than the parser's.
 int LetterOutsideStrings(const std::string& text);
+
+// The most levels of tables and arrays a product file may nest, dotted
+// keys counting a level a part: the file needs 2 ([pages] licence = [...]
+// is 3). toml++ reads nesting by recursion, so a deeper file could
+// overflow its stack.
+inline constexpr int MaxTomlDepth = 16;
+
+// The first line at which the text nests deeper than MaxTomlDepth (table
+// headers, dotted keys, arrays and inline tables, outside strings and
+// comments), 0 when it does not.
+int TooDeepLine(const std::string& text);

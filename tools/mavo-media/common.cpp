@@ -1,5 +1,6 @@
 #include "tools/mavo-media/media_tool.h"
 
+#include "codec/stored_path.h"
 #include "platform/byte_escape.h"
 #include "platform/wide_text.h"
 
@@ -41,15 +42,30 @@ bool IsInstallerName(const std::string& name) {
     return false;
 }
 
+void Say(std::FILE* to, const std::string& line) {
+    // Whatever the message quotes of its input, the terminal gets text.
+    std::string shown = Shown(line) + "\n";
+    if (to == stderr) std::fflush(stdout);
+    std::fwrite(shown.data(), 1, shown.size(), to);
+}
+
 void Die(const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "mavo-media: %s\n", message.c_str());
+    Say(stderr, "mavo-media: " + message);
     std::exit(ExitFailed);
 }
 
-void Warn(const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "mavo-media: warning: %s\n", message.c_str());
+void Warn(const std::string& message) { Say(stderr, "mavo-media: warning: " + message); }
+
+void SayLines(std::FILE* to, const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        Say(to, line);
+        at = end + 1;
+    }
 }
 
 std::string Lower(std::string s) {
@@ -60,14 +76,18 @@ std::string Lower(std::string s) {
 
 std::string Shown(const std::string& s) {
     // Names are UTF-8 on a publisher's system: whole letters stay as they
-    // are, every other byte outside printable ASCII is written \xNN.
+    // are; every other byte outside printable ASCII is written \xNN, and so
+    // are the bytes of a character that does not show as a letter (a C1
+    // control, a line separator, a bidirectional or zero-width one).
     std::string out;
     for (std::size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (c >= 0x80 && i + n <= s.size() && IsUtf8(s.substr(i, n))) {
-            out += s.substr(i, n);
-            i += n;
+        std::size_t next = i;
+        char32_t cp = 0;
+        if (c >= 0x80 && NextUtf8(s, next, cp)) {
+            std::string letter = s.substr(i, next - i);
+            out += HiddenCodePoint(letter) != 0 ? EscapeBytes(letter, ByteEscape::AllHex) : letter;
+            i = next;
             continue;
         }
         if (c >= 32 && c < 127) out += s[i];

@@ -187,7 +187,7 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
     }
     if (problems.empty() && files.empty()) problems.push_back("folder holds no files: there would be nothing to install");
     if (!problems.empty()) {
-        for (const std::string& m : problems) std::fprintf(stderr, "mavo-media: payload %s\n", m.c_str());
+        for (const std::string& m : problems) Say(stderr, "mavo-media: payload " + m);
         Die("refused: nothing was written");
     }
     bool exe = false, icon = false;
@@ -388,9 +388,8 @@ void EndGuard() {
 [[noreturn]] void Stopped() {
     RemoveStage();
     EndGuard();
-    std::fflush(stdout);
-    std::fprintf(stderr, "mavo-media: stopped by signal %d; %s is as it was\n", static_cast<int>(Interrupted),
-                 MediaArg.c_str());
+    Say(stderr, "mavo-media: stopped by signal " + std::to_string(static_cast<int>(Interrupted)) + "; " + MediaArg +
+                    " is as it was");
     EndByInterrupt();
 }
 
@@ -483,11 +482,11 @@ void SignSetup(const Signing& s) {
     int code = RunProgram(argv, false, &output);
     CheckStop();
     if (code != 0 || !IsFile(out)) {
-        std::fprintf(stderr, "%s", output.c_str());
+        SayLines(stderr, output);
         Fail("signing Setup.exe with " + s.cert + " failed; nothing was changed in " + Media);
     }
     if (::rename(out.c_str(), in.c_str()) != 0) Fail(std::string("cannot move the signed Setup.exe: ") + std::strerror(errno));
-    std::printf("mavo-media: Setup.exe signed with %s\n", s.cert.c_str());
+    Say(stdout, "mavo-media: Setup.exe signed with " + s.cert);
 }
 
 // --- Packing
@@ -576,16 +575,13 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
         ++done;
         ClearProgressLine();
         if (!ok) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "mavo-media: packing \"%s\" failed: %s\n", Shown(p.name).c_str(), slot.message);
+            Say(stderr, "mavo-media: packing \"" + p.name + "\" failed: " + slot.message);
             if (failure.empty()) failure = p.name;
             return;
         }
         if (slot.size != p.size) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "mavo-media: packing \"%s\" failed: it changed while the run packed (%lld bytes, "
-                         "then %lld)\n", Shown(p.name).c_str(), static_cast<long long>(p.size),
-                         static_cast<long long>(slot.size));
+            Say(stderr, "mavo-media: packing \"" + p.name + "\" failed: it changed while the run packed (" +
+                            std::to_string(p.size) + " bytes, then " + std::to_string(slot.size) + ")");
             if (failure.empty()) failure = p.name;
             return;
         }
@@ -593,10 +589,11 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
         p.sha256 = slot.sha256;
         p.packedSize = slot.packedSize;
         bytesDone += p.size;
-        std::printf("[%*zu/%zu] %3d%%  %s -> %s (%lld -> %lld bytes%s)\n", width, done, files.size(),
-                    total > 0 ? static_cast<int>(bytesDone * 100 / total) : 100, Shown(p.name).c_str(),
-                    Shown(p.packed).c_str(), static_cast<long long>(p.size), static_cast<long long>(p.packedSize),
-                    slot.isStored ? ", stored" : "");
+        char count[64];
+        std::snprintf(count, sizeof count, "[%*zu/%zu] %3d%%  ", width, done, files.size(),
+                      total > 0 ? static_cast<int>(bytesDone * 100 / total) : 100);
+        Say(stdout, count + p.name + " -> " + p.packed + " (" + std::to_string(p.size) + " -> " +
+                        std::to_string(p.packedSize) + " bytes" + (slot.isStored ? ", stored" : "") + ")");
         std::fflush(stdout);
     };
     // Within a long file too, on a terminal only: the share of all bytes read.
@@ -671,7 +668,8 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "mavo-media: %s needs a value\n%s", a.c_str(), Usage);
+                Say(stderr, "mavo-media: " + a + " needs a value");
+                std::fputs(Usage, stderr);
                 std::exit(ExitUsage);
             }
             return argv[++i];
@@ -697,7 +695,8 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return ExitDone;
         } else {
-            std::fprintf(stderr, "mavo-media: unknown argument %s\n%s", a.c_str(), Usage);
+            Say(stderr, "mavo-media: unknown argument " + a);
+            std::fputs(Usage, stderr);
             return ExitUsage;
         }
     }
@@ -715,7 +714,7 @@ int main(int argc, char** argv) {
     if (!productFile.empty()) {
         std::vector<std::string> problems;
         if (!LoadProductFile(productFile, assets, product, problems)) {
-            for (const std::string& m : problems) std::fprintf(stderr, "mavo-media: %s\n", m.c_str());
+            for (const std::string& m : problems) Say(stderr, "mavo-media: " + m);
             Die("refused: nothing was written");
         }
         Shipped = product.product;
@@ -796,7 +795,7 @@ int main(int argc, char** argv) {
     }
     CheckStop();
     Commit();
-    std::printf("mavo-media: %s is ready: %zu payload files in setup.inf (%lld bytes packed to %lld)\n",
-                MediaArg.c_str(), files.size(), static_cast<long long>(unpacked), static_cast<long long>(packed));
+    Say(stdout, "mavo-media: " + MediaArg + " is ready: " + std::to_string(files.size()) + " payload files in setup.inf (" +
+                    std::to_string(unpacked) + " bytes packed to " + std::to_string(packed) + ")");
     return ExitDone;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,10 +17,18 @@ constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
+// Every message goes out through Say (Die and Warn too), one line, as
+// Shown makes it: a name, value or path it quotes from the input cannot
+// reach the terminal as anything but text.
+void Say(std::FILE* to, const std::string& line);
+// Another program's output, a line at a time.
+void SayLines(std::FILE* to, const std::string& text);
 [[noreturn]] void Die(const std::string& message);
 void Warn(const std::string& message);
 std::string Lower(std::string s);
-// A name as it may be shown: bytes outside printable ASCII as \xNN.
+// Text as it may be shown: printable ASCII and UTF-8 letters as they are,
+// every other byte as \xNN (an ESC, a NUL, CR and LF among them, and the
+// bytes of a character that does not show as a letter, U+202E).
 std::string Shown(const std::string& s);
 std::vector<std::string> ListFolder(const std::string& dir);
 bool IsFile(const std::string& path);

@@ -204,7 +204,7 @@ void RunSim(const std::string& sim, const std::string& name, const Script& scrip
     // The installer's own exit code is the run's business (a cancel, a
     // run-time error); 64 and 125 are the tool's: the script did not walk.
     if (code < 0 || code == 64 || code == 125) {
-        std::fprintf(stderr, "%s", output.c_str());
+        SayLines(stderr, output);
         PreviewFail("the " + name + " run in mavo-sim ended with exit code " + std::to_string(code) + "; nothing was written");
     }
 }
@@ -222,7 +222,7 @@ int KeepShots(const std::string& name, const std::string& out) {
         WriteFile(temp, bytes);
         if (::rename(temp.c_str(), (out + "/" + shot).c_str()) != 0)
             PreviewFail("cannot write " + out + "/" + shot + ": " + std::strerror(errno));
-        std::printf("  %s\n", shot.c_str());
+        Say(stdout, "  " + shot);
         ++kept;
     }
     return kept;
@@ -244,7 +244,8 @@ int PreviewMain(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "mavo-media preview: %s needs a value\n%s", a.c_str(), PreviewUsage);
+                Say(stderr, "mavo-media preview: " + a + " needs a value");
+                std::fputs(PreviewUsage, stderr);
                 std::exit(ExitUsage);
             }
             return args[++i];
@@ -256,7 +257,8 @@ int PreviewMain(const std::vector<std::string>& args) {
         else if (a == "--out") out = value();
         else if (a == "-h" || a == "--help") return std::fputs(PreviewUsage, stdout), ExitDone;
         else {
-            std::fprintf(stderr, "mavo-media preview: unknown argument %s\n%s", a.c_str(), PreviewUsage);
+            Say(stderr, "mavo-media preview: unknown argument " + a);
+            std::fputs(PreviewUsage, stderr);
             return ExitUsage;
         }
     }
@@ -267,7 +269,7 @@ int PreviewMain(const std::vector<std::string>& args) {
     ProductFile product;
     std::vector<std::string> problems;
     if (!LoadProductFile(productPath, assets, product, problems)) {
-        for (const std::string& m : problems) std::fprintf(stderr, "mavo-media: %s\n", m.c_str());
+        for (const std::string& m : problems) Say(stderr, "mavo-media: " + m);
         Die("refused: nothing was written");
     }
     if (setup.empty() || !IsFile(setup)) Die("preview needs a Setup.exe (" + setup + " is missing: build the win32 preset)");
@@ -299,7 +301,7 @@ int PreviewMain(const std::vector<std::string>& args) {
                           false, &built);
     CheckPreviewStop();
     if (code != 0) {
-        std::fprintf(stderr, "%s", built.c_str());
+        SayLines(stderr, built);
         PreviewFail("the preview's media could not be made; nothing was written");
     }
 
@@ -321,7 +323,7 @@ int PreviewMain(const std::vector<std::string>& args) {
     RunSim(sim, "damaged", DamagedListRun(), Work + "/media-damaged", Work + "/drive-damaged", {});
 
     MakeFolder(out);
-    std::printf("mavo-media: the pages and boxes of %s, in %s:\n", product.product.name.c_str(), out.c_str());
+    Say(stdout, "mavo-media: the pages and boxes of " + product.product.name + ", in " + out + ":");
     int kept = 0;
     for (const char* run : {"whole", "cancel", "folder", "missing", "damaged"}) kept += KeepShots(run, out);
     RemoveTree(Work);

@@ -29,7 +29,9 @@ const char* const VerifyUsage = "usage: mavo-media verify MEDIA [--ca FILE] [--r
 int Bad = 0;
 
 void Line(const char* kind, const std::string& name, const std::string& text) {
-    std::printf("%-4s %s%s%s\n", kind, Shown(name).c_str(), text.empty() ? "" : ": ", text.c_str());
+    char head[8];
+    std::snprintf(head, sizeof head, "%-4s ", kind);
+    Say(stdout, head + name + (text.empty() ? "" : ": ") + text);
     if (std::strcmp(kind, "BAD") == 0) ++Bad;
 }
 
@@ -147,7 +149,8 @@ int VerifyMain(const std::vector<std::string>& args) {
             }
         } else if (media.empty() && !a.empty() && a[0] != '-') media = a;
         else {
-            std::fprintf(stderr, "mavo-media: verify: unknown argument %s\n%s", a.c_str(), VerifyUsage);
+            Say(stderr, "mavo-media: verify: unknown argument " + a);
+            std::fputs(VerifyUsage, stderr);
             return ExitUsage;
         }
     }
@@ -168,8 +171,8 @@ int VerifyMain(const std::vector<std::string>& args) {
     CheckOwnFiles(media);
     CheckSetupExe(absMedia, ca.empty() ? ca : Absolute(ca), requireSignature);
     std::fflush(stdout);
-    if (Bad == 0) std::printf("mavo-media: %s: all is well (%zu packed files checked)\n", media.c_str(), payload.packedFiles);
-    else std::printf("mavo-media: %s: %d problem%s found\n", media.c_str(), Bad, Bad == 1 ? "" : "s");
+    if (Bad == 0) Say(stdout, "mavo-media: " + media + ": all is well (" + std::to_string(payload.packedFiles) + " packed files checked)");
+    else Say(stdout, "mavo-media: " + media + ": " + std::to_string(Bad) + " problem" + (Bad == 1 ? "" : "s") + " found");
     return Bad == 0 ? ExitDone : ExitFailed;
 }
 

@@ -41,7 +41,8 @@ void Walk(const std::string& dir, const std::string& rel, PayloadTree& tree) {
             tree.problems.push_back(shown + ": not a plain file");
             continue;
         }
-        std::string problem = StoredNameProblem(leaf, false);
+        // A name that is UTF-8 is checked as the media will call it.
+        std::string problem = StoredNameProblem(leaf, IsUtf8(leaf));
         if (problem.empty() && !IsAsciiName(leaf) && !IsUtf8(leaf))
             problem = "not UTF-8, and names beyond ASCII install from UTF-8";
         if (!problem.empty()) {

@@ -1,8 +1,10 @@
 #include "tools/mavo-media/product_checks.h"
 
+#include "codec/stored_path.h"
 #include "codec/vn_codepage.h"
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/product_limits.h"
+#include "tools/mavo-media/setup_resources.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -36,6 +38,16 @@ bool IsPrintableAscii(const std::string& s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
     return true;
+}
+
+// A name or a text Windows shows that holds a character which does not
+// show as a letter (U+202E reverses what follows it): "" when it has none.
+std::string HiddenProblem(const std::string& text) {
+    char32_t cp = HiddenCodePoint(text);
+    if (cp == 0) return "";
+    return "holds " + CodePointName(cp) +
+           ", a character that does not show as a letter (a control, a line separator, a bidirectional or zero-width "
+           "character)";
 }
 
 // A text the installer draws: into the font's code page, within max bytes.
@@ -100,6 +112,8 @@ void CheckWindowsText(Checker& c, const char* key, std::string& field, bool requ
     if (v == nullptr) return;
     if (required && v->text.empty()) return c.Problem(v->line, std::string(key) + ": must not be empty");
     if (HasControl(v->text)) return c.Problem(v->line, std::string(key) + ": holds a control character (a tab, a line break)");
+    std::string hidden = HiddenProblem(v->text);
+    if (!hidden.empty()) return c.Problem(v->line, std::string(key) + ": " + hidden);
     if (static_cast<int>(v->text.size()) > limits::WindowsTextBytes)
         return c.Problem(v->line, std::string(key) + ": more than " + std::to_string(limits::WindowsTextBytes) + " bytes");
     field = v->text;
@@ -176,7 +190,9 @@ void CheckFolder(Checker& c, std::string& field) {
     const ProductValue* v = c.Given("defaults.folder");
     if (v == nullptr) return;
     std::string s = v->text;
-    auto problem = [&](const std::string& what) { c.Problem(v->line, "defaults.folder: \"" + s + "\" " + what); };
+    auto problem = [&](const std::string& what) { c.Problem(v->line, "defaults.folder: \"" + mm::Shown(s) + "\" " + what); };
+    std::string hidden = HiddenProblem(s);
+    if (!hidden.empty()) return problem(hidden);
     if (!IsPrintableAscii(s)) return problem("must be plain ASCII (the folder field draws no Vietnamese letters)");
     if (static_cast<int>(s.size()) > limits::DefaultBytes)
         return problem("is longer than the " + std::to_string(limits::DefaultBytes) + " bytes of the folder field");
@@ -195,9 +211,10 @@ void CheckShortcut(Checker& c, const char* key, bool onePart, int max, std::stri
     const ProductValue* v = c.Given(key);
     if (v == nullptr) return;
     std::string p = v->text;
-    std::string why = onePart ? WindowsNameProblem(p) : RelativePathProblem(p);
+    std::string why = HiddenProblem(p);
+    if (why.empty()) why = onePart ? WindowsNameProblem(p) : RelativePathProblem(p);
     if (why.empty() && static_cast<int>(p.size()) > max) why = "more than " + std::to_string(max) + " bytes";
-    if (!why.empty()) return c.Problem(v->line, std::string(key) + ": \"" + v->text + "\": " + why);
+    if (!why.empty()) return c.Problem(v->line, std::string(key) + ": \"" + mm::Shown(v->text) + "\": " + why);
     field = p;
 }
 
@@ -225,26 +242,6 @@ void CheckSlides(Checker& c, const std::string& assets, std::vector<std::string>
     if (ok) field = v->lines;
 }
 
-std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(k)]);
-    return v;
-}
-
-// An .ico file: its header, and each picture within the file.
-std::string IconProblem(const std::string& b) {
-    if (b.size() < 6 || Le(b, 0, 2) != 0 || Le(b, 2, 2) != 1) return "is not an .ico file";
-    std::uint32_t count = Le(b, 4, 2);
-    if (count == 0) return "holds no picture";
-    if (6 + 16 * static_cast<std::size_t>(count) > b.size()) return "is cut short (its list of pictures)";
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::size_t e = 6 + 16 * static_cast<std::size_t>(i);
-        std::uint64_t size = Le(b, e + 8, 4), offset = Le(b, e + 12, 4);
-        if (size == 0 || offset + size > b.size()) return "is cut short (picture " + std::to_string(i + 1) + ")";
-    }
-    return "";
-}
-
 void CheckSetupIcon(Checker& c, ProductFile& out) {
     const ProductValue* v = c.Given("setup.icon");
     if (v == nullptr) return;
@@ -258,8 +255,8 @@ void CheckSetupIcon(Checker& c, ProductFile& out) {
     if (!mm::IsFile(file)) return c.Problem(v->line, "setup.icon: " + file + ": no such file (the path is relative to the product file)");
     if (!mm::ReadAll(file, bytes)) return c.Problem(v->line, "setup.icon: " + file + ": " + std::strerror(errno));
     if (static_cast<long>(bytes.size()) > limits::IconFileBytes) return c.Problem(v->line, "setup.icon: " + file + ": more than 1 MiB");
-    std::string why = IconProblem(bytes);
-    if (!why.empty()) return c.Problem(v->line, "setup.icon: " + file + " " + why);
+    std::string why = IconFileProblem(bytes);
+    if (!why.empty()) return c.Problem(v->line, "setup.icon: " + mm::Shown(file) + " " + why);
     out.icon = bytes;
     out.iconPath = file;
 }

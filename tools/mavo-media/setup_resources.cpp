@@ -86,17 +86,19 @@ struct IconImage {
     std::string data;
 };
 
+std::uint32_t Get32Be(const std::string& b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8 | static_cast<unsigned char>(b[at + 3]);
+}
+
 bool ReadIconFile(const std::string& ico, std::vector<IconImage>& images, std::string& why) {
     images.clear();
-    if (ico.size() < 6 || Get16(ico, 0) != 0 || Get16(ico, 2) != 1) return why = "the icon is not an .ico file", false;
-    std::uint32_t count = Get16(ico, 4);
-    if (count == 0 || count > 64 || ico.size() < 6 + 16u * count) return why = "the icon file's directory is damaged", false;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    why = IconFileProblem(ico);
+    if (!why.empty()) return why = "the icon " + why, false;
+    for (std::uint32_t i = 0, count = Get16(ico, 4); i < count; ++i) {
         std::size_t e = 6 + 16 * i;
-        std::uint32_t size = Get32(ico, e + 8), offset = Get32(ico, e + 12);
-        if (size == 0 || offset > ico.size() || size > ico.size() - offset)
-            return why = "image " + std::to_string(i + 1) + " of the icon file lies outside it", false;
-        images.push_back({ico.substr(e, 12), ico.substr(offset, size)});
+        images.push_back({ico.substr(e, 12), ico.substr(Get32(ico, e + 12), Get32(ico, e + 8))});
     }
     return true;
 }
@@ -522,4 +524,45 @@ std::string SetupDescription(const std::string& exe) {
     const PeResource* v = ReadPeImage(exe, image, why) ? FindPeResource(image, PeKey{PeTypeVersion, ""}, PeKey{1, ""}) : nullptr;
     if (v == nullptr || !ReadPeVersion(v->data, info, why) || info.Value("FileDescription").empty()) return "MAVO Setup";
     return info.Value("FileDescription");
+}
+
+std::string IconFileProblem(const std::string& ico) {
+    if (ico.size() < 6 || Get16(ico, 0) != 0 || Get16(ico, 2) != 1) return "is not an .ico file";
+    const std::uint32_t count = Get16(ico, 4);
+    if (count == 0) return "holds no image";
+    if (count > MaxIconImages)
+        return "holds " + std::to_string(count) + " images, more than the " + std::to_string(MaxIconImages) + " Windows takes";
+    const std::size_t directoryEnd = 6 + 16u * count;
+    if (ico.size() < directoryEnd) return "is cut short (its list of images)";
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t e = 6 + 16 * i;
+        const std::string image = "image " + std::to_string(i + 1);
+        // The directory's 0 stands for 256.
+        const std::uint32_t width = static_cast<unsigned char>(ico[e]) == 0 ? 256 : static_cast<unsigned char>(ico[e]);
+        const std::uint32_t height = static_cast<unsigned char>(ico[e + 1]) == 0 ? 256 : static_cast<unsigned char>(ico[e + 1]);
+        const std::uint32_t size = Get32(ico, e + 8), offset = Get32(ico, e + 12);
+        if (size == 0 || offset > ico.size() || size > ico.size() - offset) return image + " lies outside it";
+        if (offset < directoryEnd) return image + " lies in the file's header or list of images";
+        const std::string data = ico.substr(offset, size);
+        const std::string sizes = std::to_string(width) + " x " + std::to_string(height);
+        if (data.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+            // The first chunk of a PNG is its IHDR: 13 bytes, the width and height first.
+            if (data.size() < 8 + 8 + 13 || Get32Be(data, 8) != 13 || data.compare(12, 4, "IHDR") != 0)
+                return image + " is a PNG without its header";
+            const std::uint32_t w = Get32Be(data, 16), h = Get32Be(data, 20);
+            if (w != width || h != height)
+                return image + " is a PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels; the icon's list says " + sizes;
+            continue;
+        }
+        // Otherwise a bitmap without its file header: the colours and the
+        // mask one above the other, so twice the image's height.
+        if (data.size() < 40 || Get32(data, 0) < 40 || Get32(data, 0) > data.size())
+            return image + " is neither a PNG nor a bitmap";
+        const std::uint32_t w = Get32(data, 4), h = Get32(data, 8), planes = Get16(data, 12), bits = Get16(data, 14);
+        if (w != width || h != 2 * height)
+            return image + " is a bitmap of " + std::to_string(w) + " x " + std::to_string(h / 2) + " pixels; the icon's list says " + sizes;
+        if (planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+            return image + " is a bitmap of " + std::to_string(bits) + " bits a pixel in " + std::to_string(planes) + " planes";
+    }
+    return "";
 }

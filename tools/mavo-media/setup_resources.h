@@ -7,6 +7,7 @@
 
 #include "codec/product_block.h"
 
+#include <cstdint>
 #include <string>
 
 struct SetupEdits {
@@ -16,6 +17,16 @@ struct SetupEdits {
                                            // and removes one there
     bool productBlock = true;              // false: the version resource alone, as the build's own Setup.exe has it
 };
+
+// The most images an icon may hold, in an .ico file and in Setup.exe.
+inline constexpr std::uint32_t MaxIconImages = 64;
+
+// Why an .ico file is not one Windows shows ("" when it is): 1 to 64
+// images, each within the file and after its list of images, of 1 to 256
+// pixels a side (the list's 0 means 256), and a PNG or a bitmap whose own
+// header gives the sizes the list gives. The reason names the image
+// ("image 2 is a PNG of 0 x 0 pixels; ...").
+std::string IconFileProblem(const std::string& ico);
 
 // Edits the program in place (through a new file moved over it); false
 // with why in one line, the file as it was.

@@ -6,6 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+bool IsLinkOrReparsePoint(const std::string& path) {
+    struct stat st;
+    return lstat(HostPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     entries.clear();
     std::string host = HostPath(folder);
@@ -17,7 +22,11 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
         struct stat st;
         FolderEntry entry;
         entry.name = name;
-        entry.folder = lstat((host + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        // lstat: a link is itself, never the folder it may point at.
+        if (lstat((host + "/" + name).c_str(), &st) == 0) {
+            entry.folder = S_ISDIR(st.st_mode);
+            entry.link = S_ISLNK(st.st_mode);
+        }
         entries.push_back(entry);
     }
     closedir(d);

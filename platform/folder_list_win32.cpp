@@ -17,7 +17,18 @@ std::string Narrow(const wchar_t* name) {
     return Utf16ToUtf8(w);
 }
 
+// Junctions and symbolic links both carry FILE_ATTRIBUTE_REPARSE_POINT;
+// so do other reparse points (a mount point, a cloud file's placeholder):
+// none is ever entered.
+constexpr DWORD ReparsePoint = FILE_ATTRIBUTE_REPARSE_POINT;
+
 }  // namespace
+
+bool IsLinkOrReparsePoint(const std::string& path) {
+    // GetFileAttributes reads the entry itself: a link is not followed.
+    DWORD attributes = FileNamesUtf8 ? GetFileAttributesW(Wide(path).c_str()) : GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & ReparsePoint) != 0;
+}
 
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     entries.clear();
@@ -26,7 +37,10 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
         if (name == "." || name == "..") return;
         FolderEntry e;
         e.name = name;
-        e.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        e.link = (attributes & ReparsePoint) != 0;
+        // A junction is a folder by its attributes; listed as a link alone,
+        // so that nobody recurses through it.
+        e.folder = !e.link && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entries.push_back(e);
     };
     if (FileNamesUtf8) {

@@ -3,6 +3,7 @@
 // nothing beyond KERNEL32 and msvcrt and no copy beside it is ever taken.
 #include "platform/shell_folders.h"
 
+#include "platform/environment_utf8.h"
 #include "platform/system_dll_win32.h"
 #include "platform/wide_text.h"
 #include "platform/win32api.h"
@@ -27,7 +28,7 @@ struct FolderNames {
 constexpr int NoCsidl = -1;
 
 // In the order of the ShellFolder enum.
-constexpr FolderNames Folders[ShellFolderCount] = {
+constexpr FolderNames Folders[] = {
     // FOLDERID_Desktop, CSIDL_DESKTOPDIRECTORY
     {{0xB4BFCC3A, 0xDB2C, 0x424C, {0xB0, 0x29, 0x7F, 0xE9, 0x9A, 0x87, 0xC6, 0x41}}, 0x0010, NoCsidl},
     // FOLDERID_Programs, CSIDL_PROGRAMS
@@ -43,7 +44,19 @@ constexpr FolderNames Folders[ShellFolderCount] = {
     // FOLDERID_ProgramFilesX86, CSIDL_PROGRAM_FILESX86; a 32-bit XP has no
     // such folder of its own and may answer nothing: then CSIDL_PROGRAM_FILES.
     {{0x7C5A40EF, 0xA0FB, 0x4BFC, {0x87, 0x4A, 0xC0, 0xF2, 0xE0, 0xB9, 0xFA, 0x8E}}, 0x002A, 0x0026},
+    // FOLDERID_Windows, CSIDL_WINDOWS
+    {{0xF38BF404, 0x1D43, 0x42F2, {0x93, 0x05, 0x67, 0xDE, 0x0B, 0x28, 0xFC, 0x23}}, 0x0024, NoCsidl},
+    // FOLDERID_ProgramFiles, CSIDL_PROGRAM_FILES: the native folder only on
+    // a 32-bit system; a 64-bit one names it in ProgramW6432 (below).
+    {{0x905E63B6, 0xC1BF, 0x494E, {0xB2, 0x9C, 0x65, 0xB7, 0x32, 0xD3, 0xD2, 0x1A}}, 0x0026, NoCsidl},
+    // FOLDERID_Profile, CSIDL_PROFILE
+    {{0x5E6C858F, 0x0E22, 0x4760, {0x9A, 0xFE, 0xEA, 0x33, 0x17, 0xB6, 0x71, 0x73}}, 0x0028, NoCsidl},
+    // FOLDERID_Documents, CSIDL_PERSONAL
+    {{0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}}, 0x0005, NoCsidl},
+    // FOLDERID_RoamingAppData, CSIDL_APPDATA
+    {{0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}}, 0x001A, NoCsidl},
 };
+static_assert(sizeof Folders / sizeof Folders[0] == ShellFolderCount, "a folder of the enum without its row");
 
 // The path the shell has for the folder, whether or not it exists yet.
 constexpr DWORD KnownFolderDontVerify = 0x00004000;
@@ -85,6 +98,14 @@ std::string FolderOfCsidl(GetFolderPathWFn folderPath, int csidl) {
 std::string ShellFolderPath(ShellFolder which) {
     if (which < 0 || which >= ShellFolderCount) return "";
     const FolderNames& folder = Folders[which];
+    if (which == ShellProgramFiles) {
+        // A 32-bit program on 64-bit Windows gets "C:\Program Files (x86)"
+        // for FOLDERID_ProgramFiles; only 64-bit Windows sets ProgramW6432,
+        // to the native folder.
+        std::string native = EnvironmentValueUtf8("ProgramW6432");
+        while (!native.empty() && (native.back() == '\\' || native.back() == '/')) native.pop_back();
+        if (!native.empty()) return native;
+    }
 
     auto known = SystemFunction<GetKnownFolderPathFn>(Shell32(), "SHGetKnownFolderPath");
     auto taskMemFree = known != nullptr ? SystemFunction<TaskMemFreeFn>(Ole32(), "CoTaskMemFree") : nullptr;

@@ -32,9 +32,14 @@ const Folder Folders[ShellFolderCount] = {
     {"common-programs", true, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
     {"common-appdata", true, "C:\\ProgramData"},
     {"programfiles-x86", true, "C:\\Program Files (x86)"},
+    {"windows", true, "C:\\Windows"},
+    {"programfiles", true, "C:\\Program Files"},
+    {"profile", false, ""},
+    {"documents", false, "\\Documents"},
+    {"appdata", false, "\\AppData\\Roaming"},
 };
 
-static_assert(ShellProgramFilesX86 + 1 == ShellFolderCount, "a folder of the enum without its row above");
+static_assert(ShellRoamingAppData + 1 == ShellFolderCount, "a folder of the enum without its row above");
 
 bool Known(ShellFolder which) { return which >= 0 && which < ShellFolderCount; }
 

@@ -166,6 +166,12 @@ TEST_F(Deployment, TheMachinesShellFoldersStandWhereWindowsHasThemAndTakeTheirNa
          "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"},
         {"common-appdata", ShellCommonAppData, "C:\\ProgramData", "C:\\ProgramData"},
         {"programfiles-x86", ShellProgramFilesX86, "C:\\Program Files (x86)", "C:\\Program Files (x86)"},
+        // The folders a destination may never be.
+        {"windows", ShellWindows, "C:\\Windows", "C:\\Windows"},
+        {"programfiles", ShellProgramFiles, "C:\\Program Files", "C:\\Program Files"},
+        {"profile", ShellProfile, "", "C:\\Users\\An"},
+        {"documents", ShellDocuments, "", "C:\\Users\\An\\Documents"},
+        {"appdata", ShellRoamingAppData, "", "C:\\Users\\An\\AppData\\Roaming"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +195,8 @@ TEST_F(Deployment, TheMachinesShellFoldersStandWhereWindowsHasThemAndTakeTheirNa
             EXPECT_EQ(ShellFolderPath(o.folder), o.withProfile) << o.name;
         }
     }
-    for (const char* name : {"Desktop", "common_desktop", "commondesktop", "programfiles", "programfiles-x64", ""}) {
+    for (const char* name : {"Desktop", "common_desktop", "commondesktop", "programfiles-x64", "program-files", "roamingappdata",
+                             "Windows", "userprofile", ""}) {
         ShellFolder which = ShellDesktop;
         EXPECT_FALSE(StandInShellFolderByName(name, which)) << name;
     }

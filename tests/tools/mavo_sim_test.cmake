@@ -125,7 +125,7 @@ run(EXIT 64 NOOUT ERR "--stall takes" ARGS --stall 99999999999)
 run(EXIT 64 NOOUT ERR "--env takes NAME=VALUE \\(not =x\\)" ARGS --env =x)
 run(EXIT 64 NOOUT ERR "--env takes NAME=VALUE \\(not HOME\\)" ARGS --env HOME)
 run(EXIT 64 NOOUT ERR "--drive takes L=DIR" ARGS --drive 1=x)
-run(EXIT 64 NOOUT ERR "--shell-folder takes NAME=PATH, NAME one of desktop, programs, localappdata, common-desktop, common-programs, common-appdata, programfiles-x86 \\(not startup=x\\)"
+run(EXIT 64 NOOUT ERR "--shell-folder takes NAME=PATH, NAME one of desktop, programs, localappdata, common-desktop, common-programs, common-appdata, programfiles-x86, windows, programfiles, profile, documents, appdata \\(not startup=x\\)"
     ARGS --shell-folder startup=x)
 run(EXIT 64 NOOUT ERR "--shell-folder takes NAME=PATH" ARGS --shell-folder desktop)
 run(EXIT 64 NOOUT ERR "unknown argument '--fast'" ARGS --fast)

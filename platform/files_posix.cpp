@@ -4,6 +4,7 @@
 // "another program" hold open (standin/held_files.h).
 #include "platform/file_faults.h"
 #include "platform/files_host.h"
+#include "platform/standin/file_security_standin.h"
 #include "platform/standin/held_files.h"
 #include "platform/wide_text.h"
 #include "platform/win32api.h"
@@ -277,6 +278,7 @@ void ClearFileFaults() {
 void filehost::ResetHost() {
     ClearFileFaults();
     StandInReleaseAllFiles();
+    StandInResetFileSecurity();
 }
 
 std::string HostPath(const std::string& name) {

@@ -21,6 +21,7 @@
 #include "platform/frame_size.h"
 #include "platform/program_file.h"
 #include "platform/run_observer.h"
+#include "platform/standin/file_security_standin.h"
 #include "platform/standin/held_files.h"
 #include "platform/standin/rights_standin.h"
 #include "platform/standin/sim_device.h"
@@ -111,6 +112,9 @@ const char* const Usage =
     "                    the machine's: common-desktop, common-programs,\n"
     "                    common-appdata, programfiles-x86 (default: C:\\Users\\Public\\Desktop,\n"
     "                    C:\\ProgramData\\...\\Programs, C:\\ProgramData, C:\\Program Files (x86))\n"
+    "                    the protected: windows, programfiles (default: C:\\Windows,\n"
+    "                    C:\\Program Files), profile, documents, appdata (default:\n"
+    "                    USERPROFILE, and below it Documents, AppData\\Roaming)\n"
     "  --shots DIR       where screenshots go (default ./shots); the last frame is final.png\n"
     "  --no-mmx          pretend the processor lacks MMX\n"
     "  --stall MS        virtual time to wait for input after the script has ended\n"
@@ -124,7 +128,9 @@ const char* const Usage =
     "  --elevation declined|failed|ran=CODE  what a request to run elevated gets\n"
     "                    (default declined; ran: the elevated run ended with CODE)\n"
     "  --hold PATH       a Windows path that another program holds open without\n"
-    "                    sharing from the start (repeatable)\n";
+    "                    sharing from the start (repeatable)\n"
+    "  --writable-by-users PATH  a Windows path whose rights let users write it, as\n"
+    "                    WritableByOthers answers (repeatable; by default none)\n";
 
 std::string Q(const std::string& s) { return EscapeBytes(s); }
 
@@ -391,6 +397,7 @@ int main(int argc, char** argv) {
     StandInAccount account = StandInUser;
     ElevationResult elevation = ElevationDeclined;
     std::vector<std::string> held;
+    std::vector<std::string> writableByUsers;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -451,6 +458,12 @@ int main(int argc, char** argv) {
             if (v.find_first_not_of(" \t") == std::string::npos)
                 Fail("--hold takes a file's Windows path (not " + std::string(v.empty() ? "an empty one" : "a blank one") + ")");
             held.push_back(v);
+        } else if (a == "--writable-by-users") {
+            std::string v = value();
+            if (v.find_first_not_of(" \t") == std::string::npos)
+                Fail("--writable-by-users takes a Windows path (not " +
+                     std::string(v.empty() ? "an empty one" : "a blank one") + ")");
+            writableByUsers.push_back(v);
         } else {
             Fail("unknown argument '" + Q(a) + "'");
         }
@@ -475,6 +488,7 @@ int main(int argc, char** argv) {
     StandInSetAccount(account);
     StandInSetElevation(elevation, static_cast<int>(static_cast<std::uint32_t>(ElevatedCode)));
     for (const std::string& path : held) StandInHoldFile(path);
+    for (const std::string& path : writableByUsers) StandInSetWritableByOthers(path, true);
     if (noMmx) sim::SetCpu(true, false);
     {
         // No script is an empty one: the installer gets no input.

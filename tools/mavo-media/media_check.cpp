@@ -12,6 +12,7 @@
 #include "installer/settings.h"
 #include "platform/files.h"
 #include "platform/own_resources.h"
+#include "platform/short_string.h"
 #include "platform/standin/win32_standin.h"
 #include "tools/mavo-media/media_tool.h"
 
@@ -29,6 +30,10 @@ namespace mm {
 
 namespace {
 
+// A name that leaves less room than this for the folder is noted: a
+// folder a user types (below the profile, in Vietnamese) is seldom longer.
+constexpr std::size_t NotedFolderRoom = 100;
+
 // How the installer's UnpackFile ended for one entry.
 enum EntryOutcome { EntryInstalled, EntryMissing, EntryDamaged, EntryNotWritten };
 
@@ -45,17 +50,22 @@ void KeepBox(std::int16_t, std::int16_t, const std::string& text, const std::str
 bool Fatal = false;
 void KeepFatal(int, const std::string&, const std::string&) { Fatal = true; }
 
+// The folder a run installs into by default: the product block's, as the
+// installer loads it from Setup.exe, else the built-in one.
 std::string DefaultFolder() {
     ProductInfo saved = Product;
     ResetProduct();
-    std::string folder = Product.defaultFolder;
+    std::string folder = Product.defaultFolder, block, why;
+    ProductInfo read;
+    if (ReadOwnResource(ProductBlockResource, block) && ParseProductBlock(block, read, why)) folder = read.defaultFolder;
     Product = saved;
+    while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
     return folder;
 }
 
 // One entry as the copy page installs it: the check the list sets, then
 // UnpackFile into the default folder on a C: of its own, removed after.
-EntryResult CheckEntry(const std::string& entry, const ChecksumList* sums) {
+EntryResult CheckEntry(const std::string& entry, const ChecksumList* sums, const std::string& folder) {
     EntryResult r;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mavo-verify-XXXXXX";
@@ -66,10 +76,11 @@ EntryResult CheckEntry(const std::string& entry, const ChecksumList* sums) {
         return r;
     }
     const std::string root = name.data();
-    const std::string folder = DefaultFolder();
-    const char* oldC = StandInDriveFolder('C');
+    // The folder's own drive stands for the scratch folder.
+    const char drive = static_cast<char>(folder[0] >= 'a' && folder[0] <= 'z' ? folder[0] - 'a' + 'A' : folder[0]);
+    const char* oldC = StandInDriveFolder(drive);
     const std::string savedC = oldC != nullptr ? oldC : "";
-    StandInSetDriveFolder('C', root.c_str());
+    StandInSetDriveFolder(drive, root.c_str());
     TryCreateFolder(folder);
 
     PackedFileStop = nullptr;
@@ -103,7 +114,7 @@ EntryResult CheckEntry(const std::string& entry, const ChecksumList* sums) {
                     ") and ends the run there";
     }
     ResetPackedFiles();
-    StandInSetDriveFolder('C', savedC.empty() ? nullptr : savedC.c_str());
+    StandInSetDriveFolder(drive, savedC.empty() ? nullptr : savedC.c_str());
     RemoveTree(root);
     return r;
 }
@@ -166,11 +177,13 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
     ChecksumList sums;
     std::string why;
     // The seal, as the copy page checks it before the list.
-    std::string seal;
+    std::string seal, damaged;
     ReadOwnResource(SealResource, seal);
     const bool sealBroken = CheckSeal(seal, why) == SealBroken;
     if (sealBroken) line("BAD", "Setup.exe", "its seal does not hold (" + why + "): the installer installs nothing");
     else if (!seal.empty()) line("ok", "Setup.exe", "sealed with this setup.crc");
+    else if (IsFile("Setup.exe") && !OwnProgramDamaged(damaged))
+        line("note", "Setup.exe", "not sealed: it installs from whatever setup.crc is beside it, or unchecked without one");
     ChecksumListState state = ReadMediaChecksums(sums, why);
     struct stat st;
     if (state == ChecksumListAbsent) {
@@ -180,18 +193,24 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
                    : std::string("missing: the files cannot be checked"));
     } else if (state == ChecksumListDamaged) {
         line("BAD", ChecksumListName, "damaged (" + why + "): the installer installs nothing");
+    } else if (!seal.empty() && !sealBroken && sums.version < 2) {
+        // A seal stands for a list whose digests cannot be forged to
+        // order; a CRC-32 can.
+        line("BAD", ChecksumListName, "version " + std::to_string(sums.version) +
+                                          " (CRC-32) under a seal: a sealed Setup.exe needs a list of version 2 (SHA-256)");
     } else {
         line("ok", ChecksumListName, std::to_string(sums.entries.size()) + " files, version " + std::to_string(sums.version));
     }
     const ChecksumList* checks = state == ChecksumListRead && !sealBroken ? &sums : nullptr;
 
-    // Every entry, through UnpackFile.
+    // Every entry, through UnpackFile, into the folder a run takes by default.
+    const std::string folder = DefaultFolder();
     std::vector<EntryResult> results(entries.size());
     if (jobs <= 0) {
-        for (std::size_t i = 0; i < entries.size(); ++i) results[i] = CheckEntry(entries[i], checks);
+        for (std::size_t i = 0; i < entries.size(); ++i) results[i] = CheckEntry(entries[i], checks, folder);
     } else {
         auto work = [&](std::size_t i, WorkerSlot& slot) {
-            EntryResult r = CheckEntry(entries[i], checks);
+            EntryResult r = CheckEntry(entries[i], checks, folder);
             slot.outcome = r.outcome + 1;  // 0: the worker never got here
             slot.size = r.size;
             slot.isStored = r.isStored;
@@ -211,6 +230,7 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
     }
 
     std::map<std::string, std::string> storedBy;  // stored name, folded as Windows folds it -> entry
+    std::string longest;                          // the longest name installed
     std::string stoppedAt;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& e = entries[i];
@@ -222,7 +242,8 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
             continue;
         }
         if (r.outcome != EntryInstalled) {
-            line("BAD", e, r.message);
+            const bool tooLong = r.message.find("over 255 bytes with the destination folder") != std::string::npos;
+            line("BAD", e, r.message + (tooLong ? " (" + folder + ", the product's default)" : ""));
             if (r.outcome == EntryNotWritten) stoppedAt = e;
             continue;
         }
@@ -249,9 +270,18 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
         }
         const ChecksumEntry* sum = checks != nullptr ? FindChecksum(sums, e) : nullptr;
         line("ok", e, InstalledText(r, sum, sums.version));
+        if (longest.empty() || r.stored.size() > longest.size()) longest = r.stored;
         if (::lstat(DiskPath(e).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             line("note", e, "a link: media copied without following links lose it");
     }
+
+    // A folder the user types in place of the default may be longer.
+    const std::size_t room = longest.size() + 1 >= MaxShortString ? 0 : MaxShortString - 1 - longest.size();
+    if (room < NotedFolderRoom)
+        line("note", ListName, "the longest name, " + longest + " (" + std::to_string(longest.size()) +
+                                   " bytes), installs only into a folder of at most " + std::to_string(room) +
+                                   " bytes (the default, " + folder + ", has " + std::to_string(folder.size()) +
+                                   "): a longer folder chosen at install cannot hold it");
 
     // What else is there: a packed file nobody lists is one the installer
     // leaves alone. Folders that hold listed files are looked into.

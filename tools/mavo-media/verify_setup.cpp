@@ -20,6 +20,13 @@ std::vector<CheckLine> CheckSetupProgram(const std::string& bytes) {
         ProductInfo product;
         if (!ParseProductBlock(block->data, product, why))
             return bad("its product block does not read (" + why + "): the installer installs nothing"), lines;
+        // The key names the record's folder and the registry key: a
+        // product without one has no record and no uninstaller.
+        std::string keyWhy = ProductIdProblem(product.id);
+        if (!keyWhy.empty())
+            return bad("the product's key \"" + product.id + "\" cannot name a folder (" + keyWhy +
+                       "): the install leaves no record and no uninstaller, and the product cannot be removed"),
+                   lines;
         text += ", the product block of " + product.name;
     }
     lines.push_back({"ok", "Setup.exe", text});

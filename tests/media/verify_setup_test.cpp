@@ -2,7 +2,9 @@
 // one of ours, a product block the installer would refuse and a seal that
 // does not hold are BAD, each on Setup.exe's line; media as made, sealed,
 // check clean.
+#include "codec/checksum_list.h"
 #include "codec/media_seal.h"
+#include "codec/packed_file.h"
 #include "platform/pe_resources.h"
 #include "installer/product.h"
 #include "tests/support/our_program.h"
@@ -94,7 +96,73 @@ TEST_F(VerifySetup, EachFaultOfSetupIsBad) {
     WriteWholeFile(dir + "/m/Setup.exe", Edited(sealed, SetupEdits()));
     ToolRun r = Media("verify " + dir + "/m");
     EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_EQ(r.output.find("sealed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("note Setup.exe: not sealed: "), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("sealed with"), std::string::npos) << r.output;
+}
+
+// verify judges the product as its install will: the product block's own
+// default folder holds the names or they are BAD; a key that cannot name
+// a folder leaves a product that cannot be removed; a seal needs a list
+// of version 2.
+TEST_F(VerifySetup, TheProductIsJudgedAsItsInstallJudgesIt) {
+    ResetProduct();
+    const std::string longName = std::string(150, 'n') + "/" + std::string(69, 'n') + ".dat";  // 224 bytes
+    ::mkdir((dir + "/payload/" + std::string(150, 'n')).c_str(), 0777);
+    WriteWholeFile(dir + "/payload/" + longName, "far down");
+    ToolRun made = Media("--payload " + dir + "/payload --setup " + dir + "/Setup.exe --out " + dir + "/long");
+    ASSERT_EQ(made.code, 0) << made.output;
+    auto product = [](const std::string& name, const std::string& id, const std::string& folder) {
+        ProductInfo p = Product;
+        p.name = name;
+        p.id = id;
+        p.defaultFolder = folder;
+        return p;
+    };
+    const std::string folder40 = "C:\\" + std::string(37, 'f');
+    struct Case {
+        const char* what;
+        const char* media;
+        ProductInfo product;
+        std::string list;  // "" keeps the media's own
+        int code;
+        const char* line;
+    } cases[] = {
+        {"a name that cannot be a folder, without an id", "pristine", product("A/B", "A/B", "C:\\mavo"), "", 1,
+         "BAD  Setup.exe: the product's key \"A/B\" cannot name a folder ("},
+        {"a device name", "pristine", product("CON", "CON", "C:\\mavo"), "", 1, "BAD  Setup.exe: the product's key \"CON\""},
+        {"a name that is no key, with an id", "pristine", product("A/B", "AB", "C:\\mavo"), "", 0, "the product block of A/B\n"},
+        {"paths past 255 bytes below the product's folder", "long", product("MAVO", "MAVO", folder40), "", 1,
+         "over 255 bytes with the destination folder (C:\\fff"},
+        {"the same paths below the built-in folder", "long", product("MAVO", "MAVO", "C:\\mavo"), "", 0,
+         "note setup.inf: the longest name, "},
+        {"a seal over a list of version 1", "pristine", product("MAVO", "MAVO", "C:\\mavo"), "1", 1,
+         "BAD  setup.crc: version 1 (CRC-32) under a seal: a sealed Setup.exe needs a list of version 2"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunCommand("rm -rf '" + dir + "/m' && cp -r '" + dir + "/" + c.media + "' '" + dir + "/m'");
+        std::string crc = ReadWholeFile(dir + "/m/setup.crc");
+        if (!c.list.empty()) {
+            ChecksumList sums;
+            std::string why;
+            ASSERT_EQ(ParseChecksumList(crc, sums, why), true) << why;
+            sums.version = 1;
+            for (ChecksumEntry& e : sums.entries) {
+                std::string bytes = ReadWholeFile(dir + "/payload/" + e.stored);
+                e.crc = Crc32Update(0, bytes.data(), bytes.size());
+                e.sha256.clear();
+            }
+            crc = FormatChecksumList(sums);
+            WriteWholeFile(dir + "/m/setup.crc", crc);
+        }
+        SetupEdits e;
+        e.product = &c.product;
+        e.seal = FormatSeal(crc);
+        WriteWholeFile(dir + "/m/Setup.exe", Edited(TinyProgram(), e));
+        ToolRun r = Media("verify " + dir + "/m");
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << c.line << "\n" << r.output;
+    }
 }
 
 // A signature names the program as its version resource does: the

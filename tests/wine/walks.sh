@@ -572,9 +572,11 @@ run_walk() {  # run_walk NAME ROUND
     grep -q -- "$want_event" "$Dir/sim-events.txt" && [ "$(tail -n 1 "$Dir/sim-events.txt")" = "exit $want" ] ||
         mavo_die "$Walk: the simulator's events lack '$want_event' or the end 'exit $want' (see $Dir/sim-events.txt)"
 
-    # Then Wine, on a clean C:.
-    rm -rf "$drive_c/mavo" "$drive_c/Games" "$desktop/MAVO.lnk"
+    # Then Wine, on a clean C:: no earlier install either, whose record and
+    # entry would make the details page offer its folder.
+    rm -rf "$drive_c/mavo" "$drive_c/Games" "$desktop/MAVO.lnk" "$drive_c/users/$user/AppData/Local/MAVO"
     find "$drive_c/users/$user" -path '*Start Menu/Programs/MAVO.lnk' -delete 2>/dev/null
+    timeout 60 wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\MAVO' /f >/dev/null 2>&1
     Mode=wine Point=0
     move_to 700 500
     mavo_run_wine "$media" "$media/Setup.exe"

@@ -63,7 +63,9 @@ std::vector<CommandArgument> SplitCommandLine(const std::string& line) {
     return out;
 }
 
-bool ParseSetupCommandLine(const std::string& line, SetupOptions& o, std::string& why) {
+namespace {
+
+bool ParseAll(const std::string& line, SetupOptions& o, std::string& why) {
     const std::vector<CommandArgument> args = SplitCommandLine(line);
     auto value = [&](const std::string& arg, const char* name, bool& has, std::string& out) {
         if (has) return why = std::string(name) + " is given twice", false;
@@ -74,8 +76,8 @@ bool ParseSetupCommandLine(const std::string& line, SetupOptions& o, std::string
     // A first pass for /S alone, so that a bad line later on is still
     // told the silent way.
     for (const CommandArgument& a : args) {
-        if (Same(a.text, "/S")) o.silent = true;
         if (Starts(a.text, "/D=")) break;
+        if (Same(a.text, "/S")) o.silent = true;
     }
     for (const CommandArgument& a : args) {
         const std::string& t = a.text;
@@ -117,6 +119,20 @@ bool ParseSetupCommandLine(const std::string& line, SetupOptions& o, std::string
     }
     if (o.allUsers && o.currentUser) return why = "/ALLUSERS and /CURRENTUSER together", false;
     return true;
+}
+
+}  // namespace
+
+bool ParseSetupCommandLine(const std::string& line, SetupOptions& o, std::string& why) {
+    if (ParseAll(line, o, why)) return true;
+    // A bad line is still logged where the line asks for a log.
+    SetupOptions first;
+    for (const CommandArgument& a : SplitCommandLine(line)) {
+        if (Starts(a.text, "/D=")) break;
+        if (Starts(a.text, "/LOG=") && a.text.size() > 5 && !first.hasLog) first.hasLog = true, first.log = a.text.substr(5);
+    }
+    if (!o.hasLog && first.hasLog) o.hasLog = true, o.log = first.log;
+    return false;
 }
 
 std::string CommandLineHelp() {

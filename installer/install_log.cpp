@@ -6,6 +6,8 @@
 #include "installer/installer_state.h"
 #include "installer/run_log.h"
 #include "installer/safe_paths.h"
+#include "platform/file_security.h"
+#include "platform/folder_list.h"
 #include "installer/upgrade.h"
 #include "installer/product.h"
 #include "installer/uninstall_entry.h"
@@ -137,6 +139,11 @@ void Begin() {
     for (const std::string& f : Record.folders) known = known || SameNameIgnoringCase(f, dest);
     if (!known && IsPlainFullPath(dest)) Record.folders.push_back(dest);
     Kept = true;
+    // The machine's record lies where users may add files: its folder gets
+    // rights of its own before anything goes in, so that an administrator's
+    // uninstaller never runs what a user planted beside it.
+    if (MachineScope()) LogLine(ProtectMachineFolder(folder) ? "rights: the record's folder is the administrators'"
+                                                             : "rights: the record's folder could not be protected");
     CopyOwnProgram(folder + "\\Uninstall.exe");
     for (int i = 0; i < UninstallerPictureCount; ++i) PlaceOwnFile(UninstallerPictures[i]);
     if (WriteUninstallEntry(Record, location)) {
@@ -146,6 +153,10 @@ void Begin() {
         LogLine(std::string("entry: not written (") + HiveName() + "\\" + UninstallKey() + ")");
     }
     WriteRecord();
+    if (MachineScope()) {
+        ProtectMachineFile(folder + "\\Uninstall.exe");
+        ProtectMachineFile(RecordPath());
+    }
     LogLine("record: " + RecordPath());
 }
 
@@ -166,6 +177,29 @@ std::string UninstallFolder() {
 }
 
 std::string UninstallKey() { return UninstallKeyPrefix + Product.id; }
+
+bool RightsKeptBeside(const std::string& folder) {
+    Utf8Names utf8;
+    const std::string probe = FolderPart(folder) + "~mvrights.tmp";
+    TryRemoveEmptyFolder(probe);
+    if (!TryCreateFolder(probe)) return false;
+    std::string why;
+    const bool kept = ProtectMachineFolder(probe) && !WritableByOthers(probe, why);
+    TryRemoveEmptyFolder(probe);
+    return kept;
+}
+
+std::string MachineRecordProblem() {
+    Utf8Names utf8;
+    const std::string folder = UninstallFolder();
+    if (folder.empty() || !RightsKeptBeside(folder)) return "";
+    for (const std::string& path : {folder, RecordPath(), folder + "\\Uninstall.exe"}) {
+        std::string why;
+        if (FileExists(path) || FolderExists(path))
+            if (WritableByOthers(path, why)) return "a user could have written " + path + " (" + why + ")";
+    }
+    return "";
+}
 
 bool MeasureFile(const std::string& path, std::int64_t& size, std::uint32_t& crc) {
     FileHandle f;

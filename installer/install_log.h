@@ -42,6 +42,15 @@ void RecordShortcut(const std::string& path);
 // The copy page has ended: the entry's size is brought up to date.
 void FinishInstallRecord();
 
+// Whether the file system beside folder keeps the rights a program sets
+// (NTFS does; FAT and Wine's folders do not): a folder made beside it,
+// protected and read back. Only where they are kept can a record's rights
+// say who wrote it.
+bool RightsKeptBeside(const std::string& folder);
+// Why a per-machine record, its folder or Uninstall.exe could have been
+// written by someone other than an administrator; "" when none could.
+std::string MachineRecordProblem();
+
 // Size and CRC-32 of a file as it is; false when it does not open.
 bool MeasureFile(const std::string& path, std::int64_t& size, std::uint32_t& crc);
 // The record file as it is on disk: true with it read, false with why.

@@ -1,6 +1,7 @@
 #include "installer/program_role.h"
 
 #include "installer/install_log.h"
+#include "installer/install_scope.h"
 #include "installer/install_record.h"
 #include "installer/product_load.h"
 #include "installer/setup_driver.h"
@@ -31,10 +32,16 @@ int RunProgram() {
     if (wipe) {
         // Only the uninstaller of a product that is gone: the path is its
         // own, never one from the command line.
+        // Its own is the per-user or the per-machine one: whichever has an
+        // uninstaller whose record is gone.
         FileNamesUtf8 = true;
-        std::string folder = UninstallFolder();
-        if (!folder.empty() && !FileExists(folder + "\\" + InstallRecordName))
-            WipeAfterExit(arguments.substr(std::string(WipeSwitch).size()), folder + "\\Uninstall.exe");
+        for (InstallScope scope : {ScopeMachine, ScopeUser}) {
+            SetInstallScope(scope);
+            std::string folder = UninstallFolder();
+            if (!folder.empty() && !FileExists(folder + "\\" + InstallRecordName) &&
+                FileExists(folder + "\\Uninstall.exe"))
+                WipeAfterExit(arguments.substr(std::string(WipeSwitch).size()), folder + "\\Uninstall.exe");
+        }
         return 0;
     }
     if (uninstaller) return RunUninstall(arguments);

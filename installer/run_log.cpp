@@ -76,6 +76,8 @@ std::string LogText(const std::string& fontBytes) {
     return FontBytesToUtf8(out);
 }
 
+void LogRunTimeError(const std::string& line) { LogLine(line); }
+
 void ResetRunLog() {
     if (Open) DiscardFile(Log);
     Log = FileHandle{};

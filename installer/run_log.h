@@ -15,5 +15,8 @@ void LogLine(const std::string& line);
 // A text of the font's code page, as one line of UTF-8 (CR as " / ").
 std::string LogText(const std::string& fontBytes);
 
+// The report of a run-time error, as a log line (for RunTimeErrorReport).
+void LogRunTimeError(const std::string& line);
+
 // No log, for a new run.
 void ResetRunLog();

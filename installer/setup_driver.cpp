@@ -161,6 +161,7 @@ std::vector<std::string> SetupPageNames() {
 
 int RunSetup() {
     RunTimeErrorExitCode = ExitFailed;
+    RunTimeErrorReport = LogRunTimeError;
     FatalErrorExitCode = ExitFailed;
     const std::string line = ProgramArguments();
     SetupOptions options;

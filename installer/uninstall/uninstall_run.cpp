@@ -213,6 +213,7 @@ std::vector<std::string> UninstallPageNames() { return {"UninstallPage"}; }
 
 int RunUninstall(const std::string& arguments) {
     RunTimeErrorExitCode = UninstallIncomplete;
+    RunTimeErrorReport = LogRunTimeError;
     FatalErrorExitCode = UninstallIncomplete;
     UninstallOptions options;
     std::string bad;
@@ -252,6 +253,15 @@ int RunUninstall(const std::string& arguments) {
     std::string folder = UninstallFolder();
     InstallRecord record;
     std::string why = "no local application data folder";
+    // An administrator's uninstaller takes no record a user could have
+    // written: it would remove what the user chose.
+    if (machine && !folder.empty()) {
+        std::string problem = MachineRecordProblem();
+        if (!problem.empty()) {
+            why = "damaged: " + problem;
+            folder.clear();
+        }
+    }
     if (folder.empty() || !ReadInstallRecordFile(folder + "\\" + InstallRecordName, record, why)) {
         LogLine("the record cannot be used: " + why);
         if (!silent) ErrorNotice(Title, BadRecordText(why));

@@ -158,6 +158,16 @@ TEST_F(Deploy, PerMachineGoesToProgramFilesHklmAndTheCommonFoldersAndComesOffAga
         for (const std::string& f : Files()) EXPECT_NE(f.rfind("Users/An/", 0), 0u) << f;
         EXPECT_TRUE(Has(Log(), "scope: per-machine; folder: C:\\Program Files (x86)\\mavo\r\n")) << Log();
 
+        EXPECT_TRUE(Has(Log(), "rights: the record's folder is the administrators'\r\n")) << Log();
+        // An administrator's uninstaller takes no record a user could have written.
+        for (const char* planted : {"C:\\ProgramData\\MAVO\\install.rec", "C:\\ProgramData\\MAVO"}) {
+            Run refused = Uninstall("/S /LOG=C:\\u.log", std::string("--as admin --writable-by-users '") + planted + "'");
+            EXPECT_EQ(refused.code, 1603) << planted;
+            EXPECT_TRUE(Has(media::Read(driveC / "u.log"), "the record cannot be used: damaged: a user could have written"))
+                << media::Read(driveC / "u.log");
+            EXPECT_TRUE(fs::exists(driveC / "Program Files (x86)/mavo/main.exe"));
+            fs::remove(driveC / "u.log");
+        }
         // The uninstaller knows its scope from its folder; without the rights it writes nothing.
         EXPECT_EQ(Uninstall("/S", "--as user").code, 740);
         EXPECT_TRUE(fs::exists(driveC / "Program Files (x86)/mavo/main.exe"));
@@ -325,6 +335,18 @@ TEST_F(Deploy, AFileInUseIsWaitedForRetriedOrReplacedAtTheNextStart) {
     EXPECT_TRUE(Has(retried.events, "Close it, then choose Retry.\" -> Retry\n")) << retried.events;
     EXPECT_EQ(media::Read(driveC / "mavo/main.exe"), mainExe);
     EXPECT_TRUE(temporaries().empty());
+}
+
+// The log holds what ends a run, wherever on the line the log is asked for.
+TEST_F(Deploy, TheLogEndsWithWhatEndedTheRun) {
+    Run bad = Sim("/S /LOG=C:\\deploy.log /BOGUS");
+    EXPECT_EQ(bad.code, 87);
+    EXPECT_TRUE(Has(Log(), "bad command line: unknown switch /BOGUS\r\nend: exit code 87\r\n")) << Log();
+    fs::remove(driveC / "deploy.log");
+    fs::remove(media / "keytab.inp");
+    Run error = Sim("/S /LOG=C:\\deploy.log");
+    EXPECT_EQ(error.code, 1603);
+    EXPECT_TRUE(Has(Log(), "Runtime error 2: open 'keytab.inp': file not found\r\nend: exit code 1603\r\n")) << Log();
 }
 
 // An elevated install must never write where a planted link points: a

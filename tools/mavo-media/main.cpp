@@ -173,10 +173,13 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
                                "\" (Windows does not tell case apart)");
             continue;
         }
-        // Setup refuses a name that does not fit with its folder.
-        if (name.size() > 255 - std::strlen("C:\\mavo\\"))
+        // Setup refuses a name that does not fit with its folder: the
+        // product's default one, as verify judges it.
+        std::string into = Shipped.defaultFolder;
+        while (into.size() > 3 && into.back() == '\\') into.pop_back();
+        if (name.size() + into.size() + 1 > 255)
             Warn(shown + " is " + std::to_string(name.size()) + " bytes long: it installs only into a folder of at most " +
-                 std::to_string(254 - name.size()) + " bytes (C:\\mavo is 7)");
+                 std::to_string(254 - name.size()) + " bytes (" + into + ", the default, is " + std::to_string(into.size()) + ")");
         files.push_back(p);
     }
     if (!reserved.empty()) {

@@ -20,7 +20,12 @@ bool LoadMediaChecksums() {
     // A sealed Setup.exe installs from the list it was made with or not
     // at all: no list, or another one, is as damaged as a bad list.
     ReadOwnResource(SealResource, seal);
-    ChecksumListState state = CheckSeal(seal, why) == SealBroken ? ChecksumListDamaged : ReadMediaChecksums(Sums, why);
+    const SealState sealed = CheckSeal(seal, why);
+    ChecksumListState state = sealed == SealBroken ? ChecksumListDamaged : ReadMediaChecksums(Sums, why);
+    // A seal vouches for SHA-256 digests: a sealed program never takes a
+    // list of CRC-32s, which anyone can make match.
+    if (state == ChecksumListRead && sealed == SealKept && Sums.version != ChecksumListVersion)
+        state = ChecksumListDamaged;
     Loaded = state == ChecksumListRead;
     if (state != ChecksumListDamaged) return true;
     InstallerBox(100, 100, Join255({"file damaged: ", ChecksumListName}), "in", BoxOk);

@@ -12,6 +12,7 @@
 #include "installer/exit_codes.h"
 #include "installer/file_names.h"
 #include "installer/install_list.h"
+#include "installer/install_record.h"
 #include "installer/install_scope.h"
 #include "installer/installer_state.h"
 #include "installer/pages/pages.h"
@@ -183,6 +184,11 @@ int RunSetup() {
     }
 
     InitializeUnits();
+    // A product whose key names no folder would leave no record and no
+    // uninstaller: it could never be removed.
+    if (!IsPlainName(Product.id))
+        FatalError("Setup", "file damaged: Setup.exe\rIts product's key cannot name a folder: " + Utf8ToPlainAscii(Product.id) +
+                                ".\rNothing was installed.");
     LogLine("product: " + Product.name + " " + Product.version + " (key " + Product.id + ")");
     const bool machine = options.allUsers || (!options.currentUser && RunsAsLocalSystem());
     if (machine && !RunsAsAdministrator()) {

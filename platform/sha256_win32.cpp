@@ -3,6 +3,7 @@
 // the system folder, so that Setup.exe imports only what every Windows
 // has and no DLL of that name beside it is ever taken.
 #include "platform/sha256.h"
+#include "platform/system_dll_win32.h"
 #include "platform/win32api.h"
 
 #include <cstring>
@@ -23,38 +24,43 @@ constexpr DWORD VerifyContextOnly = 0xF0000000;
 constexpr unsigned int AlgorithmSha256 = 0x0000800C;
 constexpr DWORD HashValue = 2;
 
-template <typename Fn>
-Fn Function(std::uintptr_t library, const char* name) {
-    if (library == 0) return nullptr;
-    return reinterpret_cast<Fn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(reinterpret_cast<HMODULE>(library), name)));
-}
+// One provider for the whole run: advapi32 loaded, its functions looked
+// up and the context acquired once, at the first digest. Loading the
+// library and acquiring a context for each file cost more than hashing a
+// small file (a Windows process keeps them to its end anyway).
+struct Provider {
+    bool tried = false;
+    CryptHandle context = 0;
+    CreateHashFn create = nullptr;
+    HashDataFn add = nullptr;
+    GetHashParamFn get = nullptr;
+    DestroyHashFn destroy = nullptr;
+};
 
-HMODULE LoadAdvapi() {
-    char path[MAX_PATH + 16];
-    UINT n = GetSystemDirectoryA(path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return nullptr;
-    std::memcpy(path + n, "\\advapi32.dll", sizeof "\\advapi32.dll");
-    return LoadLibraryA(path);
+Provider& TheProvider() {
+    static Provider p;
+    if (p.tried) return p;
+    p.tried = true;
+    HMODULE advapi = LoadSystemDll(L"advapi32.dll");
+    auto acquire = SystemFunction<AcquireContextFn>(advapi, "CryptAcquireContextA");
+    p.create = SystemFunction<CreateHashFn>(advapi, "CryptCreateHash");
+    p.add = SystemFunction<HashDataFn>(advapi, "CryptHashData");
+    p.get = SystemFunction<GetHashParamFn>(advapi, "CryptGetHashParam");
+    p.destroy = SystemFunction<DestroyHashFn>(advapi, "CryptDestroyHash");
+    CryptHandle provider = 0;
+    if (acquire != nullptr && p.create != nullptr && p.add != nullptr && p.get != nullptr && p.destroy != nullptr &&
+        acquire(&provider, nullptr, nullptr, ProviderRsaAes, VerifyContextOnly))
+        p.context = provider;
+    return p;
 }
 
 }  // namespace
 
 bool Sha256Begin(Sha256State& s) {
     s = Sha256State();
-    s.library = reinterpret_cast<std::uintptr_t>(LoadAdvapi());
-    auto acquire = Function<AcquireContextFn>(s.library, "CryptAcquireContextA");
-    auto create = Function<CreateHashFn>(s.library, "CryptCreateHash");
-    CryptHandle provider = 0, hash = 0;
-    if (acquire == nullptr || create == nullptr ||
-        !acquire(&provider, nullptr, nullptr, ProviderRsaAes, VerifyContextOnly)) {
-        Sha256Drop(s);
-        s.failed = true;
-        return false;
-    }
-    s.context = provider;
-    if (!create(provider, AlgorithmSha256, 0, 0, &hash)) {
-        Sha256Drop(s);
+    Provider& p = TheProvider();
+    CryptHandle hash = 0;
+    if (p.context == 0 || !p.create(p.context, AlgorithmSha256, 0, 0, &hash)) {
         s.failed = true;
         return false;
     }
@@ -63,22 +69,22 @@ bool Sha256Begin(Sha256State& s) {
 }
 
 void Sha256Add(Sha256State& s, const void* data, std::size_t size) {
-    auto add = Function<HashDataFn>(s.library, "CryptHashData");
-    const BYTE* p = static_cast<const BYTE*>(data);
+    Provider& p = TheProvider();
+    const BYTE* b = static_cast<const BYTE*>(data);
     while (s.hash != 0 && !s.failed && size > 0) {
         DWORD n = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-        if (add == nullptr || !add(s.hash, p, n, 0)) s.failed = true;
-        p += n;
+        if (!p.add(s.hash, b, n, 0)) s.failed = true;
+        b += n;
         size -= n;
     }
 }
 
 std::string Sha256End(Sha256State& s) {
     std::string hex;
-    auto get = Function<GetHashParamFn>(s.library, "CryptGetHashParam");
+    Provider& p = TheProvider();
     BYTE digest[Sha256Bytes];
     DWORD n = sizeof digest;
-    if (s.hash != 0 && !s.failed && get != nullptr && get(s.hash, HashValue, digest, &n, 0) && n == Sha256Bytes) {
+    if (s.hash != 0 && !s.failed && p.get(s.hash, HashValue, digest, &n, 0) && n == Sha256Bytes) {
         static const char* const digits = "0123456789abcdef";
         for (DWORD i = 0; i < n; ++i) {
             hex += digits[digest[i] >> 4];
@@ -90,12 +96,6 @@ std::string Sha256End(Sha256State& s) {
 }
 
 void Sha256Drop(Sha256State& s) {
-    if (s.hash != 0) {
-        if (auto destroy = Function<DestroyHashFn>(s.library, "CryptDestroyHash")) destroy(s.hash);
-    }
-    if (s.context != 0) {
-        if (auto release = Function<ReleaseContextFn>(s.library, "CryptReleaseContext")) release(s.context, 0);
-    }
-    if (s.library != 0) FreeLibrary(reinterpret_cast<HMODULE>(s.library));
+    if (s.hash != 0) TheProvider().destroy(s.hash);
     s = Sha256State();
 }

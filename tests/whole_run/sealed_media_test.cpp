@@ -115,6 +115,25 @@ TEST_F(SealedMedia, WhateverTakesTheListAwayNothingIsInstalled) {
              fs::create_symlink("elsewhere", m / "setup.crc");
          }},
         {"from other media", [&](const fs::path& m) { fs::copy_file(otherList, m / "setup.crc", fs::copy_options::overwrite_existing); }},
+        // A list of CRC-32s that match, sealed anew: anyone can make such a
+        // list, so a sealed program takes SHA-256 digests only.
+        {"a version-1 list under its own seal", [&](const fs::path& m) {
+             ChecksumList list;
+             std::string why;
+             ASSERT_TRUE(ParseChecksumList(media::Read(m / "setup.crc"), list, why)) << why;
+             list.version = 1;
+             const std::string payload = fs::path(root).string() + "/payload/";
+             for (ChecksumEntry& e : list.entries) {
+                 std::string bytes = media::Read(payload + e.stored);
+                 e.crc = Crc32Update(0, bytes.data(), bytes.size());
+                 e.sha256.clear();
+             }
+             const std::string text = FormatChecksumList(list);
+             media::Write(m / "setup.crc", text);
+             SetupEdits edits;
+             edits.seal = FormatSeal(text);
+             ASSERT_TRUE(EditSetupResources((m / "Setup.exe").string(), edits, why)) << why;
+         }},
         {"from other media, with their files", [&](const fs::path& m) {
              for (const char* f : {"setup.crc", "lesson.daZ"})
                  fs::copy_file(fs::path(root) / "other" / f, m / f, fs::copy_options::overwrite_existing);

@@ -1,6 +1,7 @@
 #include "tools/mavo-media/verify_setup.h"
 
 #include "codec/product_block.h"
+#include "installer/install_record.h"
 #include "platform/pe_resources.h"
 
 namespace mm {
@@ -21,8 +22,10 @@ std::vector<CheckLine> CheckSetupProgram(const std::string& bytes) {
         if (!ParseProductBlock(block->data, product, why))
             return bad("its product block does not read (" + why + "): the installer installs nothing"), lines;
         // The key names the record's folder and the registry key: a
-        // product without one has no record and no uninstaller.
-        std::string keyWhy = ProductIdProblem(product.id);
+        // product without one has no record and no uninstaller, and the
+        // installer refuses it. (A block written before keys, keyed by a
+        // name such as "Học Toán", names a folder and installs.)
+        std::string keyWhy = product.id == product.name && IsPlainName(product.id) ? "" : ProductIdProblem(product.id);
         if (!keyWhy.empty())
             return bad("the product's key \"" + product.id + "\" cannot name a folder (" + keyWhy +
                        "): the install leaves no record and no uninstaller, and the product cannot be removed"),

@@ -72,9 +72,9 @@ for m in media:payload media2:payload2; do
 done
 # Media that end in a run-time error: the install list is gone.
 cp -a "$drive_c/media" "$drive_c/broken" && rm "$drive_c/broken/setup.inf" || mavo_die "cannot make the broken media"
-h=$drive_c/harness
-mkdir -p "$h"
-cp "$bin"/deploy_launch.exe "$bin"/hold_file.exe "$h"/ || mavo_die "cannot copy the harness"
+mavo_start_harness "$bin"
+h=$MAVO_HARNESS
+cp "$bin"/hold_file.exe "$h"/ || mavo_die "cannot copy the harness"
 
 # What a later case does not build on is noted and the run goes on, so
 # that one run shows every fault; the script fails at its end.
@@ -96,49 +96,6 @@ MAVO_ON_FAIL=show_logs
 program_files='C:\Program Files'
 [ -d "$drive_c/Program Files (x86)" ] && program_files='C:\Program Files (x86)'
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\MAVO'
-
-# unix PATH: the Linux path of a Windows path on C:.
-unix() { local p=${1#C:\\}; echo "$drive_c/${p//\\//}"; }
-
-# launch_bg COMMAND_LINE: deploy_launch.exe --watch with it, in the
-# background; launch COMMAND_LINE: to its end, its output (CR taken off)
-# in $out, the code of its "exit N" line in $code.
-launch_bg() { mavo_run_wine "$h" "$h/deploy_launch.exe" --watch -- "$1"; }
-finish() {
-    mavo_wait_exit "$1" "${2:-90}" >/dev/null
-    out=$(tr -d '\r' <"$MAVO_LAST_OUT")
-    code=$(sed -n 's/^exit \([0-9]*\)$/\1/p' <<<"$out" | tail -1)
-}
-launch() {
-    launch_bg "$1"
-    finish "$MAVO_LAST_PID"
-    mavo_log "$1: $(tr '\n' ';' <<<"$out")"
-}
-# silent_ends CODE WHAT: the last launch showed no window and ended with CODE.
-silent_ends() {
-    [ "$code" = "$1" ] || mavo_die "$2: exit '$code', wanted $1; deploy_launch printed: $out"
-    grep -qxF 'windows: none' <<<"$out" || mavo_die "$2: a window or a display change: $out"
-    ! grep -q '^display ' <<<"$out" || mavo_die "$2: the display was switched: $out"
-}
-
-# reg_query KEY ARGS...: wine's reg query of the 32-bit view, CR taken
-# off, in $reg; its exit code returned.
-reg_query() {
-    local rc
-    reg=$(cd "$h" && timeout 60 wine reg query "$@" /reg:32 2>&1)
-    rc=$?
-    reg=$(tr -d '\r' <<<"$reg")
-    return $rc
-}
-# reg_value KEY NAME: a REG_SZ value with every letter (reg query prints
-# the console's code page; an export is UTF-16).
-reg_value() {
-    rm -f "$h/value.reg"
-    (cd "$h" && timeout 60 wine reg export "$1" 'C:\harness\value.reg' /y /reg:32) >/dev/null 2>&1 ||
-        mavo_die "wine reg export $1 failed"
-    iconv -f UTF-16LE -t UTF-8 "$h/value.reg" | tr -d '\r' |
-        sed -n "s/^\"$2\"=\"\\(.*\\)\"\$/\\1/p" | sed 's/\\"/"/g; s/\\\\/\\/g'
-}
 
 # link_is LINK TARGET FOLDER: lnkinfo reads TARGET and FOLDER from LINK.
 link_is() {
@@ -187,16 +144,16 @@ product_links() { find -L "$@" -iname MAVO.lnk -exec realpath {} + 2>/dev/null |
 # exit 0, and then the entry is gone. The folders and links the caller
 # checks.
 remove_quietly() {
-    reg_query "$1\\$uninstall_key" /v QuietUninstallString || mavo_die "$2: no QuietUninstallString: $reg"
+    mavo_reg_query "$1\\$uninstall_key" /v QuietUninstallString || mavo_die "$2: no QuietUninstallString: $reg"
     local quiet
     quiet=$(sed -n 's/^ *QuietUninstallString *REG_SZ *//p' <<<"$reg")
     [[ $quiet == '"'*'\Uninstall.exe" /S' ]] || mavo_die "$2: QuietUninstallString is '$quiet'"
     local uninstaller=${quiet#\"}
-    uninstaller=$(unix "${uninstaller%\" /S}")
+    uninstaller=$(mavo_unix "${uninstaller%\" /S}")
     [ -f "$uninstaller" ] || mavo_die "$2: no $uninstaller"
-    launch "$quiet"
-    silent_ends 0 "$2: $quiet"
-    reg_query "$1\\$uninstall_key" && mavo_die "$2: the entry stayed: $reg"
+    mavo_launch "$quiet"
+    mavo_silent_ends 0 "$2: $quiet"
+    mavo_reg_query "$1\\$uninstall_key" && mavo_die "$2: the entry stayed: $reg"
     [ -e "$(dirname "$uninstaller")/install.rec" ] && flaw "$2: the record stayed"
     # A copy of the uninstaller deletes it just after it ended.
     local i
@@ -211,10 +168,10 @@ remove_quietly() {
 # --- Per user, with a name, a place and a folder of spaces and tones ----
 folder='C:\Trường học\Toán lớp 1'
 line='/S /NAME="Nguyễn Văn An" /PLACE=Huế /LOG=C:\deploy.log /D='$folder
-launch "\"C:\\media\\Setup.exe\" $line"
+mavo_launch "\"C:\\media\\Setup.exe\" $line"
 [ "$out" = "windows: none
 exit 0" ] || mavo_die "per user: deploy_launch printed: $out"
-dest=$(unix "$folder")
+dest=$(mavo_unix "$folder")
 installed_whole "$dest" "$payload"
 # The name and the place in the font's bytes (ễ D4, ă A0, ế D5).
 want=$(printf '[User]\r\nNguy\xd4n V\xa0n An\r\nHu\xd5\r\n[end]\r\n' | od -An -tx1)
@@ -222,20 +179,20 @@ got=$(od -An -tx1 <"$dest/userinfo.inp")
 [ "$got" = "$want" ] || mavo_die "per user: userinfo.inp holds $got"
 desktop_link="C:\\users\\$user\\Desktop\\MAVO.lnk"
 menu_link="C:\\users\\$user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\MAVO.lnk"
-for l in "$desktop_link" "$menu_link"; do link_is "$(unix "$l")" "$folder\\mavo.exe" "$folder"; done
+for l in "$desktop_link" "$menu_link"; do link_is "$(mavo_unix "$l")" "$folder\\mavo.exe" "$folder"; done
 [ "$(product_links "$drive_c/users" "$HOME" | wc -l)" = 2 ] ||
     mavo_die "per user: not exactly the two links: $(product_links "$drive_c/users" "$HOME")"
 appdata="C:\\users\\$user\\AppData\\Local\\MAVO"
-reg_query "HKCU\\$uninstall_key" || mavo_die "per user: no HKCU entry: $reg"
+mavo_reg_query "HKCU\\$uninstall_key" || mavo_die "per user: no HKCU entry: $reg"
 for v in 'DisplayName    REG_SZ    MAVO' 'DisplayVersion    REG_SZ    1.0.0.0' \
     "UninstallString    REG_SZ    \"$appdata\\Uninstall.exe\"" \
     "QuietUninstallString    REG_SZ    \"$appdata\\Uninstall.exe\" /S"; do
     grep -qxF "    $v" <<<"$reg" || mavo_die "per user: the entry has no '$v': $reg"
 done
-[ "$(reg_value "HKCU\\$uninstall_key" InstallLocation)" = "$folder" ] ||
-    mavo_die "per user: InstallLocation is '$(reg_value "HKCU\\$uninstall_key" InstallLocation)'"
-reg_query "HKLM\\$uninstall_key" && mavo_die "per user: an HKLM entry: $reg"
-[ -f "$(unix "$appdata")/install.rec" ] && [ -f "$(unix "$appdata")/Uninstall.exe" ] ||
+[ "$(mavo_reg_value "HKCU\\$uninstall_key" InstallLocation)" = "$folder" ] ||
+    mavo_die "per user: InstallLocation is '$(mavo_reg_value "HKCU\\$uninstall_key" InstallLocation)'"
+mavo_reg_query "HKLM\\$uninstall_key" && mavo_die "per user: an HKLM entry: $reg"
+[ -f "$(mavo_unix "$appdata")/install.rec" ] && [ -f "$(mavo_unix "$appdata")/Uninstall.exe" ] ||
     mavo_die "per user: no record or Uninstall.exe in $appdata"
 # The log: the run's lines in order (the shortcut question, which a silent
 # run answers itself, aside).
@@ -243,8 +200,8 @@ log_lines "$drive_c/deploy.log"
 expected=("MAVO Setup 1.0.0.0" "command line: $line" "product: MAVO 1.0.0.0 (key MAVO)"
     "scope: per-user; folder: $folder" "entry: HKCU\\$uninstall_key" "record: $appdata\\install.rec"
     "file: $(file_line "$folder\\userinfo.inp" "$dest/userinfo.inp")"
-    "link: $(file_line "$desktop_link" "$(unix "$desktop_link")")"
-    "link: $(file_line "$menu_link" "$(unix "$menu_link")")")
+    "link: $(file_line "$desktop_link" "$(mavo_unix "$desktop_link")")"
+    "link: $(file_line "$menu_link" "$(mavo_unix "$menu_link")")")
 for f in "${files[@]}"; do expected+=("file: $(file_line "$folder\\${f//\//\\}" "$payload/$f")"); done
 expected+=("end: exit code 0")
 got=$(grep -v '^box (silent, not shown) ' <<<"$log")
@@ -265,14 +222,14 @@ n=0
 while IFS= read -r bad; do
     [ -z "$bad" ] && continue
     n=$((n + 1))
-    launch "\"C:\\media\\Setup.exe\" /LOG=C:\\bad-$n.log $bad"
-    silent_ends 87 "'$bad'"
+    mavo_launch "\"C:\\media\\Setup.exe\" /LOG=C:\\bad-$n.log $bad"
+    mavo_silent_ends 87 "'$bad'"
     log_lines "$drive_c/bad-$n.log"
     grep -q '^bad command line: ' <<<"$log" || mavo_die "'$bad': the log does not say why: $log"
     has_line "end: exit code 87" "the log of '$bad'"
-    [ -e "$drive_c/mavo" ] || [ -e "$(unix "$program_files")/mavo" ] || [ -e "$drive_c/elsewhere" ] || [ -e "$h/elsewhere" ] &&
+    [ -e "$drive_c/mavo" ] || [ -e "$(mavo_unix "$program_files")/mavo" ] || [ -e "$drive_c/elsewhere" ] || [ -e "$h/elsewhere" ] &&
         mavo_die "'$bad': something was installed"
-    reg_query "HKCU\\$uninstall_key" && mavo_die "'$bad': an entry was made"
+    mavo_reg_query "HKCU\\$uninstall_key" && mavo_die "'$bad': an entry was made"
 done <<'CASES'
 /S /BOGUS
 /S /ALLUSERS /CURRENTUSER
@@ -283,26 +240,26 @@ CASES
 mavo_log "bad command lines: 87 each, nothing installed, the log names the problem"
 
 # --- /?: a box, answered ---------------------------------------------------
-launch_bg '"C:\media\Setup.exe" /?'
+mavo_launch_bg '"C:\media\Setup.exe" /?'
 pid=$MAVO_LAST_PID
 box=$(mavo_wait_window "Setup" 60) || exit 1
 mavo_shot deploy-help >/dev/null
 mavo_focus "$box"
 mavo_key Return
-finish "$pid" 60
+mavo_finish "$pid" 60
 [ "$out" = 'window "Setup" #32770
 exit 0' ] || mavo_die "/?: deploy_launch printed: $out"
 mavo_log "/?: the box seen, answered, exit 0"
 
 # --- Interactive, left at the graphics check: 1602; meanwhile 1618 -------
-launch_bg '"C:\media\Setup.exe"'
+mavo_launch_bg '"C:\media\Setup.exe"'
 pid=$MAVO_LAST_PID interactive_out=$MAVO_LAST_OUT
 box=$(mavo_wait_window "Setup" 60) || exit 1
 mavo_focus "$box"
 mavo_key Return
 mavo_wait_log "$interactive_out" '^window "MAVO version Demo"' 60 "$pid"
-launch '"C:\media\Setup.exe" /S /LOG=C:\second.log'
-silent_ends 1618 "a second run"
+mavo_launch '"C:\media\Setup.exe" /S /LOG=C:\second.log'
+mavo_silent_ends 1618 "a second run"
 log_lines "$drive_c/second.log"
 has_line "end: exit code 1618" "the second run's log"
 # The time-out's notice, after about 15 s.
@@ -311,19 +268,19 @@ mavo_shot deploy-timeout >/dev/null
 mavo_focus "$box"
 mavo_key Return
 MAVO_LAST_OUT=$interactive_out
-finish "$pid" 60
+mavo_finish "$pid" 60
 [ "$code" = 1602 ] || mavo_die "the graphics check's time-out: exit '$code', wanted 1602: $out"
 [ -e "$drive_c/mavo" ] && mavo_die "the time-out installed something"
-reg_query "HKCU\\$uninstall_key" && mavo_die "the time-out or the second run made an entry: $reg"
+mavo_reg_query "HKCU\\$uninstall_key" && mavo_die "the time-out or the second run made an entry: $reg"
 mavo_log "interactive: the time-out ends with 1602; a silent run meanwhile with 1618"
 
 # --- Per machine ---------------------------------------------------------
-launch '"C:\media\Setup.exe" /S /ALLUSERS /LOG=C:\machine.log'
-silent_ends 0 "per machine"
+mavo_launch '"C:\media\Setup.exe" /S /ALLUSERS /LOG=C:\machine.log'
+mavo_silent_ends 0 "per machine"
 mfolder="$program_files\\mavo"
-mdest=$(unix "$mfolder")
+mdest=$(mavo_unix "$mfolder")
 installed_whole "$mdest" "$payload"
-reg_query "HKLM\\$uninstall_key" || mavo_die "per machine: no HKLM entry: $reg"
+mavo_reg_query "HKLM\\$uninstall_key" || mavo_die "per machine: no HKLM entry: $reg"
 grep -qxF "    QuietUninstallString    REG_SZ    \"C:\\ProgramData\\MAVO\\Uninstall.exe\" /S" <<<"$reg" ||
     mavo_die "per machine: the entry's QuietUninstallString: $reg"
 grep -qxF "    InstallLocation    REG_SZ    $mfolder" <<<"$reg" || mavo_die "per machine: the entry's InstallLocation: $reg"
@@ -331,16 +288,16 @@ listed=$(cd "$h" && timeout 60 wine uninstaller --list 2>/dev/null | tr -d '\r')
 grep -qxF 'MAVO|||MAVO' <<<"$listed" || mavo_die "per machine: wine uninstaller --list shows: $listed"
 common_desktop='C:\users\Public\Desktop\MAVO.lnk'
 common_programs='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\MAVO.lnk'
-for l in "$common_desktop" "$common_programs"; do link_is "$(unix "$l")" "$mfolder\\mavo.exe" "$mfolder"; done
+for l in "$common_desktop" "$common_programs"; do link_is "$(mavo_unix "$l")" "$mfolder\\mavo.exe" "$mfolder"; done
 [ -f "$drive_c/ProgramData/MAVO/install.rec" ] || mavo_die "per machine: no C:\\ProgramData\\MAVO\\install.rec"
 # Nothing of the user's.
-reg_query "HKCU\\$uninstall_key" && mavo_die "per machine: an HKCU entry: $reg"
+mavo_reg_query "HKCU\\$uninstall_key" && mavo_die "per machine: an HKCU entry: $reg"
 [ -e "$profile/AppData/Local/MAVO" ] && mavo_die "per machine: $profile/AppData/Local/MAVO was made"
 [ -z "$(product_links "$profile" "$HOME")" ] || mavo_die "per machine: links in the user's profile: $(product_links "$profile" "$HOME")"
 log_lines "$drive_c/machine.log"
 for l in "scope: per-machine; folder: $mfolder" "entry: HKLM\\$uninstall_key" 'record: C:\ProgramData\MAVO\install.rec' \
-    "link: $(file_line "$common_desktop" "$(unix "$common_desktop")")" \
-    "link: $(file_line "$common_programs" "$(unix "$common_programs")")" "end: exit code 0"; do
+    "link: $(file_line "$common_desktop" "$(mavo_unix "$common_desktop")")" \
+    "link: $(file_line "$common_programs" "$(mavo_unix "$common_programs")")" "end: exit code 0"; do
     has_line "$l" "the per-machine log"
 done
 mavo_log "per machine: Program Files, HKLM entry, listed, common links, nothing of the user's"
@@ -349,9 +306,9 @@ mavo_log "per machine: Program Files, HKLM entry, listed, common links, nothing 
 mavo_run_wine "$h" "$h/hold_file.exe" "$mfolder\\mavo.exe" 'C:\harness\release'
 holder=$MAVO_LAST_PID
 mavo_wait_log "$MAVO_LAST_OUT" '^held' 60 "$holder"
-launch '"C:\media2\Setup.exe" /S /ALLUSERS /LOG=C:\inuse.log'
-silent_ends 3010 "in use"
-reg_query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations ||
+mavo_launch '"C:\media2\Setup.exe" /S /ALLUSERS /LOG=C:\inuse.log'
+mavo_silent_ends 3010 "in use"
+mavo_reg_query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations ||
     mavo_die "in use: no pending renames: $reg"
 # The value's strings, one a line: pairs of a source and a target ("!"
 # before it: replace it); other programs' pairs may be there too.
@@ -360,7 +317,7 @@ temp=$(grep -A1 -xE '\\\?\?\\.*\\~mv[0-9]{5}\.tmp' <<<"$pending" |
     grep -B1 -xF -e "!\\??\\$mfolder\\mavo.exe" -e "\\??\\$mfolder\\mavo.exe" | head -1)
 temp=${temp#\\??\\}
 [[ $temp == "$mfolder\\~mv"*.tmp ]] || mavo_die "in use: no pending rename of a temporary in $mfolder onto mavo.exe: $reg"
-cmp -s "$(unix "$temp")" "$MAVO_TMP/payload2/mavo.exe" || mavo_die "in use: the temporary $temp is not the new mavo.exe"
+cmp -s "$(mavo_unix "$temp")" "$MAVO_TMP/payload2/mavo.exe" || mavo_die "in use: the temporary $temp is not the new mavo.exe"
 cmp -s "$mdest/mavo.exe" "$payload/mavo.exe" || mavo_die "in use: the held mavo.exe changed"
 log_lines "$drive_c/inuse.log"
 grep -qF "in use: $mfolder\\mavo.exe" <<<"$log" || mavo_die "in use: the log does not name mavo.exe: $log"
@@ -370,7 +327,7 @@ mavo_wait_exit "$holder" 60 || mavo_die "hold_file.exe ended with $?"
 timeout 120 wineboot -r >"$MAVO_TMP/restart.log" 2>&1 || mavo_die "wineboot -r failed: $(tail -3 "$MAVO_TMP/restart.log")"
 timeout 60 wineserver -w
 cmp -s "$mdest/mavo.exe" "$MAVO_TMP/payload2/mavo.exe" || mavo_die "in use: after the restart mavo.exe is not the new one"
-[ -e "$(unix "$temp")" ] && mavo_die "in use: $temp stayed after the restart"
+[ -e "$(mavo_unix "$temp")" ] && mavo_die "in use: $temp stayed after the restart"
 installed_whole "$mdest" "$MAVO_TMP/payload2"
 mavo_log "in use: exit 3010, $temp pending; after wineboot -r the new mavo.exe is in place"
 
@@ -378,14 +335,14 @@ recorded=$(grep -aF 'mavo\mavo.exe' "$drive_c/ProgramData/MAVO/install.rec")
 remove_quietly HKLM "per machine"
 [ -e "$mdest" ] && flaw "per machine: $mdest stayed: $(find "$mdest"); the record had '$recorded', mavo.exe is $(crc "$MAVO_TMP/payload2/mavo.exe")"
 for l in "$common_desktop" "$common_programs"; do
-    [ -e "$(unix "$l")" ] && flaw "per machine: $l stayed"
+    [ -e "$(mavo_unix "$l")" ] && flaw "per machine: $l stayed"
 done
 listed=$(cd "$h" && timeout 60 wine uninstaller --list 2>/dev/null | tr -d '\r')
 grep -qF 'MAVO' <<<"$listed" && flaw "per machine: still listed: $listed"
 
 # --- A run-time error, silent: 1603 and its report ----------------------
-launch '"C:\broken\Setup.exe" /S /LOG=C:\broken.log /D=C:\broken-dest'
-silent_ends 1603 "a run-time error"
+mavo_launch '"C:\broken\Setup.exe" /S /LOG=C:\broken.log /D=C:\broken-dest'
+mavo_silent_ends 1603 "a run-time error"
 report="Runtime error 2: open 'setup.inf': file not found"
 grep -qxF "$report" <<<"$out" || mavo_die "a run-time error: no '$report' on standard error: $out"
 log_lines "$drive_c/broken.log"

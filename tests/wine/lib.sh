@@ -277,13 +277,14 @@ mavo_two_file_media() {
 # installer PID to its end, every page answered with Enter (the
 # defaults); a screenshot SHOT-done before the result box is answered,
 # and with "every" one of each page too. Returns the installer's exit code.
+# The window's title is MAVO_SETUP_TITLE (the demo's by default).
 mavo_install_by_keys() {
     local pid=$1 shot=$2 every=${3:-}
     local box win
     box=$(mavo_wait_window "Setup" 60) || exit 1
     mavo_focus "$box"
     mavo_key Return
-    win=$(mavo_wait_window "MAVO version Demo" 60) || exit 1
+    win=$(mavo_wait_window "${MAVO_SETUP_TITLE:-MAVO version Demo}" 60) || exit 1
     mavo_focus "$win"
     sleep 2
     [ -n "$every" ] && mavo_shot "$shot-check" >/dev/null
@@ -298,4 +299,60 @@ mavo_install_by_keys() {
     mavo_shot "$shot-done" >/dev/null
     mavo_press Return  # the result box
     mavo_wait_exit "$pid" 60
+}
+
+# Runs as deployment tools start them: deploy_launch.exe (the win32
+# build's tests/wine) with the whole command line, no shell between.
+#
+#   mavo_start_harness BIN         # C:\harness with deploy_launch.exe: $MAVO_HARNESS
+#   mavo_launch 'LINE'             # to its end: $out (CR taken off), $code
+#   mavo_launch_bg 'LINE'; ...; mavo_finish PID [SECONDS]
+#   mavo_silent_ends CODE WHAT     # no window, no display change, exit CODE
+#   mavo_reg_query KEY ARGS...     # $reg; mavo_reg_value KEY NAME
+#   mavo_unix 'C:\a\b'             # $WINEPREFIX/drive_c/a/b
+# Wine hands Linux 8 bits of an exit code: the whole one is read from
+# deploy_launch's "exit N" line.
+MAVO_HARNESS=""
+
+mavo_start_harness() {
+    [ -f "$1/deploy_launch.exe" ] || mavo_die "no deploy_launch.exe in '$1': build the win32 preset first"
+    MAVO_HARNESS=$WINEPREFIX/drive_c/harness
+    mkdir -p "$MAVO_HARNESS" && cp "$1/deploy_launch.exe" "$MAVO_HARNESS"/ || mavo_die "cannot copy the harness"
+}
+
+mavo_unix() { local p=${1#[Cc]:\\}; echo "$WINEPREFIX/drive_c/${p//\\//}"; }
+
+mavo_launch_bg() { mavo_run_wine "$MAVO_HARNESS" "$MAVO_HARNESS/deploy_launch.exe" --watch -- "$1"; }
+mavo_finish() {
+    mavo_wait_exit "$1" "${2:-90}" >/dev/null
+    out=$(tr -d '\r' <"$MAVO_LAST_OUT")
+    code=$(sed -n 's/^exit \([0-9]*\)$/\1/p' <<<"$out" | tail -1)
+}
+mavo_launch() {
+    mavo_launch_bg "$1"
+    mavo_finish "$MAVO_LAST_PID"
+    mavo_log "$1: $(tr '\n' ';' <<<"$out")"
+}
+mavo_silent_ends() {
+    [ "$code" = "$1" ] || mavo_die "$2: exit '$code', wanted $1; deploy_launch printed: $out"
+    grep -qxF 'windows: none' <<<"$out" || mavo_die "$2: a window or a display change: $out"
+    ! grep -q '^display ' <<<"$out" || mavo_die "$2: the display was switched: $out"
+}
+
+# The 32-bit view, as a 32-bit Setup.exe writes it; its exit code returned.
+mavo_reg_query() {
+    local rc
+    reg=$(cd "$MAVO_HARNESS" && timeout 60 wine reg query "$@" /reg:32 2>&1)
+    rc=$?
+    reg=$(tr -d '\r' <<<"$reg")
+    return $rc
+}
+# A REG_SZ value with every letter (reg query prints the console's code
+# page; an export is UTF-16).
+mavo_reg_value() {
+    rm -f "$MAVO_HARNESS/value.reg"
+    (cd "$MAVO_HARNESS" && timeout 60 wine reg export "$1" 'C:\harness\value.reg' /y /reg:32) >/dev/null 2>&1 ||
+        mavo_die "wine reg export $1 failed"
+    iconv -f UTF-16LE -t UTF-8 "$MAVO_HARNESS/value.reg" | tr -d '\r' |
+        sed -n "s/^\"$2\"=\"\\(.*\\)\"\$/\\1/p" | sed 's/\\"/"/g; s/\\\\/\\/g'
 }

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
 const char* const UninstallerPictures[] = {
     "vn.bin",    "form.img",    "close.img",   "HELP16.img", "butt.img",    "butt1.img",
@@ -85,14 +86,65 @@ std::string Destination() {
     return d;
 }
 
-// The whole record again, under a temporary name first.
+// The files placed since the record was last written whole, one checked
+// line each, appended as each is placed: an install's cost grows with its
+// files, not with their square, and one cut short can still be removed
+// as far as it came (the readers fold the journal into the record).
+FileHandle Journal;
+bool JournalOpen = false;
+int JournalLines = 0;
+constexpr int FoldEvery = 1024;  // lines, after which the record is written whole again
+std::unordered_map<std::string, std::size_t> FileIndex;  // folded path -> Record.files
+
+std::string JournalPath() { return UninstallFolder() + "\\" + InstallJournalName; }
+
+void IndexFiles() {
+    FileIndex.clear();
+    for (std::size_t i = 0; i < Record.files.size(); ++i) FileIndex[Folded(Record.files[i].path)] = i;
+}
+
+void NoteFile(const RecordedFile& f) {
+    auto it = FileIndex.find(Folded(f.path));
+    if (it != FileIndex.end()) {
+        Record.files[it->second] = f;
+        return;
+    }
+    FileIndex[Folded(f.path)] = Record.files.size();
+    Record.files.push_back(f);
+}
+
+void CloseJournal() {
+    if (JournalOpen) DiscardFile(Journal);
+    Journal = FileHandle{};
+    JournalOpen = false;
+    JournalLines = 0;
+}
+
+// The whole record again, under a temporary name first; then the journal
+// it holds goes.
 void WriteRecord() {
     Utf8Names utf8;
     StagedFile out;
     if (!BeginStaged(out, RecordPath())) return;
     std::string text = FormatInstallRecord(Record);
     WriteBlock(out.file, text.data(), text.size());
-    CommitStaged(out);
+    if (!CommitStaged(out)) return;
+    CloseJournal();
+    TryRemoveFile(JournalPath());
+}
+
+void JournalFile(const RecordedFile& f) {
+    if (JournalLines >= FoldEvery) WriteRecord();
+    Utf8Names utf8;
+    if (!JournalOpen) JournalOpen = TryOpenForAppend(Journal, JournalPath());
+    std::string line = JournalLine(f);
+    if (!JournalOpen || std::fwrite(line.data(), 1, line.size(), Journal.fp) != line.size()) {
+        // No journal: the whole record then, as before.
+        CloseJournal();
+        WriteRecord();
+        return;
+    }
+    ++JournalLines;
 }
 
 // Copies a file of the media beside the uninstaller, noting it; a file the
@@ -129,6 +181,7 @@ void Begin() {
     // An earlier install of the product: one record goes on covering both.
     std::string why;
     if (!ReadInstallRecordFile(RecordPath(), Record, why)) Record = InstallRecord();
+    IndexFiles();
     Record.product = Product.id;
     Record.publisher = Product.publisher;
     Record.utf8Names = utf8Media;
@@ -230,6 +283,17 @@ bool ReadInstallRecordFile(const std::string& path, InstallRecord& record, std::
     }
     CloseFile(f);
     if (!ParseInstallRecord(text, Product.id, record, why)) return false;
+    // The files an install placed since it last wrote the record whole.
+    FileHandle j;
+    if (TryOpenForRead(j, FolderPart(path) + InstallJournalName)) {
+        std::string lines;
+        while (std::size_t n = ReadUpTo(j, buffer, sizeof buffer)) {
+            lines.append(buffer, n);
+            if (lines.size() > (64u << 20)) break;
+        }
+        CloseFile(j);
+        FoldJournal(lines, record);
+    }
     // One key, one product: another publisher's record is not ours.
     if (!record.publisher.empty() && record.publisher != Product.publisher) {
         why = "the record of another product (" + EscapedText(record.publisher.substr(0, 60)) + "'s " + record.product + ")";
@@ -278,8 +342,8 @@ void RecordInstalledFile(const std::string& path) {
     bool below = false;
     for (const std::string& folder : Record.folders) below = below || IsBelowFolder(f.path, folder);
     if (!below || !MeasureFile(path, f.size, f.crc)) return;
-    NoteRecordedFile(Record.files, f);
-    WriteRecord();
+    NoteFile(f);
+    JournalFile(f);
     LogPlaced("file", FileNameUtf8(f.path), f);
 }
 
@@ -292,8 +356,8 @@ void RecordInstalledFileFrom(const std::string& path, const std::string& measure
     bool below = false;
     for (const std::string& folder : Record.folders) below = below || IsBelowFolder(f.path, folder);
     if (!below) return;
-    NoteRecordedFile(Record.files, f);
-    WriteRecord();
+    NoteFile(f);
+    JournalFile(f);
 }
 
 void NoteFolderMade(const std::string& path) {
@@ -311,8 +375,15 @@ bool PlacedThisRun(const std::string& path) { return Placed.count(Folded(Backsla
 
 InstallRecord* KeptRecord() { return Kept ? &Record : nullptr; }
 
+const RecordedFile* KeptRecordedFile(const std::string& path) {
+    if (!Kept) return nullptr;
+    auto it = FileIndex.find(Folded(Backslashed(path)));
+    return it == FileIndex.end() ? nullptr : &Record.files[it->second];
+}
+
 void SaveKeptRecord() {
     if (!Kept) return;
+    IndexFiles();
     WriteRecord();
     if (!Record.entry.empty()) UpdateUninstallSize(RecordedBytes());
 }
@@ -330,10 +401,14 @@ void RecordShortcut(const std::string& path) {
 }
 
 void FinishInstallRecord() {
-    if (Kept && !Record.entry.empty()) UpdateUninstallSize(RecordedBytes());
+    if (!Kept) return;
+    WriteRecord();
+    if (!Record.entry.empty()) UpdateUninstallSize(RecordedBytes());
 }
 
 void ResetInstallLog() {
+    CloseJournal();
+    FileIndex.clear();
     Begun = false;
     Kept = false;
     Record = InstallRecord();

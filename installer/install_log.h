@@ -35,6 +35,9 @@ bool PlacedThisRun(const std::string& path);
 // The record this run keeps, the earlier install's lines included until
 // the run settles them; null when no record is kept.
 InstallRecord* KeptRecord();
+// The kept record's line of a file, found by its path without regard to
+// case; null when it has none (or no record is kept).
+const RecordedFile* KeptRecordedFile(const std::string& path);
 // Writes the kept record again and brings the entry's size up to date.
 void SaveKeptRecord();
 // A shortcut the installer has written.

@@ -5,8 +5,10 @@
 #include "platform/files.h"
 
 #include <cstdio>
+#include <map>
 
 const char* const InstallRecordName = "install.rec";
+const char* const InstallJournalName = "install.jnl";
 const char* const UninstallKeyPrefix = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 namespace {
@@ -90,6 +92,12 @@ bool GoodText(const std::string& text) {
     return true;
 }
 
+std::string Folded(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+}
+
 bool GoodProduct(const std::string& name) {
     if (name.empty() || name.size() > 200) return false;
     for (char c : name)
@@ -111,6 +119,42 @@ bool IsPlainFullPath(const std::string& path) {
 bool IsBelowFolder(const std::string& path, const std::string& folder) {
     if (!IsPlainFullPath(path) || !IsPlainFullPath(folder) || path.size() <= folder.size() + 1) return false;
     return path[folder.size()] == '\\' && SameNameIgnoringCase(path.substr(0, folder.size()), folder);
+}
+
+std::string JournalLine(const RecordedFile& f) {
+    std::string rest = FileText("file", f);
+    rest.resize(rest.size() - 2);
+    return "j " + Hex8(Crc32Update(0, rest.data(), rest.size())) + " " + rest + "\r\n";
+}
+
+int FoldJournal(const std::string& text, InstallRecord& record) {
+    std::map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < record.files.size(); ++i) at[Folded(record.files[i].path)] = i;
+    int taken = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t eol = text.find("\r\n", pos);
+        if (eol == std::string::npos) break;  // cut short by the end of a run
+        std::string line = text.substr(pos, eol - pos);
+        pos = eol + 2;
+        if (line.size() < 12 || line.compare(0, 2, "j ") != 0 || line[10] != ' ') break;
+        std::uint32_t crc = 0;
+        const std::string rest = line.substr(11);
+        if (!HexValue(line.substr(2, 8), crc) || crc != Crc32Update(0, rest.data(), rest.size())) break;
+        RecordedFile f;
+        if (rest.compare(0, 5, "file ") != 0 || !FileLine(rest.substr(5), f)) break;
+        bool below = false;
+        for (const std::string& folder : record.folders) below = below || IsBelowFolder(f.path, folder);
+        if (!below) break;
+        auto it = at.find(Folded(f.path));
+        if (it != at.end()) {
+            record.files[it->second] = f;
+        } else {
+            at[Folded(f.path)] = record.files.size();
+            record.files.push_back(f);
+        }
+        ++taken;
+    }
+    return taken;
 }
 
 void NoteRecordedFile(std::vector<RecordedFile>& list, const RecordedFile& file) {

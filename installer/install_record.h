@@ -9,6 +9,7 @@
 #include <vector>
 
 extern const char* const InstallRecordName;  // "install.rec"
+extern const char* const InstallJournalName;  // "install.jnl": files placed since the record was last written whole
 extern const char* const UninstallKeyPrefix;  // "Software\...\Uninstall\"
 
 struct RecordedFile {
@@ -46,6 +47,16 @@ bool IsPlainName(const std::string& name);
 // A full path: a drive letter, ":", then "\" and plain names; or the
 // drive alone ("C:").
 bool IsPlainFullPath(const std::string& path);
+
+// The journal's line of a file just placed: "j <crc of the rest> file
+// <crc> <size> <path>" and CR LF, so that a line cut by a killed write, or
+// changed, is known.
+std::string JournalLine(const RecordedFile& file);
+// Adds the journal's whole, unchanged lines to the record's files (a file
+// placed again replaces its line), as the installer folds them; a line
+// that does not check, or names a file outside the record's folders, and
+// all after it, are left out. The number of lines taken.
+int FoldJournal(const std::string& text, InstallRecord& record);
 
 // Adds or replaces (by path, without regard to case) a recorded file.
 void NoteRecordedFile(std::vector<RecordedFile>& list, const RecordedFile& file);

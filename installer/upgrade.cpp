@@ -163,12 +163,11 @@ void RemoveEarlierCopyElsewhere(const std::string& dest) {
 
 bool KeepUsersBytes(const std::string& target) {
     if (PlacedThisRun(target)) return true;
-    const InstallRecord* record = KeptRecord();
-    if (record == nullptr) record = &Found.record;
     const std::string path = Backslashed(target);
-    const RecordedFile* known = nullptr;
-    for (const RecordedFile& f : record->files)
-        if (SameNameIgnoringCase(f.path, path)) known = &f;
+    const RecordedFile* known = KeptRecordedFile(path);
+    if (KeptRecord() == nullptr)
+        for (const RecordedFile& f : Found.record.files)
+            if (SameNameIgnoringCase(f.path, path)) known = &f;
     std::int64_t size = 0;
     std::uint32_t crc = 0;
     // A file that does not read (another program holds it) is the in-use

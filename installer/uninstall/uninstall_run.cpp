@@ -170,12 +170,14 @@ void StartUnits() {
 // so that removing can be tried again. The number of items left.
 int SettleRecord(const InstallRecord& record, const RemovalResult& r) {
     std::string path = UninstallFolder() + "\\" + InstallRecordName;
+    const std::string journal = UninstallFolder() + "\\" + InstallJournalName;
     if (r.failed > 0) {
         StagedFile out;
         if (BeginStaged(out, path)) {
             std::string text = FormatInstallRecord(r.left);
             WriteBlock(out.file, text.data(), text.size());
-            CommitStaged(out);
+            // The journal's files are in the record now.
+            if (CommitStaged(out)) TryRemoveFile(journal);
         }
         return r.failed;
     }
@@ -183,6 +185,7 @@ int SettleRecord(const InstallRecord& record, const RemovalResult& r) {
     // when the entry cannot go: whatever fails, both stay or both go, so
     // that the uninstaller can be run again.
     if (!TryRemoveFile(path) && FileExists(path)) return 1;
+    TryRemoveFile(journal);
     if (RemoveUninstallEntry(record)) return 0;
     StagedFile out;
     if (BeginStaged(out, path)) {

@@ -130,3 +130,53 @@ TEST(InstallRecord, PathsBelowAFolderAsWindowsComparesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The journal of files placed since the record was written whole: its
+// whole lines are taken, in order, and a line a killed write cut, a
+// changed byte or a path outside the record's folders ends it there.
+TEST(InstallJournal, WholeLinesAreTakenAndTheFirstBadOneEndsIt) {
+    auto file = [](const std::string& path, std::int64_t size, std::uint32_t crc) {
+        RecordedFile f;
+        f.path = path;
+        f.size = size;
+        f.crc = crc;
+        return f;
+    };
+    const std::string a = JournalLine(file("C:\\mavo\\a.dat", 10, 0x11111111));
+    const std::string b = JournalLine(file("C:\\mavo\\sub\\b.dat", 20, 0x22222222));
+    const std::string a2 = JournalLine(file("C:\\MAVO\\A.DAT", 11, 0x33333333));
+    EXPECT_EQ(a, "j " + a.substr(2, 8) + " file 11111111 10 C:\\mavo\\a.dat\r\n");
+    std::string changed = b;
+    changed[changed.size() - 5] ^= 1;
+    const std::string outside = JournalLine(file("C:\\Windows\\b.dat", 1, 1));
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> paths;  // the record's files after folding
+        std::int64_t firstSize;
+    } cases[] = {
+        {"whole", a + b, {"C:\\mavo\\a.dat", "C:\\mavo\\sub\\b.dat"}, 10},
+        {"placed again", a + b + a2, {"C:\\MAVO\\A.DAT", "C:\\mavo\\sub\\b.dat"}, 11},
+        {"cut by a kill", a + b.substr(0, b.size() - 7), {"C:\\mavo\\a.dat"}, 10},
+        {"a changed byte", a + changed + a2, {"C:\\mavo\\a.dat"}, 10},
+        {"outside the folders", outside + a, {}, 0},
+        {"not a journal", "hello\r\n" + a, {}, 0},
+        {"empty", "", {}, 0},
+    };
+    for (const Case& c : cases) {
+        InstallRecord r;
+        r.product = "MAVO";
+        r.folders = {"C:\\mavo"};
+        FoldJournal(c.text, r);
+        std::vector<std::string> paths;
+        for (const RecordedFile& f : r.files) paths.push_back(f.path);
+        EXPECT_EQ(paths, c.paths) << c.what;
+        if (!r.files.empty()) {
+            EXPECT_EQ(r.files[0].size, c.firstSize) << c.what;
+        }
+    }
+}
+
+}  // namespace

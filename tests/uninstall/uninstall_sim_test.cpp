@@ -233,8 +233,12 @@ TEST_F(UninstallRun, AnInstallCutShortIsRemovedAsFarAsItCame) {
     ToolRun r = Sim("--cwd '" + media.string() + "'", script.substr(0, script.find("await box Installation")));
     ASSERT_EQ(r.code, 1603 & 0xFF) << r.output;
     EXPECT_NE(r.output.find("exit 1603\n"), std::string::npos) << r.output;
-    EXPECT_NE(Record().find("C:\\mavo\\main.exe"), std::string::npos);
-    EXPECT_EQ(Record().find("lesson.dat"), std::string::npos);
+    // The record, with the journal of the files placed since it was last
+    // written whole, names what is on disk.
+    const fs::path journal = UninstallFolder() / "install.jnl";
+    const std::string both = Record() + (fs::exists(journal) ? media::Read(journal) : "");
+    EXPECT_NE(both.find("C:\\mavo\\main.exe"), std::string::npos) << both;
+    EXPECT_EQ(both.find("lesson.dat"), std::string::npos) << both;
     EXPECT_EQ(Uninstall("", "/S").code, 0);
     EXPECT_EQ(Files(), std::vector<std::string>{});
 }

@@ -48,7 +48,7 @@ std::string Folded(const std::string& s) {
 
 }  // namespace
 
-RemovalResult RemoveInstalled(const InstallRecord& record, void (*progress)(int done, int total)) {
+RemovalResult RemoveInstalled(const InstallRecord& record, bool (*progress)(int done, int total)) {
     RemovalResult r;
     r.left = record;
     r.left.files.clear();
@@ -57,6 +57,10 @@ RemovalResult RemoveInstalled(const InstallRecord& record, void (*progress)(int 
     int done = 0;
     bool utf8 = FileNamesUtf8;
     auto one = [&](const RecordedFile& f, std::vector<RecordedFile>& left, const std::string* top) {
+        if (r.cancelled) {
+            left.push_back(f);
+            return;
+        }
         // Through a link the file is another's: left as the user's.
         const bool linked = top != nullptr ? LinkOnTheWay(f.path, *top) : IsLinkOrReparsePoint(f.path);
         switch (linked ? Changed : RemoveIfUnchanged(f)) {
@@ -65,7 +69,7 @@ RemovalResult RemoveInstalled(const InstallRecord& record, void (*progress)(int 
         case Changed: ++r.stayed; break;
         case Failed: ++r.failed, left.push_back(f); break;
         }
-        if (progress != nullptr) progress(++done, total);
+        if (progress != nullptr && !progress(++done, total)) r.cancelled = true;
     };
     FileNamesUtf8 = record.utf8Names;
     for (const RecordedFile& f : record.files) one(f, r.left.files, TopOf(record, f.path));

@@ -53,6 +53,13 @@ std::string RemovingLine(bool english) {
 
 std::string EndText(const RemovalResult& r, int notRemoved) {
     const std::string& name = Product.welcomeName;
+    if (r.cancelled) {
+        // Đã dừng gỡ bỏ: N mục còn lại. / Removal cancelled: N items stay.
+        std::string n = std::to_string(notRemoved);
+        return Utf8ToFontShown("\xC4\x90\xC3\xA3 d\xE1\xBB\xABng g\xE1\xBB\xA1 b\xE1\xBB\x8F: " + n +
+                               " m\xE1\xBB\xA5\x63 c\xC3\xB2n l\xE1\xBA\xA1i.") +
+               "\rRemoval cancelled: " + n + (notRemoved == 1 ? " item stays" : " items stay") + "; run it again to finish.";
+    }
     // Đã gỡ bỏ NAME. / NAME has been removed.
     std::string text = "\xB7\xA9 g\xEC b\xE1 " + name + ".";
     std::string english = name + " has been removed.";
@@ -121,7 +128,10 @@ bool InMachineFolder() {
     return !folder.empty() && SameNameIgnoringCase(FolderPart(own), folder + "\\");
 }
 
-// The window of the removal: a framed window with two lines and the bar.
+constexpr std::uint16_t CancelId = 2;
+
+// The window of the removal: a framed window with two lines, the bar and
+// Cancel.
 void DrawRemovingWindow() {
     HidePointer();
     SetFillColor(ColorDesktop);
@@ -132,6 +142,8 @@ void DrawRemovingWindow() {
     DrawText(280, 405, RemovingLine(true), ColorBlue);
     FillBoxColor(220, 450, 580, 470, ColorFormFace);
     DrawRectColor(218, 448, 582, 472, ColorBlue);
+    ResetTextButtons();
+    AddTextButton(363, 474, "Cancel", CancelId, 27);
     PresentFrame();
 }
 
@@ -141,7 +153,8 @@ void DrawRemovingWindow() {
 std::int64_t ShownWidth = -1;
 int SincePoll = 0;
 
-void ShowRemovalProgress(int done, int total) {
+// False once Cancel (or Esc) is pressed: the removal stops after the item.
+bool ShowRemovalProgress(int done, int total) {
     std::int64_t w = total > 0 ? RoundHalfEven(360.0 * done / total) : 360;
     if (w > 0 && w != ShownWidth) {
         FillBoxColor(220, 450, static_cast<std::int16_t>(220 + w), 470, ColorBlue);
@@ -150,8 +163,14 @@ void ShowRemovalProgress(int done, int total) {
     }
     if (++SincePoll >= 64 || done == total) {
         SincePoll = 0;
-        PollEvent();
+        const bool wasAtWork = PollsAtWork;
+        PollsAtWork = true;
+        std::int16_t id = PollEvent();
+        TrackTextButtons();
+        PollsAtWork = wasAtWork;
+        if (static_cast<std::uint16_t>(id) == CancelId) return false;
     }
+    return true;
 }
 
 void StartUnits() {
@@ -171,7 +190,7 @@ void StartUnits() {
 int SettleRecord(const InstallRecord& record, const RemovalResult& r) {
     std::string path = UninstallFolder() + "\\" + InstallRecordName;
     const std::string journal = UninstallFolder() + "\\" + InstallJournalName;
-    if (r.failed > 0) {
+    if (r.failed > 0 || r.cancelled) {
         StagedFile out;
         if (BeginStaged(out, path)) {
             std::string text = FormatInstallRecord(r.left);
@@ -179,7 +198,7 @@ int SettleRecord(const InstallRecord& record, const RemovalResult& r) {
             // The journal's files are in the record now.
             if (CommitStaged(out)) TryRemoveFile(journal);
         }
-        return r.failed;
+        return static_cast<int>(r.left.files.size() + r.left.links.size());
     }
     // The record goes first, then the entry, and the record comes back
     // when the entry cannot go: whatever fails, both stay or both go, so
@@ -291,11 +310,14 @@ int RunUninstall(const std::string& arguments) {
     ShownWidth = -1;
     SincePoll = 0;
     RemovalResult r = RemoveInstalled(record, ShowRemovalProgress);
+    ResetTextButtons();
+    ClearZones();
     int left = SettleRecord(record, r);
     MessageBox(165, 160, EndText(r, left), Title, BoxOk);
     ShutdownDesktop();
-    LogLine("removed " + std::to_string(r.removed) + ", kept " + std::to_string(r.stayed) + ", left " +
-            std::to_string(left));
+    LogLine(std::string(r.cancelled ? "cancelled: " : "") + "removed " + std::to_string(r.removed) + ", kept " +
+            std::to_string(r.stayed) + ", left " + std::to_string(left));
     if (left == 0) RemoveOwnFiles(record);
+    if (r.cancelled && left > 0) return Finish(UninstallCancelled);
     return Finish(left == 0 ? UninstallDone : UninstallIncomplete);
 }

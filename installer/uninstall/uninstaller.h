@@ -21,7 +21,8 @@ struct RemovalResult {
     int removed = 0;
     int stayed = 0;   // changed or added by the user: kept
     int failed = 0;   // unchanged but could not be removed
-    InstallRecord left;  // the recorded items that could not be removed
+    bool cancelled = false;  // the progress said stop: what was not reached is left
+    InstallRecord left;  // the recorded items that could not be removed, or were not reached
 };
 
 // The whole uninstaller: arguments as on its command line ("/S": no
@@ -33,6 +34,6 @@ std::vector<std::string> UninstallPageNames();
 
 // Removes what the record names below its folders and its links, each
 // only while it is as recorded, then the folders that are left empty;
-// progress(done, total) after each item. The own files and the entry are
-// not touched.
-RemovalResult RemoveInstalled(const InstallRecord& record, void (*progress)(int done, int total));
+// progress(done, total) after each item; false from it stops the removal
+// there (Cancel). The own files and the entry are not touched.
+RemovalResult RemoveInstalled(const InstallRecord& record, bool (*progress)(int done, int total));

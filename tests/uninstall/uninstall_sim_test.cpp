@@ -244,3 +244,35 @@ TEST_F(UninstallRun, AnInstallCutShortIsRemovedAsFarAsItCame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cancel (Esc) while the removal runs: it stops there, the record names
+// what is left and the entry stays, the run ends cancelled, and the next
+// removal finishes the job.
+TEST_F(UninstallRun, CancelWhileRemovingLeavesARecordOfWhatIsLeft) {
+    std::vector<std::string> list;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "f" + std::to_string(1000 + i) + ".dat";
+        media::Write(media / (name.substr(0, name.size() - 1) + "Z"), media::Packed(name, std::to_string(i)));
+        list.push_back(name.substr(0, name.size() - 1) + "Z");
+    }
+    media::Write(media / "setup.inf", media::InstallList(list));
+    ASSERT_EQ(Install().code, 0);
+    ToolRun r = Uninstall("await box Uninstall\nkey Enter\nkeydown Esc\nawait box Uninstall\nkeyup Esc\nkey Enter\n");
+    EXPECT_NE(r.output.find("Removal cancelled: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("exit 1602\n"), std::string::npos) << r.output;
+    std::size_t left = 0;
+    for (const std::string& f : Files()) left += f.rfind("mavo/f", 0) == 0;
+    EXPECT_GT(left, 0u);
+    EXPECT_LT(left, 400u) << "some went before the Cancel";
+    EXPECT_NE(Registry().find("[Software"), std::string::npos) << "the entry stays";
+    const std::string record = Record();
+    std::size_t lines = 0;
+    for (std::size_t at = record.find("\r\nfile "); at != std::string::npos; at = record.find("\r\nfile ", at + 1)) ++lines;
+    EXPECT_EQ(lines, left) << "the record names what is left";
+    EXPECT_EQ(Uninstall("", "/S").code, 0);
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -7,15 +7,14 @@
 #include "codec/stored_path.h"
 #include "installer/file_names.h"
 #include "installer/install_list.h"
-#include "installer/media_list.h"
 #include "installer/product.h"
 #include "installer/settings.h"
 #include "platform/files.h"
 #include "platform/own_resources.h"
 #include "platform/short_string.h"
-#include "platform/standin/win32_standin.h"
 #include "tools/mavo-media/media_tool.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace mm {
 
@@ -45,11 +46,6 @@ struct EntryResult {
     std::string message;
 };
 
-std::string BoxText;
-void KeepBox(std::int16_t, std::int16_t, const std::string& text, const std::string&) { BoxText = text; }
-bool Fatal = false;
-void KeepFatal(int, const std::string&, const std::string&) { Fatal = true; }
-
 // The folder a run installs into by default: the product block's, as the
 // installer loads it from Setup.exe, else the built-in one.
 std::string DefaultFolder() {
@@ -63,61 +59,103 @@ std::string DefaultFolder() {
     return folder;
 }
 
-// One entry as the copy page installs it: the check the list sets, then
-// UnpackFile into the default folder on a C: of its own, removed after.
-EntryResult CheckEntry(const std::string& entry, const ChecksumList* sums, const std::string& folder) {
-    EntryResult r;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/mavo-verify-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-        r.message = std::string("cannot make a scratch folder: ") + std::strerror(errno);
-        return r;
-    }
-    const std::string root = name.data();
-    // The folder's own drive stands for the scratch folder.
-    const char drive = static_cast<char>(folder[0] >= 'a' && folder[0] <= 'z' ? folder[0] - 'a' + 'A' : folder[0]);
-    const char* oldC = StandInDriveFolder(drive);
-    const std::string savedC = oldC != nullptr ? oldC : "";
-    StandInSetDriveFolder(drive, root.c_str());
-    TryCreateFolder(folder);
+// Lower-case ASCII, as SameNameIgnoringCase compares names.
+std::string Folded(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
 
-    PackedFileStop = nullptr;
-    PackedFileBox = KeepBox;
-    PackedFileFatal = KeepFatal;
-    BoxText.clear();
-    Fatal = false;
-    NextUnpackCheck = UnpackCheck();
-    const ChecksumEntry* sum = sums != nullptr ? FindChecksum(*sums, entry) : nullptr;
-    if (sum != nullptr) NextUnpackCheck = CheckOf(*sums, *sum);
-    UnpackFile(entry, folder);
-    const std::string reason = PackedFailureReason;
-    ReadPackedHeader(entry, r.stored, r.size);
+// What CheckPackedFile calls bytes after a stream: UnpackFile never reads
+// them, and installs the file.
+const char* const BytesAfterStream = "damaged: bytes after the end of its packed data";
+
+EntryResult Damaged(EntryResult r, const std::string& why) {
+    r.outcome = EntryDamaged;
+    r.message = why;
+    return r;
+}
+
+// One entry as the copy page's UnpackFile judges it, in its order: the
+// file opens, its name field against the list, the stored name's rule and
+// its length with the default folder, the size field against the list;
+// then the stream, decoded by CheckPackedFile into its digests in memory,
+// and the digest the list sets. Nothing is written: in a fresh folder the
+// output UnpackFile makes can only fail for want of a disk.
+EntryResult CheckEntry(const std::string& entry, const ChecksumEntry* sum, int version, const std::string& folder) {
+    EntryResult r;
     FileHandle f;
-    std::uint8_t field[PackedNameField];
-    if (TryOpenForRead(f, entry)) {
-        r.isStored = ReadUpTo(f, field, sizeof field) == sizeof field && IsStoredField(field);
-        DiscardFile(f);
-    }
-    if (LastUnpack == UnpackInstalled) r.outcome = EntryInstalled;
-    else if (LastUnpack == UnpackMissing) {
+    if (!TryOpenForRead(f, entry)) {
         r.outcome = EntryMissing;
         int code = FileErrorCode();
         r.message = code == IoFileNotFound || code == IoPathNotFound ? "no such file" : "cannot be read: " + FileErrorText();
-    } else if (LastUnpack == UnpackDamaged || Fatal) {
-        r.outcome = EntryDamaged;
-        r.message = reason;
-    } else {
-        r.outcome = EntryNotWritten;
-        r.message = "the installer cannot write it (" + (BoxText.empty() ? reason : BoxText + ": " + reason) +
-                    ") and ends the run there";
+        return r;
     }
-    ResetPackedFiles();
-    StandInSetDriveFolder(drive, savedC.empty() ? nullptr : savedC.c_str());
-    RemoveTree(root);
+    std::uint8_t header[PackedHeaderSize];
+    const std::size_t got = ReadUpTo(f, header, sizeof header);
+    DiscardFile(f);
+    const char* const shortHeader = "not a packed file: shorter than its 260-byte header";
+    if (got < static_cast<std::size_t>(PackedNameField)) return Damaged(r, shortHeader);
+    r.stored.assign(reinterpret_cast<const char*>(header + 1), header[0]);
+    r.isStored = IsStoredField(header);
+    if (got == sizeof header)
+        for (int i = 3; i >= 0; --i) r.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.size) << 8 | header[PackedNameField + i]);
+    if (sum != nullptr && r.stored != sum->stored)
+        return Damaged(r, std::string("damaged: the name stored in it is not the name in ") + ChecksumListName);
+    std::string problem = StoredNameProblem(r.stored, FileNamesUtf8);
+    if (problem.empty() && folder.size() + 1 + r.stored.size() > MaxShortString)
+        problem = "over 255 bytes with the destination folder";
+    if (!problem.empty()) return Damaged(r, "damaged: the name stored in it cannot be installed as named: " + problem);
+    if (got < sizeof header) return Damaged(r, shortHeader);
+    if (r.size < 0) return Damaged(r, "damaged: a negative size (" + std::to_string(r.size) + ") in its header");
+    if (sum != nullptr && r.size != sum->size)
+        return Damaged(r, "damaged: the size in its header (" + std::to_string(r.size) + ") is not the size in " +
+                              ChecksumListName + " (" + std::to_string(sum->size) + ")");
+    PackedCheck check;
+    if (!CheckPackedFile(entry, check) && check.problem != BytesAfterStream) return Damaged(r, check.problem);
+    if (sum != nullptr && version != 1 && check.sha256.empty())
+        return Damaged(r, "cannot be checked: this system takes no SHA-256");
+    if (sum != nullptr && (version == 1 ? check.crc != sum->crc : check.sha256 != sum->sha256))
+        return Damaged(r, std::string("damaged: what it unpacks to does not have the checksum in ") + ChecksumListName);
+    r.outcome = EntryInstalled;
     return r;
 }
+
+// ReadMediaChecksums, step for step, with the names looked up in a table
+// rather than the list scanned for each: the same verdict and the same
+// why, at any number of files. The list's names are unique without regard
+// to case (its reader refuses a name twice), so the table finds the one
+// FindChecksum finds.
+ChecksumListState ReadMatchedChecksums(const std::vector<std::string>& entries, ChecksumList& sums, std::string& why) {
+    ChecksumListState state = ReadChecksumList(ChecksumListName, sums, why);
+    if (state != ChecksumListRead) return state;
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < sums.entries.size(); ++i) at.emplace(Folded(sums.entries[i].name), i);
+    std::vector<bool> named(sums.entries.size(), false);
+    bool matched = true;
+    for (std::size_t k = 0; matched && k < entries.size(); ++k) {
+        auto it = at.find(Folded(entries[k]));
+        if (it == at.end()) why = "it does not list " + entries[k] + ", which setup.inf lists";
+        else named[it->second] = true;
+        matched = it != at.end();
+    }
+    for (std::size_t i = 0; matched && i < named.size(); ++i) {
+        if (!named[i]) why = "it lists " + sums.entries[i].name + ", which setup.inf does not";
+        matched = named[i];
+    }
+    if (matched) return ChecksumListRead;
+    sums.entries.clear();
+    return ChecksumListDamaged;
+}
+
+// A worker's answer for one entry, in memory shared with the run.
+struct SharedResult {
+    int outcome;  // EntryOutcome + 1; 0: not checked
+    std::int32_t size;
+    bool isStored;
+    char stored[256];
+    char message[512];
+};
 
 // The line of a file the installer installs.
 std::string InstalledText(const EntryResult& r, const ChecksumEntry* sum, int version) {
@@ -184,7 +222,7 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
     else if (!seal.empty()) line("ok", "Setup.exe", "sealed with this setup.crc");
     else if (IsFile("Setup.exe") && !OwnProgramDamaged(damaged))
         line("note", "Setup.exe", "not sealed: it installs from whatever setup.crc is beside it, or unchecked without one");
-    ChecksumListState state = ReadMediaChecksums(sums, why);
+    ChecksumListState state = ReadMatchedChecksums(entries, sums, why);
     struct stat st;
     if (state == ChecksumListAbsent) {
         bool there = ::lstat(ChecksumListName, &st) == 0;
@@ -203,40 +241,80 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
     }
     const ChecksumList* checks = state == ChecksumListRead && !sealBroken ? &sums : nullptr;
 
-    // Every entry, through UnpackFile, into the folder a run takes by default.
+    // Every entry, judged as UnpackFile judges it, against the list's line.
     const std::string folder = DefaultFolder();
+    std::unordered_map<std::string, const ChecksumEntry*> sumOf;
+    if (checks != nullptr)
+        for (const ChecksumEntry& c : checks->entries) sumOf.emplace(Folded(c.name), &c);
+    auto sumFor = [&](const std::string& e) -> const ChecksumEntry* {
+        auto it = sumOf.find(Folded(e));
+        return it == sumOf.end() ? nullptr : it->second;
+    };
     std::vector<EntryResult> results(entries.size());
     if (jobs <= 0) {
-        for (std::size_t i = 0; i < entries.size(); ++i) results[i] = CheckEntry(entries[i], checks, folder);
+        for (std::size_t i = 0; i < entries.size(); ++i) results[i] = CheckEntry(entries[i], sumFor(entries[i]), sums.version, folder);
     } else {
-        auto work = [&](std::size_t i, WorkerSlot& slot) {
-            EntryResult r = CheckEntry(entries[i], checks, folder);
-            slot.outcome = r.outcome + 1;  // 0: the worker never got here
-            slot.size = r.size;
-            slot.isStored = r.isStored;
-            std::snprintf(slot.stored, sizeof slot.stored, "%s", r.stored.c_str());
-            std::snprintf(slot.message, sizeof slot.message, "%s", r.message.c_str());
+        // The codec has one state a process: a few worker processes, each
+        // taking the next entry until none is left, their answers in
+        // memory shared with this one.
+        constexpr std::size_t head = 64;  // the next entry to take, then the answers
+        const std::size_t bytes = head + sizeof(SharedResult) * entries.size();
+        void* mem = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (mem == MAP_FAILED) Die(std::string("cannot share memory with the workers: ") + std::strerror(errno));
+        std::size_t* next = static_cast<std::size_t*>(mem);
+        SharedResult* answers = reinterpret_cast<SharedResult*>(static_cast<char*>(mem) + head);
+        auto work = [&](std::size_t, WorkerSlot& slot) {
+            for (;;) {
+                const std::size_t i = __atomic_fetch_add(next, 1, __ATOMIC_RELAXED);
+                if (i >= entries.size()) return;
+                slot.progress = static_cast<std::int64_t>(i);
+                EntryResult r = CheckEntry(entries[i], sumFor(entries[i]), sums.version, folder);
+                SharedResult& out = answers[i];
+                out.size = r.size;
+                out.isStored = r.isStored;
+                std::snprintf(out.stored, sizeof out.stored, "%s", r.stored.c_str());
+                std::snprintf(out.message, sizeof out.message, "%s", r.message.c_str());
+                __atomic_store_n(&out.outcome, r.outcome + 1, __ATOMIC_RELEASE);
+            }
         };
-        auto done = [&](std::size_t i, bool, WorkerSlot& slot) {
-            bool reported = slot.outcome > 0;
-            results[i].outcome = reported ? slot.outcome - 1 : EntryNotWritten;
-            results[i].size = slot.size;
-            results[i].isStored = slot.isStored;
-            results[i].stored = slot.stored;
-            results[i].message = reported ? std::string(slot.message) : "the check of it failed: " + std::string(slot.message);
+        // A worker that ends part way (a run-time error of the file layer)
+        // loses the entry it held; the others go on.
+        std::map<std::size_t, std::string> lost;
+        auto done = [&](std::size_t, bool ok, WorkerSlot& slot) {
+            if (!ok) lost.emplace(static_cast<std::size_t>(slot.progress), slot.message);
         };
-        int workers = std::max(1, std::min<int>(jobs, static_cast<int>(entries.size())));
-        if (!RunWorkers(entries.size(), workers, work, done, [](const std::vector<WorkerSlot*>&) {})) EndByInterrupt();
+        while (*next < entries.size()) {
+            const std::size_t left = entries.size() - *next;
+            const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), left));
+            if (!RunWorkers(static_cast<std::size_t>(workers), workers, work, done, [](const std::vector<WorkerSlot*>&) {}))
+                EndByInterrupt();
+        }
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const SharedResult& in = answers[i];
+            EntryResult& r = results[i];
+            r.size = in.size;
+            r.isStored = in.isStored;
+            r.stored = in.stored;
+            if (in.outcome > 0) {
+                r.outcome = in.outcome - 1;
+                r.message = in.message;
+            } else {
+                auto it = lost.find(i);
+                r.outcome = EntryNotWritten;
+                r.message = "the check of it failed: " + (it != lost.end() ? it->second : std::string("no worker took it"));
+            }
+        }
+        ::munmap(mem, bytes);
     }
 
     std::map<std::string, std::string> storedBy;  // stored name, folded as Windows folds it -> entry
     std::string longest;                          // the longest name installed
     std::string stoppedAt;
+    std::unordered_set<std::string> seen;  // entries, folded
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& e = entries[i];
         const EntryResult& r = results[i];
-        bool again = false;
-        for (std::size_t j = 0; j < i && !again; ++j) again = SameNameIgnoringCase(entries[j], e);
+        const bool again = !seen.insert(Folded(e)).second;
         if (!stoppedAt.empty()) {
             line("BAD", e, "not installed: the run ends at " + Shown(stoppedAt));
             continue;
@@ -268,8 +346,7 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
             line("BAD", e, "installs as \"" + Shown(r.stored) + "\", as " + Shown(it->second) + " does");
             continue;
         }
-        const ChecksumEntry* sum = checks != nullptr ? FindChecksum(sums, e) : nullptr;
-        line("ok", e, InstalledText(r, sum, sums.version));
+        line("ok", e, InstalledText(r, sumFor(e), sums.version));
         if (longest.empty() || r.stored.size() > longest.size()) longest = r.stored;
         if (::lstat(DiskPath(e).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             line("note", e, "a link: media copied without following links lose it");
@@ -285,20 +362,18 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
 
     // What else is there: a packed file nobody lists is one the installer
     // leaves alone. Folders that hold listed files are looked into.
-    std::vector<std::string> known = {"Setup.exe", ListName, ChecksumListName};
-    for (const char* a : RequiredAssets) known.push_back(a);
-    for (const char* a : SlidePictures) known.push_back(a);
-    std::vector<std::string> folders;
+    std::unordered_set<std::string> known = {Folded("Setup.exe"), Folded(ListName), Folded(ChecksumListName)};
+    for (const char* a : RequiredAssets) known.insert(Folded(a));
+    for (const char* a : SlidePictures) known.insert(Folded(a));
+    std::unordered_set<std::string> folders;
     for (const std::string& e : entries) {
-        std::string path = DiskPath(e);
-        known.push_back(path);
+        std::string path = Folded(DiskPath(e));
+        known.insert(path);
         for (std::size_t cut = path.find('/'); cut != std::string::npos; cut = path.find('/', cut + 1))
-            folders.push_back(path.substr(0, cut));
+            folders.insert(path.substr(0, cut));
     }
-    auto listed = [](const std::vector<std::string>& names, const std::string& name) {
-        for (const std::string& k : names)
-            if (SameNameIgnoringCase(k, name)) return true;
-        return false;
+    auto listed = [](const std::unordered_set<std::string>& names, const std::string& name) {
+        return names.count(Folded(name)) != 0;
     };
     std::vector<std::string> todo = ListFolder(absMedia);
     for (std::size_t t = 0; t < todo.size(); ++t) {

@@ -25,11 +25,12 @@ struct MediaVerdict {
 };
 
 // media: the folder, relative or absolute. jobs 0: every file in this
-// process, one after another (the codec's state is the process's: the
-// packed files' hooks are at their defaults afterwards, the current
-// folder as before); otherwise in up to jobs worker processes. Each file
-// is unpacked, as the installer does, into a scratch folder that stands
-// for C: and is removed again.
+// process, one after another (the packed files' hooks are at their
+// defaults afterwards, the current folder as before); otherwise in up to
+// jobs worker processes, each taking the next file until none is left
+// (the codec has one state a process). Each file is decoded as the
+// installer's UnpackFile judges it, into its digests in memory: nothing
+// is written.
 MediaVerdict CheckMediaPayload(const std::string& media, int jobs);
 
 }  // namespace mm

@@ -1,8 +1,8 @@
 // mavo-media verify: the media as Setup will read them, checked before they
 // ship. One line a file ("ok", "note" or "BAD") and a summary; exit 0 only
 // when nothing is bad. The payload is read by the installer's own code
-// (media_check.cpp), each packed file in a worker process, as many at once
-// as there are cores; then the installer's own files and Setup.exe.
+// (media_check.cpp), in as many worker processes as there are cores; then
+// the installer's own files and Setup.exe.
 #include "installer/settings.h"
 #include "tools/mavo-media/media_check.h"
 #include "tools/mavo-media/media_tool.h"

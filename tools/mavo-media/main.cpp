@@ -721,6 +721,11 @@ int main(int argc, char** argv) {
             Die("refused: nothing was written");
         }
         Shipped = product.product;
+        // Another vendor's product of the same name would take this one's
+        // entry and record: a key of one's own keeps them apart.
+        if (product.idFromName)
+            Warn("product.id is not given: the product's key is its name \"" + Shown(Shipped.id) +
+                 "\"; give product.id (e.g. \"Publisher.Product\") so that no product of the same name shares its entry");
     }
     std::vector<Payload> files = CheckPayload(payload);
     for (const char* name : RequiredAssets)

@@ -288,6 +288,7 @@ void CheckProductValues(const std::string& path, const std::string& assets, cons
     ProductInfo& p = out.product;
     CheckWindowsText(c, "product.name", p.name, true);
     CheckProductId(c, p);
+    out.idFromName = c.Given("product.id") == nullptr;
     CheckVersion(c, p.version);
     CheckWindowsText(c, "product.publisher", p.publisher, true);
     CheckWindowsText(c, "product.copyright", p.copyright, true);

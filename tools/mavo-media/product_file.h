@@ -12,6 +12,7 @@ struct ProductFile {
     ProductInfo product;   // texts the installer draws already in the font's code page
     std::string icon;      // Setup's own icon, the .ico file's bytes; "" keeps Setup's own
     std::string iconPath;  // as found, for messages
+    bool idFromName = false;  // no product.id: the key is the name
 };
 
 // Reads path; keys the file leaves out keep the build's own settings.

@@ -35,19 +35,6 @@ bool BeginStaged(StagedFile& s, const std::string& target) { return BeginStagedI
 
 void CloseStaged(StagedFile& s) { CloseFile(s.file); }
 
-bool PlaceStaged(StagedFile& s) {
-    DiscardFile(s.file);
-    if (TryReplaceFile(s.temp, s.target)) {
-        EndPending(s);
-        return true;
-    }
-    s.failCode = FileErrorCode();
-    s.failText = FileErrorText();
-    TryRemoveFile(s.temp);
-    EndPending(s);
-    return false;
-}
-
 bool TryPlaceStaged(StagedFile& s) {
     DiscardFile(s.file);
     if (TryReplaceFile(s.temp, s.target)) {
@@ -56,6 +43,13 @@ bool TryPlaceStaged(StagedFile& s) {
     }
     s.failCode = FileErrorCode();
     s.failText = FileErrorText();
+    return false;
+}
+
+bool PlaceStaged(StagedFile& s) {
+    if (TryPlaceStaged(s)) return true;
+    TryRemoveFile(s.temp);
+    EndPending(s);
     return false;
 }
 

@@ -194,6 +194,8 @@ TEST(MavoMedia, RefusesWhatTheInstallerCouldNotInstallBeforeWritingAnything) {
         {"a folder of the installer's own", {"vn.bin/", "vn.bin/a.dat"}, "\"vn.bin\" (a folder): the installer itself"},
         {"a path over 255 bytes", {std::string(200, 'd') + "/", std::string(200, 'd') + "/" + std::string(60, 'n') + ".txt"},
          "the name is longer than the 255 bytes"},
+        {"a path over 255 bytes with the default folder", {std::string(200, 'd') + "/", std::string(200, 'd') + "/" + std::string(43, 'n') + ".txt"},
+         "248 bytes, over 255 with the default folder C:\\mavo (7 bytes)"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);

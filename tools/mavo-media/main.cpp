@@ -20,6 +20,7 @@
 #include "codec/stored_path.h"
 #include "installer/product.h"
 #include "platform/sha256.h"
+#include "tools/mavo-media/media_limits.h"
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/product_file.h"
 #include "tools/mavo-media/setup_resources.h"
@@ -173,13 +174,6 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
                                "\" (Windows does not tell case apart)");
             continue;
         }
-        // Setup refuses a name that does not fit with its folder: the
-        // product's default one, as verify judges it.
-        std::string into = Shipped.defaultFolder;
-        while (into.size() > 3 && into.back() == '\\') into.pop_back();
-        if (name.size() + into.size() + 1 > 255)
-            Warn(shown + " is " + std::to_string(name.size()) + " bytes long: it installs only into a folder of at most " +
-                 std::to_string(254 - name.size()) + " bytes (" + into + ", the default, is " + std::to_string(into.size()) + ")");
         files.push_back(p);
     }
     if (!reserved.empty()) {
@@ -189,6 +183,15 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
                            (reserved.size() == 1 ? "this name" : "these names") + " (in any case)");
     }
     if (problems.empty() && files.empty()) problems.push_back("folder holds no files: there would be nothing to install");
+    // What the installer's readers take of the media these files make,
+    // with the folder verify judges them in.
+    if (problems.empty()) {
+        std::string into = Shipped.defaultFolder;
+        while (into.size() > 3 && into.back() == '\\') into.pop_back();
+        std::vector<PlannedFile> planned;
+        for (const Payload& p : files) planned.push_back({p.name, p.packed, p.size});
+        for (const std::string& m : MediaLimitProblems(planned, into)) problems.push_back(m);
+    }
     if (!problems.empty()) {
         for (const std::string& m : problems) Say(stderr, "mavo-media: payload " + m);
         Die("refused: nothing was written");
@@ -519,6 +522,28 @@ void ChildFailed(WorkerSlot& slot, const std::string& why) {
 std::string ChildReason;
 void ChildFatal(int, const std::string&, const std::string&) { ChildReason = PackedFailureReason; }
 
+// The length, CRC-32 and SHA-256 of a file, read in blocks: a worker's
+// memory does not grow with the file.
+bool DigestFile(const std::string& path, std::int64_t& size, std::uint32_t& crc, std::string& sha256) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    Sha256State sha;
+    Sha256Begin(sha);
+    std::vector<char> block(1 << 20);
+    ssize_t n;
+    while ((n = ::read(fd, block.data(), block.size())) > 0 || (n < 0 && errno == EINTR)) {
+        if (n <= 0) continue;
+        size += n;
+        crc = Crc32Update(crc, block.data(), static_cast<std::size_t>(n));
+        Sha256Add(sha, block.data(), static_cast<std::size_t>(n));
+    }
+    const int error = errno;
+    ::close(fd);
+    sha256 = Sha256End(sha);
+    errno = error;
+    return n == 0;
+}
+
 // In a worker: packs one file with PackFile in a work folder of its own,
 // through a link under the file's plain name, so that the packed file
 // lands in that folder and stores exactly that name; then decodes it and
@@ -540,10 +565,11 @@ void PackInWorker(const Payload& p, const std::string& source, const std::string
     if (!ChildReason.empty()) return ChildFailed(slot, ChildReason);
     PackedCheck check;
     if (!CheckPackedFile(p.packed, check)) return ChildFailed(slot, "the packed file does not read back: " + check.problem);
-    std::string bytes;
-    if (!ReadAll(p.path, bytes)) return ChildFailed(slot, std::string("cannot read it again: ") + std::strerror(errno));
-    if (static_cast<std::int64_t>(bytes.size()) != check.size || Crc32Update(0, bytes.data(), bytes.size()) != check.crc ||
-        Sha256Hex(bytes.data(), bytes.size()) != check.sha256)
+    std::int64_t size = 0;
+    std::uint32_t crc = 0;
+    std::string sha256;
+    if (!DigestFile(p.path, size, crc, sha256)) return ChildFailed(slot, std::string("cannot read it again: ") + std::strerror(errno));
+    if (size != check.size || crc != check.crc || sha256 != check.sha256)
         return ChildFailed(slot, "the file changed while it was packed");
     if (check.sha256.empty()) return ChildFailed(slot, "no SHA-256 could be taken");
     std::snprintf(slot.sha256, sizeof slot.sha256, "%s", check.sha256.c_str());

@@ -103,7 +103,8 @@ EntryResult CheckEntry(const std::string& entry, const ChecksumEntry* sum, int v
     if (sum != nullptr && r.stored != sum->stored)
         return Damaged(r, std::string("damaged: the name stored in it is not the name in ") + ChecksumListName);
     std::string problem = StoredNameProblem(r.stored, FileNamesUtf8);
-    if (problem.empty() && folder.size() + 1 + r.stored.size() > MaxShortString)
+    const std::size_t into = folder.empty() || folder.back() == '\\' ? folder.size() : folder.size() + 1;
+    if (problem.empty() && into + r.stored.size() > MaxShortString)
         problem = "over 255 bytes with the destination folder";
     if (!problem.empty()) return Damaged(r, "damaged: the name stored in it cannot be installed as named: " + problem);
     if (got < sizeof header) return Damaged(r, shortHeader);

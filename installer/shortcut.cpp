@@ -75,7 +75,9 @@ ShellLinkFields ProductLink() {
     if (FileNameInCodePage(link.target, inCodePage)) link.targetInCodePage = inCodePage;
     link.workDir = workDir;
     link.icon = Product.shortcutIcon.empty() ? "" : dir + Product.shortcutIcon;
-    link.description = FontBytesToUtf8(Product.title);
+    // Windows shows the description as the link's tooltip: the product's
+    // name as Windows shows it everywhere else, in Unicode.
+    link.description = Product.name;
     return link;
 }
 

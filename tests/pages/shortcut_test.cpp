@@ -41,7 +41,7 @@ TEST_F(ShortcutTest, DesktopLinkStartsTheProgramInTheDestinationFolder) {
     // The shell's desktop below the profile is "Desktop"; the stand-in's
     // drive finds "desktop" without regard to case, as Windows would.
     EXPECT_EQ(lnk::Check(C("Users/An/desktop/MAVO.lnk").string(), "C:\\mavo", "mavo.exe", "mavo.ico",
-                         "MAVO version Demo"),
+                         "MAVO"),
               "");
     EXPECT_EQ(ShortcutsWritten(), std::vector<std::string>{"C:\\Users\\An\\Desktop\\MAVO.lnk"});
     EXPECT_TRUE(NoTemporaryLeft(drive));
@@ -51,7 +51,8 @@ TEST_F(ShortcutTest, LinkFieldsComeFromTheProduct) {
     Product.shortcutName = "Học MAVO";
     Product.shortcutProgram = "bin\\mavo.exe";
     Product.shortcutIcon = "mavo2.ico";
-    Product.title = "MAVO \xAB\xA6";  // "MAVO ạđ" in the font's code page
+    Product.name = "MAVO ạđ";     // the link's description: the name as Windows shows it
+    Product.title = "MAVO \xAB\xA6";  // the window's title, in the font's code page: not the link's
     sim::SetEnvironment("USERPROFILE", "C:\\Users\\An");
     DestDir = "C:\\mavo\\";
     CreateDesktopShortcut();
@@ -164,7 +165,7 @@ TEST_F(ShortcutTest, StartMenuLinkGoesIntoPrograms) {
         DestDir = c.dest;
         CreateStartMenuShortcut();
         EXPECT_EQ(FileNamesUtf8, c.utf8);
-        EXPECT_EQ(lnk::Check(C(programs + "MAVO.lnk").string(), c.folder, "mavo.exe", "mavo.ico", "MAVO version Demo"),
+        EXPECT_EQ(lnk::Check(C(programs + "MAVO.lnk").string(), c.folder, "mavo.exe", "mavo.ico", "MAVO"),
                   "");
         // The code-page form of the path (for readers without Unicode): the
         // destination's own bytes where the code page has its letters.

@@ -94,7 +94,7 @@ TEST_F(UserDetailsTest, UserInfoHoldsFourLinesAndTheShortcutFollowsYes) {
     EXPECT_TRUE(NoTemporaryLeft(drive));
     ASSERT_EQ(BoxesShown.size(), 1u);
     EXPECT_EQ(BoxesShown[0], " Create a shortcut|B\xABn mu\xE8n t\xABo Shortcut trong Windows kh\xA3ng ?");
-    EXPECT_EQ(lnk::Check(C("Users/An/desktop/MAVO.lnk").string(), "C:\\mavo", "mavo.exe", "mavo.ico", "MAVO version Demo"), "");
+    EXPECT_EQ(lnk::Check(C("Users/An/desktop/MAVO.lnk").string(), "C:\\mavo", "mavo.exe", "mavo.ico", "MAVO"), "");
 }
 
 TEST_F(UserDetailsTest, NoOrEscToTheQuestionWritesNoShortcut) {

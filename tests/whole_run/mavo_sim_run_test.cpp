@@ -45,7 +45,7 @@ TEST_F(WholeRun, MavoSimInstallsWithTheDefaults) {
     EXPECT_EQ(ReadC("mavo/main.exe"), mainExe);
     EXPECT_EQ(ReadC("mavo/data.dat"), dataDat);
     for (const std::string& link : {DesktopLink, StartMenuLink})
-        EXPECT_EQ(lnk::Check(C(link).string(), "C:\\mavo", "mavo.exe", "mavo.ico", "MAVO version Demo"), "") << link;
+        EXPECT_EQ(lnk::Check(C(link).string(), "C:\\mavo", "mavo.exe", "mavo.ico", "MAVO"), "") << link;
 }
 
 }  // namespace

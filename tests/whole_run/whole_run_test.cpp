@@ -33,7 +33,7 @@ TEST_F(WholeRun, DefaultsInstallThePayloadTheDetailsAndTheShortcut) {
     EXPECT_EQ(ReadC("mavo/main.exe"), mainExe);
     EXPECT_EQ(ReadC("mavo/data.dat"), dataDat);
     for (const std::string& link : {DesktopLink, StartMenuLink})
-        EXPECT_EQ(lnk::Check(C(link).string(), "C:\\mavo", "mavo.exe", "mavo.ico", "MAVO version Demo"), "") << link;
+        EXPECT_EQ(lnk::Check(C(link).string(), "C:\\mavo", "mavo.exe", "mavo.ico", "MAVO"), "") << link;
     EXPECT_EQ(DestDir, "C:\\mavo");
     EXPECT_EQ(TrackedBytes, 0);
     ASSERT_EQ(windowsBoxes.size(), 1u);  // the start-up notice only

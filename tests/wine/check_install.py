@@ -76,7 +76,7 @@ def shortcut(desktop, dest):
         "Local path": dest + "\\mavo.exe",
         "Working directory": dest,
         "Icon location": dest + "\\mavo.ico",
-        "Description": "MAVO version Demo",
+        "Description": "MAVO",
     }
     for key, value in want.items():
         if info.get(key) != value:

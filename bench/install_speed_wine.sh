@@ -254,8 +254,9 @@ start_cost() {
     table+=("$(printf '%-6s %-6s %8.3f %8.3f %8.3f' start "cmd" "$mn" "$md" "$mx")")
 }
 
-# calls FILE: the total of a strace -c summary.
-calls() { awk '$NF == "total" { print $4 }' "$1"; }
+# calls FILE: the total of a strace -c summary (one table for each of the
+# 64-bit and 32-bit modes, added).
+calls() { awk '$NF == "total" { s += $4 } END { print s + 0 }' "$1"; }
 
 # traced SETUP NAME: our install of payload NAME under strace; the calls
 # of the client tree and of the wineserver in $cc and $sc.
@@ -274,7 +275,7 @@ traced() {
     sleep 1
     (cd "$MAVO_HARNESS" && strace -f -c -o "$MAVO_TMP/client.strace" \
         wine deploy_launch.exe --timeout 600 -- 'C:\media\Setup.exe /S /D=C:\bench\ours') >"$MAVO_TMP/traced.out" 2>&1
-    grep -qx $'exit 0\r\?' "$MAVO_TMP/traced.out" || { mavo_log "WRONG INSTALL: traced $2: $(tail -3 "$MAVO_TMP/traced.out")"; wrong+=("traced $2"); }
+    [ "$(tr -d '\r' <"$MAVO_TMP/traced.out" | sed -n 's/^exit //p' | tail -1)" = 0 ] || { mavo_log "WRONG INSTALL: traced $2: $(tail -3 "$MAVO_TMP/traced.out")"; wrong+=("traced $2"); }
     check "traced $2" "$drive_c/bench/ours" "$p" ours
     local i
     for i in $(seq 1 600); do kill -0 "$spid" 2>/dev/null || break; sleep 0.1; done

@@ -36,7 +36,7 @@
 #
 # Needs the win32 and native presets built. makensis (nsis) and strace are
 # installed with apt-get when missing and running as root; otherwise that
-# part is skipped with a message. The scratch data lies in build/ and is
+# step is skipped with a message. The scratch data lies in build/ and is
 # removed at the end. A benchmark, not a test: ./check does not run it.
 set -uo pipefail
 

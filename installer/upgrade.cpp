@@ -146,7 +146,10 @@ std::string UsersCopyName(const std::string& path, int n) {
     std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) dot = path.size();
     std::string mark = FileNamesUtf8 ? "b\xE1\xBA\xA3n c\xC5\xA9 c\xE1\xBB\xA7" "a b\xE1\xBA\xA1n" : "ban cu cua ban";
-    if (n > 1) mark += " " + std::to_string(n);
+    if (n > 1) {
+        mark += ' ';
+        mark += std::to_string(n);
+    }
     return path.substr(0, dot) + " (" + mark + ")" + path.substr(dot);
 }
 
@@ -251,9 +254,13 @@ std::string UpgradeEndLines() {
     std::string to = Short(FourPartVersion(Product.version).empty() ? Product.version : FourPartVersion(Product.version));
     // Nâng cấp / Upgraded: 1.0 -> 1.1
     std::string text = Utf8ToFontShown("N\xC3\xA2ng c\xE1\xBA\xA5p / Upgraded: " + from + " -> " + to);
-    if (CopiesKept > 0)
+    if (CopiesKept > 0) {
         // Giữ bản cũ của bạn / Your copies kept: N
-        text += "\r" + Utf8ToFontShown("Gi\xE1\xBB\xAF b\xE1\xBA\xA3n c\xC5\xA9 / Your copies kept: " + std::to_string(CopiesKept));
+        std::string kept = "Gi\xE1\xBB\xAF b\xE1\xBA\xA3n c\xC5\xA9 / Your copies kept: ";
+        kept += std::to_string(CopiesKept);
+        text += '\r';
+        text += Utf8ToFontShown(kept);
+    }
     return text;
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,11 +118,16 @@ std::string SidText(const void* sid) {
     const std::uint8_t* b = static_cast<const std::uint8_t*>(sid);
     std::uint64_t authority = 0;
     for (int i = 2; i < 8; ++i) authority = authority << 8 | b[i];
-    std::string out = "S-" + std::to_string(b[0]) + "-" + std::to_string(authority);
+    // Written with snprintf: GCC 12 sees a false overlap in the chained
+    // string additions and stops the build.
+    char part[32];
+    std::snprintf(part, sizeof part, "S-%u-%llu", static_cast<unsigned>(b[0]), static_cast<unsigned long long>(authority));
+    std::string out = part;
     for (int s = 0; s < b[1]; ++s) {
         std::uint32_t v = 0;
         for (int i = 3; i >= 0; --i) v = v << 8 | b[8 + 4 * s + i];
-        out += "-" + std::to_string(v);
+        std::snprintf(part, sizeof part, "-%lu", static_cast<unsigned long>(v));
+        out += part;
     }
     return out;
 }

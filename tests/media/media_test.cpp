@@ -136,13 +136,14 @@ TEST(MavoMedia, ARunThatFailsLeavesTheEarlierMediaAsTheyWere) {
     ASSERT_EQ(Media("--payload " + dir + "/payload --out " + dir + "/media").code, 0);
     auto before = Snapshot(dir + "/media");
     ASSERT_EQ(before.count("setup.inf"), 1u);
-    // A packed file larger than the file size limit (1 MiB or more, and
-    // less than 3 MiB, in the units of the shell's ulimit): its packing fails.
+    // A packed file larger than the file size limit (2 MiB or 4 MiB, as the
+    // shell's ulimit counts blocks of 512 or 1024 bytes): its packing fails,
+    // while the copy of Setup.exe (about 1.2 MB) still fits.
     std::mt19937 noise(7);
-    std::string random(3 << 20, '\0');
+    std::string random(6 << 20, '\0');
     for (char& c : random) c = static_cast<char>(noise());
     WriteWholeFile(dir + "/payload/b.dat", random);
-    ToolRun r = RunCommand("ulimit -f 2048; " + std::string(MAVO_MEDIA_EXE) + " --payload " + dir + "/payload --out " +
+    ToolRun r = RunCommand("ulimit -f 4096; " + std::string(MAVO_MEDIA_EXE) + " --payload " + dir + "/payload --out " +
                            dir + "/media 2>&1");
     EXPECT_EQ(r.code, 1) << r.output;
     EXPECT_NE(r.output.find("packing \"b.dat\" failed"), std::string::npos) << r.output;

@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     HidePointer();
     std::memcpy(WorkSurface.pixels, Before.data(), Before.size() * sizeof(Color16));
-    Layout = LayoutMessageBox(x, y, text, kind == BoxYesNo ? BoxYesNo : BoxOk);
+    const bool twoButtons = kind == BoxYesNo || kind == BoxRetryCancel;
+    Layout = LayoutMessageBox(x, y, text, twoButtons ? kind : BoxOk);
     std::int32_t heldBefore = TrackedBytes;
     ShownSeen = false;
     std::uint8_t answer = MessageBox(x, y, text, title, kind);
@@ -133,8 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PumpMessages();
     if (!ShownSeen) std::abort();
     bool yesNo = kind == BoxYesNo;
-    bool expected = yesNo ? (AnswerKey == VK_RETURN ? answer == AnswerYes : answer == AnswerNo)
-                          : answer == AnswerOk;
+    bool expected = yesNo                    ? (AnswerKey == VK_RETURN ? answer == AnswerYes : answer == AnswerNo)
+                    : kind == BoxRetryCancel ? (AnswerKey == VK_RETURN ? answer == AnswerRetry : answer == AnswerCancel)
+                                             : answer == AnswerOk;
     if (!expected) {
         std::fprintf(stderr, "kind %u answered %u\n", kind, answer);
         std::abort();

@@ -6,6 +6,7 @@
 #include "tests/support/install_media.h"
 #include "tests/support/setup_run.h"
 
+#include "installer/exit_codes.h"
 #include "installer/installer_state.h"
 #include "platform/engine.h"
 
@@ -147,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char d = 'A'; d <= 'Z'; ++d) StandInSetDriveFolder(d, (Drives / std::string(1, d)).string().c_str());
     setuprun::Result r = setuprun::Run(o);
     // Run() set C: again; the other letters stay as set here.
-    if (r.exitCode != 0) std::abort();
+    // Installed, cancelled (Cancel, the time-out) or failed: the table's
+    // codes of a run by keys and clicks.
+    if (r.exitCode != ExitDone && r.exitCode != ExitCancelled && r.exitCode != ExitFailed) std::abort();
     if (TrackedBytes != 0) {
         std::fprintf(stderr, "whole_run: %d bytes still held at the end\n", TrackedBytes);
         std::abort();

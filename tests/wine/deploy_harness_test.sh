@@ -10,19 +10,10 @@
 #   open_window.exe)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bin=""
-while [ $# -gt 0 ]; do
-    case $1 in
-    --bin) bin=$2; shift 2 ;;
-    --shots) MAVO_SHOTS=$2; shift 2 ;;
-    *) echo "deploy_harness_test.sh: unknown argument $1" >&2; exit 2 ;;
-    esac
-done
 MAVO_NAME=wine-deploy-harness
 . "$here/lib.sh"
-for p in deploy_launch hold_file open_window; do
-    [ -f "$bin/$p.exe" ] || mavo_die "no $p.exe in '$bin': build the win32 preset first"
-done
+mavo_bin_options "$@"
+mavo_need_programs deploy_launch hold_file open_window
 
 mavo_init
 mavo_start_xvfb 1024x768x24

@@ -10,19 +10,10 @@
 #   DIR: the win32 build's tests/wine (deploy_probe.exe, hold_file.exe)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bin=""
-while [ $# -gt 0 ]; do
-    case $1 in
-    --bin) bin=$2; shift 2 ;;
-    --shots) MAVO_SHOTS=$2; shift 2 ;;
-    *) echo "deploy_platform_test.sh: unknown argument $1" >&2; exit 2 ;;
-    esac
-done
 MAVO_NAME=wine-deploy-platform
 . "$here/lib.sh"
-for p in deploy_probe hold_file; do
-    [ -f "$bin/$p.exe" ] || mavo_die "no $p.exe in '$bin': build the win32 preset first"
-done
+mavo_bin_options "$@"
+mavo_need_programs deploy_probe hold_file
 
 mavo_init
 mavo_start_xvfb 1024x768x24

@@ -16,17 +16,10 @@
 #   DIR: the win32 build's tests/wine (file_security_probe.exe)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bin=""
-while [ $# -gt 0 ]; do
-    case $1 in
-    --bin) bin=$2; shift 2 ;;
-    --shots) MAVO_SHOTS=$2; shift 2 ;;
-    *) echo "file_security_test.sh: unknown argument $1" >&2; exit 2 ;;
-    esac
-done
 MAVO_NAME=wine-file-security
 . "$here/lib.sh"
-[ -f "$bin/file_security_probe.exe" ] || mavo_die "no file_security_probe.exe in '$bin': build the win32 preset first"
+mavo_bin_options "$@"
+mavo_need_programs file_security_probe
 
 mavo_init
 mavo_start_xvfb 1024x768x24

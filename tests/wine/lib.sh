@@ -27,6 +27,24 @@ MAVO_NAME=${MAVO_NAME:-$(basename "$0" .sh)}
 
 mavo_log() { echo "[$MAVO_NAME] $*" >&2; }
 
+# mavo_bin_options "$@": the options of a test of the harness's own
+# programs, --bin DIR (the win32 build's tests/wine, into bin) and
+# --shots DIR; mavo_need_programs NAME...: each NAME.exe is there.
+mavo_bin_options() {
+    bin=""
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --bin) bin=$2; shift 2 ;;
+        --shots) MAVO_SHOTS=$2; shift 2 ;;
+        *) echo "$(basename "$0"): unknown argument $1" >&2; exit 2 ;;
+        esac
+    done
+}
+mavo_need_programs() {
+    local p
+    for p; do [ -f "$bin/$p.exe" ] || mavo_die "no $p.exe in '$bin': build the win32 preset first"; done
+}
+
 mavo_die() {
     echo "[$MAVO_NAME] FAIL: $*" >&2
     # A script may keep what shows the failure (MAVO_ON_FAIL names its

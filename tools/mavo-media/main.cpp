@@ -24,6 +24,7 @@
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/product_file.h"
 #include "tools/mavo-media/setup_resources.h"
+#include "tools/mavo-media/signing.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -451,47 +452,26 @@ void CheckSealable(const std::string& setup) {
 
 // --- Signing
 
-struct Signing {
-    std::string cert, passwordFile, tool;
-};
-
-void CheckSigning(Signing& s, bool haveSetup) {
+void CheckSigningAtBuild(Signing& s, bool haveSetup) {
     if (s.cert.empty()) {
         if (!s.passwordFile.empty()) Die("--sign-password-file needs --sign");
         return;
     }
     if (!haveSetup) Die("--sign: there is no Setup.exe to sign");
-    if (!IsFile(s.cert) || ::access(s.cert.c_str(), R_OK) != 0) Die(s.cert + ": cannot read the certificate");
-    if (!s.passwordFile.empty() && (!IsFile(s.passwordFile) || ::access(s.passwordFile.c_str(), R_OK) != 0))
-        Die(s.passwordFile + ": cannot read the password file");
-    s.tool = FindProgram("osslsigncode");
-    if (s.tool.empty()) Die("--sign needs osslsigncode (Debian package osslsigncode), which is not on the PATH");
+    std::string problem = CheckSigning(s);
+    if (!problem.empty()) Die(problem);
 }
 
 void SignSetup(const Signing& s) {
     if (s.cert.empty()) return;
-    std::string in = Stage + "/Setup.exe", out = Stage + "/.signed.exe";
-    // The password never on a command line: osslsigncode reads it from the
-    // file. A certificate without a password takes no -readpass at all
-    // (osslsigncode refuses an empty one), so no file and an empty file
-    // both mean the empty password.
-    std::vector<std::string> argv = {s.tool, "sign", "-pkcs12", s.cert};
-    std::string password;
-    if (!s.passwordFile.empty() && !ReadAll(s.passwordFile, password))
-        Fail(s.passwordFile + ": cannot read the password file");
-    if (!password.empty()) argv.insert(argv.end(), {"-readpass", s.passwordFile});
-    std::string exe;
-    ReadAll(in, exe);
-    argv.insert(argv.end(), {"-h", "sha256", "-n", SetupDescription(exe), "-in", in, "-out", out});
-    password.assign(password.size(), '\0');
-    std::string output;
-    int code = RunProgram(argv, false, &output);
+    std::string why, output;
+    bool ok = SignFile(Stage + "/Setup.exe", s, why, output);
     CheckStop();
-    if (code != 0 || !IsFile(out)) {
+    if (!ok && !ToolFailed(why)) Fail(why);
+    if (!ok) {
         SayLines(stderr, output);
         Fail("signing Setup.exe with " + s.cert + " failed; nothing was changed in " + Media);
     }
-    if (::rename(out.c_str(), in.c_str()) != 0) Fail(std::string("cannot move the signed Setup.exe: ") + std::strerror(errno));
     Say(stdout, "mavo-media: Setup.exe signed with " + s.cert);
 }
 
@@ -770,7 +750,7 @@ int main(int argc, char** argv) {
         Die("--product needs a Setup.exe (" + (setup.empty() ? std::string("none given") : setup + " is missing: build the win32 preset") +
             "): the product goes into its resources");
     }
-    CheckSigning(signing, haveSetup);
+    CheckSigningAtBuild(signing, haveSetup);
     if (haveSetup) CheckSealable(setup);
     struct stat st;
     if (::stat(payload.c_str(), &st) == 0) {

@@ -81,6 +81,9 @@ bool Limits(const ProductInfo& p, std::string& why) {
     if (p.slides.empty() || p.slides.size() > MaxSlides) return why = "not one to four slide pictures", false;
     for (const std::string& s : p.slides)
         if (s.size() > MaxPictureBytes || !PlainName(s)) return why = "a slide picture that is not a plain name of up to 20 bytes", false;
+    if (p.logo.size() > MaxPictureBytes || !PlainName(p.logo)) return why = "a logo that is not a plain name of up to 20 bytes", false;
+    if (p.welcomePicture.size() > MaxPictureBytes || !PlainName(p.welcomePicture))
+        return why = "a welcome picture that is not a plain name of up to 20 bytes", false;
     return true;
 }
 
@@ -118,6 +121,10 @@ std::string FormatProductBlock(const ProductInfo& p) {
     for (const std::string& l : p.credits) Line(out, "credits", l);
     for (const Single& s : After) Line(out, s.key, p.*s.field);
     for (const std::string& l : p.slides) Line(out, "slide", l);
+    // Lines of their own only for pictures of the product's own: blocks of
+    // products that show the built-in ones stay the bytes they were.
+    if (p.logo != DefaultLogo) Line(out, "logo", p.logo);
+    if (p.welcomePicture != DefaultWelcomePicture) Line(out, "welcome-picture", p.welcomePicture);
     for (const Single& s : Shortcut) Line(out, s.key, p.*s.field);
     out += "end\r\n";
     return out;
@@ -157,6 +164,13 @@ bool ParseProductBlock(const std::string& bytes, ProductInfo& product, std::stri
     many("credits", p.credits);
     if (!singles(After)) return false;
     many("slide", p.slides);
+    // The writer leaves these lines out for the built-in pictures, so one
+    // that names them is not its block.
+    if (!value("logo", p.logo)) p.logo = DefaultLogo;
+    else if (p.logo == DefaultLogo) return why = "a logo line naming the built-in logo", false;
+    if (!value("welcome-picture", p.welcomePicture)) p.welcomePicture = DefaultWelcomePicture;
+    else if (p.welcomePicture == DefaultWelcomePicture)
+        return why = "a welcome-picture line naming the built-in picture", false;
     if (!singles(Shortcut)) return false;
     if (i + 1 != lines.size()) return why = "line " + std::to_string(i + 1) + " is not one of the block's", false;
     for (const std::string& l : lines)

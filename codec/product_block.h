@@ -13,6 +13,10 @@
 
 extern const char* const ProductBlockResource;  // "MAVOPRODUCT"
 
+// The pictures every installer showed before a product could name its own.
+inline constexpr const char* DefaultLogo = "logo.gif";
+inline constexpr const char* DefaultWelcomePicture = "setup.img";
+
 struct ProductInfo {
     // UTF-8: what Windows shows (the list of installed apps, the link).
     std::string name;         // "MAVO"
@@ -34,6 +38,12 @@ struct ProductInfo {
     std::string defaultName, defaultPlace;  // the user details page's defaults
     std::string defaultFolder;              // "C:\\mavo"
     std::vector<std::string> slides;        // the slide-show pictures, 1 to 4
+    // The logo at the bottom right of the welcome and user details pages
+    // (a GIF, its palette index 23 transparent) and the welcome page's
+    // picture (a 48 x 48 .img, its value 0 transparent); plain names of the
+    // media folder. The block carries them only where they are not these.
+    std::string logo = DefaultLogo;
+    std::string welcomePicture = DefaultWelcomePicture;
     // UTF-8, relative to the destination folder.
     std::string shortcutName;     // "MAVO" (MAVO.lnk)
     std::string shortcutProgram;  // "mavo.exe"

@@ -23,7 +23,7 @@
 const char* const UninstallerPictures[] = {
     "vn.bin",    "form.img",    "close.img",   "HELP16.img", "butt.img",    "butt1.img",
     "butt-def.img", "mini.img", "exit32.img",  "Exit32a.img", "win32.img", "Win32a.img",
-    "help32.img", "help32a.img", "setup.img",
+    "help32.img", "help32a.img",
 };
 const int UninstallerPictureCount = sizeof UninstallerPictures / sizeof UninstallerPictures[0];
 
@@ -199,6 +199,9 @@ void Begin() {
                                                              : "rights: the record's folder could not be protected");
     CopyOwnProgram(folder + "\\Uninstall.exe");
     for (int i = 0; i < UninstallerPictureCount; ++i) PlaceOwnFile(UninstallerPictures[i]);
+    // The product's welcome picture (setup.img unless it names its own),
+    // which the removal's window shows.
+    PlaceOwnFile(Product.welcomePicture);
     if (WriteUninstallEntry(Record, location)) {
         Record.entry = UninstallKey();
         LogLine(std::string("entry: ") + HiveName() + "\\" + Record.entry);

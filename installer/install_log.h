@@ -11,7 +11,7 @@
 #include <string>
 
 // The files of the installer's set that the uninstaller draws with; they
-// are copied beside it.
+// are copied beside it, and so is the product's welcome picture.
 extern const char* const UninstallerPictures[];
 extern const int UninstallerPictureCount;
 

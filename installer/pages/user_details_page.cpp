@@ -129,7 +129,7 @@ void SaveUserDetails() {
 void UserDetailsPage() {
     ResetTextButtons();
     DrawForm(160, 100, 640, 300, "Setup");
-    DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, "logo.gif");
+    DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, Product.logo);
     const std::string* const defaults[3] = {Offered.hasName ? &Offered.name : &Product.defaultName,
                                             Offered.hasPlace ? &Offered.place : &Product.defaultPlace,
                                             Offered.hasFolder ? &Offered.folder : &Product.defaultFolder};

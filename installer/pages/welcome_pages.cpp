@@ -55,9 +55,9 @@ void DrawUserPicture() {
 }  // namespace
 
 void WelcomePage() {
-    DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, "logo.gif");
+    DrawGifKeyed(ScreenMaxX() - 200, ScreenMaxY() - 60, Product.logo);
     DrawForm(160, 140, 580, 320, "Welcome");
-    DrawImgFile(180, 180, 48, 48, "setup.img", 0, 0);
+    DrawImgFile(180, 180, 48, 48, Product.welcomePicture, 0, 0);
     // The name ends line 1 where it fits before the border; a longer one
     // goes on a line of its own, and the rest of the wording moves down.
     const std::string before = WelcomeBefore;

@@ -137,7 +137,7 @@ void DrawRemovingWindow() {
     SetFillColor(ColorDesktop);
     FillBox(0, 0, ScreenMaxX(), ScreenMaxY());
     DrawForm(200, 340, 600, 500, Title);
-    DrawImgFile(220, 380, 48, 48, "setup.img", 0, 0);
+    DrawImgFile(220, 380, 48, 48, Product.welcomePicture, 0, 0);
     DrawText(280, 385, RemovingLine(false), ColorBlue);
     DrawText(280, 405, RemovingLine(true), ColorBlue);
     FillBoxColor(220, 450, 580, 470, ColorFormFace);

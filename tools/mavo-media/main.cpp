@@ -23,6 +23,7 @@
 #include "tools/mavo-media/media_limits.h"
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/product_file.h"
+#include "tools/mavo-media/product_pictures.h"
 #include "tools/mavo-media/setup_resources.h"
 #include "tools/mavo-media/signing.h"
 
@@ -106,6 +107,10 @@ const char* const Usage =
 
 // The product the media install: the build's own, or the product file's.
 ProductInfo Shipped;
+// With a product file, the pictures it shows and where they come from;
+// the media carry these and the installer's fixed files, nothing else of
+// the assets folder. Empty without one: the whole folder, as always.
+std::vector<PictureSource> ShippedPictures;
 
 struct Payload {
     std::string name;    // the name it installs as, "\\" between folders
@@ -248,6 +253,14 @@ std::vector<std::string> EarlierMedia(const std::string& assets) {
     std::set<std::string> known = {"Setup.exe", ListName, ChecksumListName};
     for (const char* a : RequiredAssets) known.insert(a);
     for (const std::string& a : ListFolder(assets)) known.insert(a);
+    // The pictures this product shows, and those the earlier media's own
+    // product showed, wherever they came from.
+    for (const std::string& a : BuiltInPictures()) known.insert(a);
+    for (const PictureSource& s : ShippedPictures) known.insert(s.name);
+    ProductInfo earlierProduct;
+    std::string why;
+    if (MediaProduct(Media, earlierProduct, why))
+        for (const ShownPicture& s : PicturesShown(earlierProduct)) known.insert(s.name);
     // The folders that hold the earlier media's packed files, and those.
     std::set<std::string> folders;
     InstallEntries earlier = ReadInstallEntries(Media);
@@ -734,8 +747,16 @@ int main(int argc, char** argv) {
                  "\"; give product.id (e.g. \"Publisher.Product\") so that no product of the same name shares its entry");
     }
     std::vector<Payload> files = CheckPayload(payload);
-    for (const char* name : RequiredAssets)
+    ShippedPictures = product.pictures;
+    const std::vector<std::string> builtIn = BuiltInPictures();
+    auto isBuiltInPicture = [&](const std::string& name) {
+        return std::find(builtIn.begin(), builtIn.end(), name) != builtIn.end();
+    };
+    for (const char* name : RequiredAssets) {
+        // A product file's pictures are checked where it names them.
+        if (!productFile.empty() && isBuiltInPicture(name)) continue;
         if (!IsFile(assets + "/" + name)) Die("the installer's own file " + assets + "/" + name + " is missing");
+    }
     bool haveSetup = !setup.empty() && IsFile(setup);
     if (setupGiven && !haveSetup) Die(setup + ": no such file");
     // The product goes into Setup.exe's resources: made here, in memory,
@@ -777,9 +798,17 @@ int main(int argc, char** argv) {
     if (::mkdir(Stage.c_str(), 0777) != 0) Refuse(Stage + ": " + std::strerror(errno));
     StartGuard();
     CheckStop();
-    for (const std::string& name : ListFolder(assets)) {
-        if (!IsFile(assets + "/" + name) || name[0] == '.') continue;
-        CopyInto(assets + "/" + name, name);
+    if (productFile.empty()) {
+        for (const std::string& name : ListFolder(assets)) {
+            if (!IsFile(assets + "/" + name) || name[0] == '.') continue;
+            CopyInto(assets + "/" + name, name);
+        }
+    } else {
+        // The installer's fixed files, then the product's own pictures:
+        // a picture the product does not show is not shipped.
+        for (const char* name : RequiredAssets)
+            if (!isBuiltInPicture(name)) CopyInto(assets + "/" + name, name);
+        for (const PictureSource& s : ShippedPictures) CopyInto(s.path, s.name);
     }
     if (haveSetup) {
         if (setupBytes.empty()) CopyInto(setup, "Setup.exe");

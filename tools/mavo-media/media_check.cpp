@@ -13,6 +13,7 @@
 #include "platform/own_resources.h"
 #include "platform/short_string.h"
 #include "tools/mavo-media/media_tool.h"
+#include "tools/mavo-media/product_pictures.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -366,6 +367,12 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
     std::unordered_set<std::string> known = {Folded("Setup.exe"), Folded(ListName), Folded(ChecksumListName)};
     for (const char* a : RequiredAssets) known.insert(Folded(a));
     for (const char* a : SlidePictures) known.insert(Folded(a));
+    // The pictures of the product the media carry are theirs; verify
+    // judges them, and notes a built-in one the product does not show.
+    ProductInfo shown;
+    std::string productWhy;
+    if (MediaProduct(absMedia, shown, productWhy))
+        for (const ShownPicture& p : PicturesShown(shown)) known.insert(Folded(p.name));
     std::unordered_set<std::string> folders;
     for (const std::string& e : entries) {
         std::string path = Folded(DiskPath(e));

@@ -4,11 +4,13 @@
 #include "codec/vn_codepage.h"
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/product_limits.h"
+#include "tools/mavo-media/product_pictures.h"
 #include "tools/mavo-media/setup_resources.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -218,41 +220,136 @@ void CheckShortcut(Checker& c, const char* key, bool onePart, int max, std::stri
     field = p;
 }
 
-void CheckSlides(Checker& c, const std::string& assets, std::vector<std::string>& field) {
-    const ProductValue* v = c.Given("pages.slides");
-    if (v == nullptr) return;
-    int n = static_cast<int>(v->lines.size());
-    if (n < 1 || n > limits::Slides)
-        return c.Problem(v->line, "pages.slides: " + std::to_string(n) + " pictures; the copy page shows 1 to " +
-                                      std::to_string(limits::Slides));
-    bool ok = true;
-    for (int i = 0; i < n; ++i) {
-        const std::string& s = v->lines[i];
-        std::string label = "pages.slides picture " + std::to_string(i + 1) + " \"" + s + "\": ";
-        std::string why = IsPrintableAscii(s) ? WindowsNameProblem(s) : "must be a plain ASCII file name";
-        if (why.empty() && static_cast<int>(s.size()) > limits::SlideNameBytes)
-            why = std::to_string(s.size()) + " bytes, more than the " + std::to_string(limits::SlideNameBytes) + " of a picture's name";
-        std::string bytes;
-        if (why.empty() && (!mm::IsFile(assets + "/" + s) || !mm::ReadAll(assets + "/" + s, bytes)))
-            why = "is not in the assets folder " + assets + " (the media carry the pictures from there)";
-        if (why.empty() && bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0)
-            why = "is not a GIF picture";
-        if (!why.empty()) c.Problem(v->lineNumbers[i], label + why), ok = false;
+// A path the product file gives: beside the product file, else in the
+// assets folder the run uses (so that a copy of the demo's file works from
+// anywhere). "" with found set, else what was looked for where.
+std::string FindGivenPath(const std::string& productPath, const std::string& assets, const std::string& given,
+                          std::string& found) {
+    if (!given.empty() && given[0] == '/') {
+        if (mm::IsFile(given)) return found = given, "";
+        return "no such file";
     }
-    if (ok) field = v->lines;
+    std::size_t slash = productPath.rfind('/');
+    std::string beside = slash == std::string::npos ? given : productPath.substr(0, slash + 1) + given;
+    std::string inAssets = assets + "/" + given;
+    if (mm::IsFile(beside)) return found = beside, "";
+    if (mm::IsFile(inAssets)) return found = inAssets, "";
+    return "no such file beside the product file (" + mm::Absolute(beside) + ") nor in the assets folder (" +
+           mm::Absolute(inAssets) + ")";
 }
 
-void CheckSetupIcon(Checker& c, ProductFile& out) {
+// The names of the installer's own files that a picture of the product
+// cannot take: the media carry them beside it.
+bool IsFixedInstallerName(const std::string& name) {
+    std::string n = mm::Lower(name);
+    for (const std::string& b : mm::BuiltInPictures())
+        if (n == mm::Lower(b)) return false;
+    return mm::IsInstallerName(name);
+}
+
+// One picture: its name in the media (the path's last part), the file
+// found, and the file judged for its place.
+bool CheckPicture(Checker& c, const std::string& assets, int line, const std::string& key, const std::string& given,
+                  mm::PictureKind kind, bool inFile, PictureSource& out) {
+    std::string label = key + " \"" + mm::Shown(given) + "\": ";
+    const std::string name = given.substr(given.rfind('/') + 1);
+    const char* ext = kind == mm::PictureKind::WelcomePicture ? ".img" : ".gif";
+    std::string why = IsPrintableAscii(given) && !given.empty() ? WindowsNameProblem(name) : "must be a plain ASCII file name or path";
+    if (why.empty() && static_cast<int>(name.size()) > limits::SlideNameBytes)
+        why = std::to_string(name.size()) + " bytes, more than the " + std::to_string(limits::SlideNameBytes) +
+              " of a picture's name";
+    if (why.empty() && (name.size() < 5 || mm::Lower(name.substr(name.size() - 4)) != ext))
+        why = std::string("its name must end in ") + ext + (kind == mm::PictureKind::WelcomePicture
+                                                              ? " (the welcome page draws a raw .img picture)"
+                                                              : " (the installer reads a name without it as NAME.GIF)");
+    if (why.empty() && IsFixedInstallerName(name)) why = "is the name of one of the installer's own files";
+    std::string found;
+    if (why.empty()) why = inFile ? FindGivenPath(c.path, assets, given, found) : "";
+    if (why.empty() && !inFile) {
+        found = assets + "/" + given;
+        if (!mm::IsFile(found)) why = "is not given, and the build's own is not in the assets folder (" + mm::Absolute(found) + ")";
+    }
+    if (why.empty()) why = mm::PictureProblem(found, kind);
+    if (!why.empty()) {
+        if (!inFile) label = key + " (not given: the build's own \"" + given + "\"): ";
+        c.Problem(line, label + why);
+        return false;
+    }
+    out = {key, name, found};
+    return true;
+}
+
+// The slides, the logo and the welcome picture: each the file's, or the
+// build's own where it names none; all of them found and judged, and two
+// of one name in the media (Windows does not tell case apart) only from
+// one file.
+void CheckPictures(Checker& c, const std::string& assets, ProductFile& out) {
+    ProductInfo& p = out.product;
+    const ProductValue* slides = c.Given("pages.slides");
+    const ProductValue* logo = c.Given("pages.logo");
+    const ProductValue* welcome = c.Given("pages.welcome_picture");
+    bool ok = true;
+    std::vector<PictureSource> found;
+    if (slides != nullptr) {
+        int n = static_cast<int>(slides->lines.size());
+        if (n < 1 || n > limits::Slides) {
+            c.Problem(slides->line, "pages.slides: " + std::to_string(n) + " pictures; the copy page shows 1 to " +
+                                        std::to_string(limits::Slides));
+            ok = false;
+        }
+    }
+    std::vector<std::string> slideNames;
+    const std::size_t slideCount = slides != nullptr ? slides->lines.size() : p.slides.size();
+    for (std::size_t i = 0; ok && i < slideCount; ++i) {
+        PictureSource s;
+        const std::string given = slides != nullptr ? slides->lines[i] : p.slides[i];
+        if (CheckPicture(c, assets, slides != nullptr ? slides->lineNumbers[i] : 1,
+                         "pages.slides picture " + std::to_string(i + 1), given, mm::PictureKind::Slide, slides != nullptr, s)) {
+            found.push_back(s);
+            slideNames.push_back(s.name);
+        } else {
+            ok = false;
+        }
+    }
+    PictureSource l, w;
+    ok = CheckPicture(c, assets, logo != nullptr ? logo->line : 1, "pages.logo", logo != nullptr ? logo->text : p.logo,
+                      mm::PictureKind::Logo, logo != nullptr, l) && ok;
+    ok = CheckPicture(c, assets, welcome != nullptr ? welcome->line : 1, "pages.welcome_picture",
+                      welcome != nullptr ? welcome->text : p.welcomePicture, mm::PictureKind::WelcomePicture,
+                      welcome != nullptr, w) && ok;
+    if (!ok) return;
+    found.push_back(l);
+    found.push_back(w);
+    std::map<std::string, const PictureSource*> byName;
+    for (const PictureSource& s : found) {
+        auto [it, fresh] = byName.emplace(mm::Lower(s.name), &s);
+        if (fresh || mm::Absolute(it->second->path) == mm::Absolute(s.path)) continue;
+        const ProductValue* v = s.key == "pages.logo" ? logo : s.key == "pages.welcome_picture" ? welcome : slides;
+        c.Problem(v != nullptr ? v->line : 1, s.key + " \"" + s.name + "\": " + it->second->key +
+                                                  " names a picture of that name in the media from another file (" +
+                                                  it->second->path + ", this one " + s.path + ")");
+        return;
+    }
+    p.slides = slideNames;
+    p.logo = l.name;
+    p.welcomePicture = w.name;
+    // Each name once, in the order the keys come.
+    out.pictures.clear();
+    for (const PictureSource& s : found) {
+        bool seen = false;
+        for (const PictureSource& o : out.pictures) seen = seen || mm::Lower(o.name) == mm::Lower(s.name);
+        if (!seen) out.pictures.push_back(s);
+    }
+}
+
+void CheckSetupIcon(Checker& c, const std::string& assets, ProductFile& out) {
     const ProductValue* v = c.Given("setup.icon");
     if (v == nullptr) return;
-    std::string file = v->text;
-    if (file.empty()) return c.Problem(v->line, "setup.icon: must name an .ico file");
-    if (file[0] != '/') {
-        std::size_t slash = c.path.rfind('/');
-        if (slash != std::string::npos) file = c.path.substr(0, slash + 1) + file;
-    }
+    std::string file;
+    if (v->text.empty()) return c.Problem(v->line, "setup.icon: must name an .ico file");
+    std::string where = FindGivenPath(c.path, assets, v->text, file);
+    if (!where.empty()) return c.Problem(v->line, "setup.icon: " + mm::Shown(v->text) + ": " + where);
     std::string bytes;
-    if (!mm::IsFile(file)) return c.Problem(v->line, "setup.icon: " + file + ": no such file (the path is relative to the product file)");
     if (!mm::ReadAll(file, bytes)) return c.Problem(v->line, "setup.icon: " + file + ": " + std::strerror(errno));
     if (static_cast<long>(bytes.size()) > limits::IconFileBytes) return c.Problem(v->line, "setup.icon: " + file + ": more than 1 MiB");
     std::string why = IconFileProblem(bytes);
@@ -311,7 +408,7 @@ void CheckProductValues(const std::string& path, const std::string& assets, cons
                                                           "that fit left of \"Website:\" (x 220 to 440)",
                                                           "of the credits' last line"};
     CheckLines(c, "pages.credits", limits::CreditLines, creditBytes, creditRooms, p.credits);
-    CheckSlides(c, assets, p.slides);
+    CheckPictures(c, assets, out);
 
     CheckFontKey(c, "defaults.name", limits::DefaultBytes, "of a field's default", false, p.defaultName);
     CheckFontKey(c, "defaults.place", limits::DefaultBytes, "of a field's default", false, p.defaultPlace);
@@ -320,5 +417,5 @@ void CheckProductValues(const std::string& path, const std::string& assets, cons
     CheckShortcut(c, "shortcut.name", true, limits::ShortcutNameBytes, p.shortcutName);
     CheckShortcut(c, "shortcut.program", false, limits::ShortcutPathBytes, p.shortcutProgram);
     CheckShortcut(c, "shortcut.icon", false, limits::ShortcutPathBytes, p.shortcutIcon);
-    CheckSetupIcon(c, out);
+    CheckSetupIcon(c, assets, out);
 }

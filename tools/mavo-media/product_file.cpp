@@ -29,6 +29,8 @@ constexpr KnownKey Keys[] = {
     {"pages.credits", true},      {"pages.slides", true},      {"defaults.name", false},
     {"defaults.place", false},    {"defaults.folder", false},  {"shortcut.name", false},
     {"shortcut.program", false},  {"shortcut.icon", false},    {"setup.icon", false},
+    // The product's own pictures besides its slides.
+    {"pages.logo", false},        {"pages.welcome_picture", false},
 };
 
 const KnownKey* Find(const std::string& name) {

@@ -8,15 +8,27 @@
 #include <string>
 #include <vector>
 
+// A picture the product shows and the file the build takes it from.
+struct PictureSource {
+    std::string key;   // "pages.logo"
+    std::string name;  // its name in the media folder
+    std::string path;  // the file, found beside the product file or in the assets folder
+};
+
 struct ProductFile {
     ProductInfo product;   // texts the installer draws already in the font's code page
     std::string icon;      // Setup's own icon, the .ico file's bytes; "" keeps Setup's own
     std::string iconPath;  // as found, for messages
     bool idFromName = false;  // no product.id: the key is the name
+    // Every picture the product shows (its slides, logo and welcome
+    // picture, the build's own for a key left out), each checked for its
+    // place; the media carry exactly these.
+    std::vector<PictureSource> pictures;
 };
 
 // Reads path; keys the file leaves out keep the build's own settings.
-// Slide pictures must be GIFs in the assets folder. False with every
+// A path the file gives (a picture, the icon) is taken beside the file,
+// else in the assets folder. False with every
 // problem, one line each ("FILE:LINE: KEY: what is wrong").
 bool LoadProductFile(const std::string& path, const std::string& assets, ProductFile& out,
                      std::vector<std::string>& problems);

@@ -7,6 +7,7 @@
 #include "tools/mavo-media/media_check.h"
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/verify_setup.h"
+#include "tools/mavo-media/product_pictures.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,7 @@ struct OwnFile {
 const OwnFile OwnSizes[] = {
     {"butt.img", 3818},    {"butt1.img", 3450},   {"butt-def.img", 3450}, {"mini.img", 512},     {"form.img", 6300},
     {"close.img", 512},    {"HELP16.img", 512},   {"exit32.img", 2048},   {"Exit32a.img", 2048}, {"win32.img", 2048},
-    {"Win32a.img", 2048},  {"help32.img", 2048},  {"help32a.img", 2048},  {"setup.img", 4608},   {"Copy.img", 4608},
+    {"Win32a.img", 2048},  {"help32.img", 2048},  {"help32a.img", 2048},  {"Copy.img", 4608},
     {"user3232.img", 2048}, {"vn.bin", 4096},     {"keytab.inp", 1},
 };
 
@@ -122,13 +123,28 @@ void CheckOwnFiles(const std::string& media) {
             Line("BAD", f.name, std::to_string(st.st_size) + " bytes, fewer than the " + std::to_string(f.bytes) +
                                     " the installer reads");
     }
-    std::vector<std::string> gifs = {"logo.gif", "mavo.gif"};
-    for (const char* s : SlidePictures) gifs.push_back(s);
-    for (const std::string& g : gifs) {
-        std::string bytes;
-        if (!ReadAll(media + "/" + g, bytes)) Line("BAD", g, "missing: the installer shows it");
-        else if (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0) Line("BAD", g, "not a GIF picture");
+    // The pictures the product block names (the built-in ones without a
+    // block), each judged for its place; a built-in picture that the
+    // product does not show is only a note. A block that does not read is
+    // BAD under Setup.exe; the built-in product's pictures are judged then.
+    ProductInfo product;
+    std::string why;
+    MediaProduct(media, product, why);
+    std::set<std::string> judged;
+    for (const ShownPicture& p : PicturesShown(product)) {
+        if (!judged.insert(Lower(p.name)).second) continue;
+        const std::string path = media + "/" + p.name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            Line("BAD", p.name, "missing: the installer shows it (" + p.key + ")");
+            continue;
+        }
+        std::string problem = PictureProblem(path, p.kind);
+        if (!problem.empty()) Line("BAD", p.name, p.key + ": " + problem);
     }
+    for (const std::string& b : BuiltInPictures())
+        if (judged.count(Lower(b)) == 0 && IsFile(media + "/" + b))
+            Line("note", b, "a picture this product does not show: the installer never reads it");
 }
 
 }  // namespace

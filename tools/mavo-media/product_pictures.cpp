@@ -1,0 +1,205 @@
+#include "tools/mavo-media/product_pictures.h"
+
+#include "graphics/gif_decoder.h"
+#include "installer/product.h"
+#include "platform/pe_resources.h"
+#include "tools/mavo-media/media_tool.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace mm {
+
+namespace {
+
+// Where the installer draws each picture, and so the size it must have:
+// the slides at (50, 50) inside the copy page's frame, the logo at (599,
+// 539) in the corner, the welcome picture into the welcome form.
+constexpr int SlideWidth = 496, SlideHeight = 296;
+constexpr int LogoWidth = 200, LogoHeight = 60;
+constexpr int WelcomeSide = 48;
+
+// What the decoding child tells: the decoder's status, the picture's size,
+// whether every row came, the highest palette index of a pixel.
+struct Decoded {
+    std::int32_t status = -1;
+    std::int32_t width = 0, height = 0;
+    std::int32_t rowsDone = 0;
+    std::int32_t maxIndex = -1;
+};
+
+// The entries of the colour table the picture is drawn with (its own,
+// else the file's; 0 for none), walking the blocks as the decoder does.
+// False when no image comes.
+bool ColourTableEntries(const std::string& b, int& entries) {
+    if (b.size() < 13) return false;
+    std::size_t at = 13;
+    const auto packed = static_cast<unsigned char>(b[10]);
+    const int global = (packed & 0x80) != 0 ? 2 << (packed & 7) : 0;
+    at += static_cast<std::size_t>(3 * global);
+    auto subBlocks = [&] {
+        while (at < b.size()) {
+            const auto n = static_cast<unsigned char>(b[at++]);
+            if (n == 0) return;
+            at += n;
+        }
+    };
+    while (at < b.size()) {
+        const auto introducer = static_cast<unsigned char>(b[at++]);
+        if (introducer == 0x00) continue;
+        if (introducer == 0x21) {
+            if (at >= b.size()) return false;
+            const auto label = static_cast<unsigned char>(b[at++]);
+            if (label == 0xF9) at += 6;
+            else if (label == 0xFF) at += 12, subBlocks();
+            else if (label == 0x01) at += 13, subBlocks();
+            else subBlocks();
+            continue;
+        }
+        if (introducer != 0x2C || at + 9 > b.size()) return false;
+        const auto local = static_cast<unsigned char>(b[at + 8]);
+        entries = (local & 0x80) != 0 ? 2 << (local & 7) : global;
+        return true;
+    }
+    return false;
+}
+
+// The installer's decoder over the file, in a child: its strict reads end
+// a process at a cut, and this one must go on to name the file.
+bool DecodeInChild(const std::string& path, Decoded& out, std::string& why) {
+    int fds[2];
+    if (::pipe(fds) != 0) return why = std::string("cannot decode it: ") + std::strerror(errno), false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return why = std::string("cannot decode it: ") + std::strerror(errno), false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 2);
+        std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos && ::chdir(path.substr(0, slash + 1).c_str()) != 0) ::_exit(1);
+        ResetGifDecoder();
+        GifPicture picture;
+        Decoded d;
+        d.status = ReadGifPicture(slash == std::string::npos ? path : path.substr(slash + 1), picture);
+        d.width = picture.width;
+        d.height = picture.height;
+        for (const auto& row : picture.rows) {
+            if (row.empty()) continue;
+            ++d.rowsDone;
+            for (std::uint8_t v : row) d.maxIndex = v > d.maxIndex ? v : d.maxIndex;
+        }
+        ssize_t n = ::write(fds[1], &d, sizeof d);
+        ::_exit(n == static_cast<ssize_t>(sizeof d) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    Decoded d;
+    std::size_t got = 0;
+    while (got < sizeof d) {
+        ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&d) + got, sizeof d - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got != sizeof d)
+        return why = "is cut short: the installer's reader meets its end where it reads on (a run-time error at install)",
+               false;
+    out = d;
+    return true;
+}
+
+std::string SizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+std::string GifProblem(const std::string& path, const std::string& bytes, PictureKind kind) {
+    if (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0) return "is not a GIF picture";
+    Decoded d;
+    std::string why;
+    if (!DecodeInChild(path, d, why)) return why;
+    if (d.status != GifOk)
+        return std::string("does not decode as the installer reads GIFs (") + GifStatusName(static_cast<GifStatus>(d.status)) +
+               ")";
+    if (d.rowsDone != d.height) return "ends before its last row: the installer would show part of it";
+    const bool slide = kind == PictureKind::Slide;
+    const int w = slide ? SlideWidth : LogoWidth, h = slide ? SlideHeight : LogoHeight;
+    if (d.width != w || d.height != h)
+        return "is " + SizeText(d.width, d.height) + " pixels; " +
+               (slide ? "the copy page shows slides of " : "the logo's corner takes ") + SizeText(w, h);
+    int entries = 0;
+    if (!ColourTableEntries(bytes, entries)) return "holds no image";
+    if (entries == 0) return "has no colour table: the installer would draw it in the colours of the picture before it";
+    if (d.maxIndex >= entries)
+        return "uses palette index " + std::to_string(d.maxIndex) + ", past its colour table of " +
+               std::to_string(entries) + " colours: the installer would show such pixels in any colour";
+    return "";
+}
+
+std::string ImgProblem(const std::string& bytes) {
+    const std::size_t want = 2u * WelcomeSide * WelcomeSide;
+    if (bytes.compare(0, 3, "GIF") == 0 || bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0)
+        return std::string("is a ") + (bytes[0] == 'G' ? "GIF" : "PNG") +
+               " picture, not the raw .img the welcome page draws (mavo-img png2img makes one)";
+    if (bytes.size() != want)
+        return std::to_string(bytes.size()) + " bytes: the welcome page draws a raw .img of 48 x 48 pixels, " +
+               std::to_string(want) + " bytes (mavo-img png2img of a 48 x 48 PNG)";
+    return "";
+}
+
+}  // namespace
+
+std::vector<ShownPicture> PicturesShown(const ProductInfo& p) {
+    std::vector<ShownPicture> out;
+    for (std::size_t i = 0; i < p.slides.size(); ++i)
+        out.push_back({"pages.slides picture " + std::to_string(i + 1), p.slides[i], PictureKind::Slide});
+    out.push_back({"pages.logo", p.logo, PictureKind::Logo});
+    out.push_back({"pages.welcome_picture", p.welcomePicture, PictureKind::WelcomePicture});
+    return out;
+}
+
+std::vector<std::string> BuiltInPictures() {
+    ProductInfo saved = Product;
+    ResetProduct();
+    std::vector<std::string> names = Product.slides;
+    names.push_back(Product.logo);
+    names.push_back(Product.welcomePicture);
+    Product = saved;
+    return names;
+}
+
+std::string PictureProblem(const std::string& path, PictureKind kind) {
+    std::string bytes;
+    if (!ReadAll(path, bytes)) return std::string("cannot be read: ") + std::strerror(errno);
+    return kind == PictureKind::WelcomePicture ? ImgProblem(bytes) : GifProblem(path, bytes, kind);
+}
+
+bool MediaProduct(const std::string& media, ProductInfo& product, std::string& why) {
+    ProductInfo saved = Product;
+    ResetProduct();
+    product = Product;
+    Product = saved;
+    std::string bytes;
+    if (!ReadAll(media + "/Setup.exe", bytes)) return true;
+    PeImage image;
+    if (!ReadPeImage(bytes, image, why)) return false;
+    const PeResource* block = FindPeResource(image, PeTypeRcData, ProductBlockResource);
+    if (block == nullptr) return true;
+    ProductInfo read;
+    if (!ParseProductBlock(block->data, read, why)) return false;
+    product = read;
+    return true;
+}
+
+}  // namespace mm

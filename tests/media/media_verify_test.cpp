@@ -141,7 +141,7 @@ TEST_F(Verify, EachDamageIsNamedOnItsFilesLine) {
          "BAD  form.img: 6000 bytes, fewer than the 6300 the installer reads"},
         {"no font", [](const std::string& m) { ::unlink((m + "/vn.bin").c_str()); }, "BAD  vn.bin: missing"},
         {"a slide that is not a GIF", [](const std::string& m) { WriteWholeFile(m + "/slide3.gif", "PNG"); },
-         "BAD  slide3.gif: not a GIF picture"},
+         "BAD  slide3.gif: pages.slides picture 3: is not a GIF picture"},
         {"no Setup.exe", [](const std::string& m) { ::unlink((m + "/Setup.exe").c_str()); }, "BAD  Setup.exe: missing"},
         {"Setup.exe not a program", [](const std::string& m) { WriteWholeFile(m + "/Setup.exe", "MZ but no more"); },
          "BAD  Setup.exe: not a 32-bit Windows program"},

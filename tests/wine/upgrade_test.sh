@@ -57,7 +57,7 @@ product() {
         -e 's/^welcome_name = .*/welcome_name = "Học Toán"/' -e 's/^slides = .*/slides = ["mavo.gif"]/' \
         -e "s/^folder = .*/folder = 'C:\\\\hoctoan'/" -e '/^\[shortcut\]/,/^\[/s/^name = .*/name = "HocToan"/' \
         -e 's/^program = .*/program = "main.exe"/' -e 's/^icon = "mavo.ico"$/icon = "main.ico"/' \
-        -e "s|^icon = \"../assets/app.ico\"$|icon = \"$source/assets/app.ico\"|" \
+        -e "s|^icon = \"../app.ico\"$|icon = \"$source/assets/app.ico\"|" \
         "$source/demo-product/product.toml" >"$MAVO_TMP/product-$1.toml"
     local v
     for v in 'name = "Học Toán Lớp 1"' 'name = "HocToan"' 'id = "HocToan"' "version = \"$1\"" \

@@ -34,6 +34,42 @@ TEST(ProductBlock, WhatTheWriterWritesReadsBack) {
     EXPECT_TRUE(read.credits.empty());
 }
 
+// A logo and a welcome picture of the product's own have lines of their
+// own; a product that shows the built-in ones has none, so its block is
+// the bytes it was before they could be named.
+TEST(ProductBlock, OwnPicturesHaveLinesOfTheirOwnAndTheBuiltInOnesNone) {
+    ProductInfo p = BuiltIn();
+    const std::string plain = FormatProductBlock(p);
+    EXPECT_EQ(plain.find("logo"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("welcome-picture"), std::string::npos) << plain;
+    ProductInfo read;
+    std::string why;
+    ASSERT_TRUE(ParseProductBlock(plain, read, why)) << why;
+    EXPECT_EQ(read.logo, "logo.gif");
+    EXPECT_EQ(read.welcomePicture, "setup.img");
+    p.logo = "hoc-logo.gif";
+    p.welcomePicture = "hoc.img";
+    const std::string own = FormatProductBlock(p);
+    EXPECT_NE(own.find("slide slide4.gif\r\nlogo hoc-logo.gif\r\nwelcome-picture hoc.img\r\nshortcut-name "), std::string::npos)
+        << own;
+    ASSERT_TRUE(ParseProductBlock(own, read, why)) << why;
+    EXPECT_EQ(read.logo, "hoc-logo.gif");
+    EXPECT_EQ(read.welcomePicture, "hoc.img");
+    // A line naming the built-in picture is no block the writer writes.
+    std::string named = plain;
+    named.insert(named.find("shortcut-name "), "logo logo.gif\r\n");
+    EXPECT_FALSE(ParseProductBlock(named, read, why));
+    EXPECT_NE(why.find("built-in logo"), std::string::npos) << why;
+    for (const char* bad : {"..\\x.gif", "", "a-name-of-21-bytes.gif"}) {
+        ProductInfo q = BuiltIn();
+        q.logo = bad;
+        EXPECT_FALSE(ParseProductBlock(FormatProductBlock(q), read, why)) << bad;
+        q = BuiltIn();
+        q.welcomePicture = bad;
+        EXPECT_FALSE(ParseProductBlock(FormatProductBlock(q), read, why)) << bad;
+    }
+}
+
 TEST(ProductBlock, WhatThePagesCannotShowIsRefused) {
     struct Case {
         const char* what;

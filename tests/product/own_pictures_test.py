@@ -176,6 +176,7 @@ def install(media, name, slides):
     drive = os.path.join(WORK, name + "-C")
     shots = os.path.join(WORK, name + "-shots")
     os.makedirs(os.path.join(drive, "Users", "an", "desktop"), exist_ok=True)
+    os.makedirs(os.path.join(drive, "Users", "an", "AppData", "Local"), exist_ok=True)
     write(os.path.join(WORK, name + ".script"), script(slides).encode())
     code, out = run([SIM, "--cwd", media, "--drive", "C=" + drive, "--shots", shots, "--env",
                      "USERPROFILE=C:\\Users\\an", "--quiet", "--script", os.path.join(WORK, name + ".script")])
@@ -202,6 +203,25 @@ def check_shots(shots, slides, what):
         a, b = slide_colours(n)
         check(same565(shot.getpixel((60, 60)), a) and same565(shot.getpixel((540, 330)), b),
               what + ": the copy page shows slide %d at (50, 50)" % n)
+
+
+def check_uninstall(media, drive):
+    """The uninstaller keeps the product's welcome picture beside it, shows
+    it in its window, and takes it away with itself."""
+    folder = os.path.join(drive, "Users", "an", "AppData", "Local", "HocVe")
+    check(os.path.isfile(os.path.join(folder, "hocve.img")) and not os.path.exists(os.path.join(folder, "setup.img")),
+          "the uninstaller's folder holds the product's welcome picture " + str(sorted(os.listdir(folder)) if os.path.isdir(folder) else []))
+    shots = os.path.join(WORK, "uninstall-shots")
+    write(os.path.join(WORK, "uninstall.script"),
+          b"await box Uninstall\nkey Enter\nawait box Uninstall\nwait 100\nshot end\nkey Enter\n")
+    code, out = run([SIM, "--uninstall", "--cwd", media, "--drive", "C=" + drive, "--shots", shots, "--env",
+                     "USERPROFILE=C:\\Users\\an", "--quiet", "--script", os.path.join(WORK, "uninstall.script")])
+    check(code == 0, "the product is removed\n" + out)
+    if code == 0:
+        end = Image.open(os.path.join(shots, "end.png")).convert("RGB")
+        # DrawImgFile(220, 380, ...) with a key: the top-left pixel at (221, 385).
+        check(same565(end.getpixel((221 + 40, 385 + 40)), WELCOME_INK), "the removal's window shows the product's picture")
+        check(not os.path.exists(folder), "the removal takes the picture with the uninstaller's folder")
 
 
 def media_names(media):
@@ -237,6 +257,7 @@ def main():
     check(code == 0, "several slides: mavo-sim installs\n" + out)
     if code == 0:
         check_shots(shots, 3, "several slides")
+        check_uninstall(media, os.path.join(WORK, "several-C"))
 
     # One slide, the product file elsewhere: its pictures come from an
     # assets folder of the product's own that holds none of the demo's.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 namespace mm {
 
@@ -182,7 +183,16 @@ std::vector<std::string> BuiltInPictures() {
 std::string PictureProblem(const std::string& path, PictureKind kind) {
     std::string bytes;
     if (!ReadAll(path, bytes)) return std::string("cannot be read: ") + std::strerror(errno);
-    return kind == PictureKind::WelcomePicture ? ImgProblem(bytes) : GifProblem(path, bytes, kind);
+    if (kind == PictureKind::WelcomePicture) return ImgProblem(bytes);
+    // A picture judged once in this process is not decoded again (preview
+    // and the fuzz target read the same file many times).
+    static std::map<std::string, std::string> judged;
+    const std::string key = std::to_string(static_cast<int>(kind)) + "\n" + path + "\n" + bytes;
+    auto it = judged.find(key);
+    if (it != judged.end()) return it->second;
+    std::string problem = GifProblem(path, bytes, kind);
+    if (judged.size() < 64) judged.emplace(key, problem);
+    return problem;
 }
 
 bool MediaProduct(const std::string& media, ProductInfo& product, std::string& why) {

@@ -8,6 +8,7 @@
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/verify_setup.h"
 #include "tools/mavo-media/product_pictures.h"
+#include "graphics/gif_decoder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,7 +134,8 @@ void CheckOwnFiles(const std::string& media) {
     std::set<std::string> judged;
     for (const ShownPicture& p : PicturesShown(product)) {
         if (!judged.insert(Lower(p.name)).second) continue;
-        const std::string path = media + "/" + p.name;
+        // The installer opens a GIF named without an extension as NAME.GIF.
+        const std::string path = media + "/" + (p.kind == PictureKind::WelcomePicture ? p.name : GifFileName(p.name));
         struct stat st;
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             Line("BAD", p.name, "missing: the installer shows it (" + p.key + ")");

@@ -19,7 +19,7 @@ SOURCE, WORK, TOOL_DIR, SETUP = sys.argv[1:5]
 
 
 def recipe(readme):
-    """The shell block that begins by copying the demo's product file: its
+    """The shell block that copies the demo's product file: its
     commands, continuation lines joined, comments and the editing step
     left out."""
     blocks, block = [], None
@@ -33,7 +33,7 @@ def recipe(readme):
         elif block is not None:
             block.append(stripped)
     for b in blocks:
-        if b and b[0].startswith("cp demo-product/product.toml"):
+        if any(line.startswith("cp demo-product/product.toml") for line in b):
             commands, current = [], ""
             for line in b:
                 code = line.split("  #", 1)[0].rstrip()
@@ -60,7 +60,7 @@ def main():
         return 77
     commands = recipe(os.path.join(SOURCE, "README.md"))
     if not commands:
-        print("FAIL README.md has no sh block beginning with cp demo-product/product.toml")
+        print("FAIL README.md has no sh block with cp demo-product/product.toml")
         return 1
     shutil.rmtree(WORK, ignore_errors=True)
     project = os.path.join(WORK, "project")
@@ -74,7 +74,8 @@ def main():
     for name, text in [("mavo.exe", "MZ a program"), ("bai1.txt", "Bài 1\n" * 100)]:
         with open(os.path.join(payload, name), "w", encoding="utf-8") as f:
             f.write(text)
-    code, out = run("openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -subj '/CN=Recipe test' "
+    makes_certificate = any(c.startswith("openssl ") for c in commands)
+    code, out = (0, "") if makes_certificate else run("openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -subj '/CN=Recipe test' "
                     "-days 2 -addext extendedKeyUsage=codeSigning && printf secret > password.txt && "
                     "openssl pkcs12 -export -out cert.pfx -inkey key.pem -in cert.pem -passout file:password.txt",
                     project, os.environ)
@@ -86,7 +87,7 @@ def main():
     for c in commands:
         code, out = run(c, project, env)
         print("$ " + c + "\n" + out.rstrip())
-        if c.startswith("mavo-media verify"):
+        if c.startswith("mavo-media verify") and "--ca " not in c:
             bad = [l for l in out.splitlines() if l.startswith("BAD")]
             ok = code == 1 and len(bad) == 1 and bad[0].startswith("BAD  Setup.exe: signature not valid")
             print(("ok   " if ok else "FAIL ") + "the signature is the one problem, the certificate being self-signed")

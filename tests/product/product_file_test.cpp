@@ -134,6 +134,20 @@ std::string Long(char c, int n) { return std::string(static_cast<std::size_t>(n)
 
 // Each limit of the pages, one below and at its edge, and each kind of
 // bad value: refused with the key, the line of the file and the reason.
+// Every picture that cannot be shipped is named, each with its key and
+// line, not only the first; one that is found is not.
+TEST(ProductFile, EveryBadPictureIsNamedByItsKey) {
+    std::string path = WriteProduct("[pages]\nslides = [\"gone1.gif\", \"mavo.gif\", \"gone2.gif\"]\nlogo = \"gone.gif\"\n"
+                                    "welcome_picture = \"vn.bin\"\n");
+    ProductFile file;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(LoadProductFile(path, Assets, file, problems));
+    ASSERT_EQ(problems.size(), 4u) << Joined(problems);
+    const char* const keys[] = {":2: pages.slides picture 1 \"gone1.gif\"", ":2: pages.slides picture 3 \"gone2.gif\"",
+                                ":3: pages.logo \"gone.gif\"", ":4: pages.welcome_picture \"vn.bin\": its name must end in .img"};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(problems[i].find(keys[i]), std::string::npos) << problems[i];
+}
+
 TEST(ProductFile, EveryLimitOfThePagesIsARefusalNamed) {
     const std::string at57 = Long('x', 57), at27 = Long('x', 27), at40 = Long('a', 40);
     std::string fifteen = "[pages]\nlicence = [";

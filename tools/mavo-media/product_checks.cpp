@@ -288,19 +288,19 @@ void CheckPictures(Checker& c, const std::string& assets, ProductFile& out) {
     const ProductValue* slides = c.Given("pages.slides");
     const ProductValue* logo = c.Given("pages.logo");
     const ProductValue* welcome = c.Given("pages.welcome_picture");
-    bool ok = true;
+    bool ok = true, counted = true;
     std::vector<PictureSource> found;
     if (slides != nullptr) {
         int n = static_cast<int>(slides->lines.size());
         if (n < 1 || n > limits::Slides) {
             c.Problem(slides->line, "pages.slides: " + std::to_string(n) + " pictures; the copy page shows 1 to " +
                                         std::to_string(limits::Slides));
-            ok = false;
+            ok = counted = false;
         }
     }
     std::vector<std::string> slideNames;
     const std::size_t slideCount = slides != nullptr ? slides->lines.size() : p.slides.size();
-    for (std::size_t i = 0; ok && i < slideCount; ++i) {
+    for (std::size_t i = 0; counted && i < slideCount; ++i) {
         PictureSource s;
         const std::string given = slides != nullptr ? slides->lines[i] : p.slides[i];
         if (CheckPicture(c, assets, slides != nullptr ? slides->lineNumbers[i] : 1,

@@ -328,4 +328,53 @@ TEST_F(Timestamp, CaTakesOnlyAPemCertificate) {
     }
 }
 
+// The certificate commands docs/signing.md prints, run as written in a
+// scratch folder; what they make signs (with a password and without, at a
+// build and afterwards) and verifies.
+TEST_F(Timestamp, TheCommandsOfTheSigningDocWorkAsWritten) {
+    const std::string doc = ReadWholeFile(std::string(MAVO_SOURCE_DIR) + "/docs/signing.md");
+    const std::size_t from = doc.find("\n## A certificate of one's own\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = doc.substr(from, doc.find("\n## ", from + 1) - from);
+    std::string script;
+    for (std::size_t at = section.find("```sh\n"); at != std::string::npos; at = section.find("```sh\n", at)) {
+        at += 6;
+        std::size_t end = section.find("```\n", at);
+        ASSERT_NE(end, std::string::npos);
+        script += section.substr(at, end - at);
+        at = end;
+    }
+    ASSERT_TRUE(Has(script, "openssl pkcs12 -export")) << script;
+    const std::string work = dir + "/doc";
+    ::mkdir(work.c_str(), 0777);
+    WriteWholeFile(dir + "/doc.sh", script);
+    ToolRun made = Shell("cd '" + work + "' && sh -e ../doc.sh");
+    ASSERT_EQ(made.code, 0) << script << made.output;
+    ASSERT_EQ(FolderNames(work), (std::vector<std::string>{"ca.pem", "cert.pem", "cert.pfx", "key.pem", "open.pfx",
+                                                           "password.txt"}));
+    ASSERT_EQ(Shell("cd '" + work + "' && cat ca.pem ../tsa.crt > trusted.pem").code, 0);
+
+    TsaServer tsa(dir, "good");
+    ToolRun b = Build("media", " --sign " + work + "/cert.pfx --sign-password-file " + work + "/password.txt --timestamp " +
+                                   tsa.Url());
+    ASSERT_EQ(b.code, 0) << b.output;
+    ASSERT_EQ(Build("later").code, 0);
+    ToolRun s = Media("sign " + dir + "/later --sign " + work + "/open.pfx --timestamp " + tsa.Url() + " --ca " + dir +
+                      "/tsa.crt");
+    ASSERT_EQ(s.code, 0) << s.output;
+    for (const char* media : {"media", "later"}) {
+        SCOPED_TRACE(media);
+        ToolRun v = Media("verify " + dir + "/" + media + " --ca " + work + "/trusted.pem --require-signature");
+        EXPECT_EQ(v.code, 0) << v.output;
+        EXPECT_TRUE(Has(v.output, "ok   Setup.exe: signature valid\n")) << v.output;
+        EXPECT_TRUE(Has(v.output, "ok   Setup.exe: timestamp ")) << v.output;
+        EXPECT_TRUE(Has(Osslsigncode(dir + "/" + media + "/Setup.exe").output, "Subject: /CN=My Publisher"));
+    }
+    // The .pfx given to --ca: the message gives the doc's own command.
+    ToolRun wrong = Media("verify " + dir + "/media --ca " + work + "/cert.pfx");
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_TRUE(Has(wrong.output, "openssl pkcs12 -in " + work + "/cert.pfx -nokeys")) << wrong.output;
+    EXPECT_TRUE(Has(script, "openssl pkcs12 -in cert.pfx -nokeys")) << script;
+}
+
 }  // namespace

@@ -135,19 +135,17 @@ void CheckSetupExe(const std::string& exe, const std::string& name, const std::s
     if (tool.empty()) return Line("BAD", name, "signed, but osslsigncode (to check it) is not on the PATH");
     std::vector<std::string> argv = {tool, "verify", "-in", exe};
     // The publisher's certificates and a public time-stamping authority's
-    // both: --ca and the system's, in one file for the timestamp.
+    // both, for the signature and the timestamp: --ca and the system's.
     const std::string system = SystemCertificates();
-    std::string trusted = !ca.empty() ? ca : system;
-    if (!trusted.empty()) argv.insert(argv.end(), {"-CAfile", trusted});
-    TrustFile tsa;
-    std::string text;
-    if (!ca.empty() && ReadAll(ca, text) && tsa.Add(text)) {
-        std::string more;
-        if (!system.empty() && ReadAll(system, more)) tsa.Add(more);
-        argv.insert(argv.end(), {"-TSA-CAfile", tsa.Path()});
-    } else if (!system.empty()) {
-        argv.insert(argv.end(), {"-TSA-CAfile", system});
-    }
+    TrustFile both;
+    std::string text, more;
+    std::string trusted = system;
+    if (!ca.empty() && ReadAll(ca, text) && both.Add(text) &&
+        (system.empty() || (ReadAll(system, more) && both.Add(more))))
+        trusted = both.Path();
+    else if (!ca.empty())
+        trusted = ca;
+    if (!trusted.empty()) argv.insert(argv.end(), {"-CAfile", trusted, "-TSA-CAfile", trusted});
     std::string output;
     int code = RunProgram(argv, true, &output);
     if (code == 0) {

@@ -274,11 +274,14 @@ TEST_F(Timestamp, ASignThatFailsLeavesTheMediaAsTheyWere) {
         SCOPED_TRACE(c.what);
         const auto earlier = Snapshot(dir + "/" + c.media);
         const auto beside = FolderNames(dir);
-        ToolRun s = Media("sign " + dir + "/" + c.media + c.args);
+        // Its temporary files too: the certificates it trusted.
+        const std::string tmp = FreshFolder(std::string("signing-tmp-") + c.media);
+        ToolRun s = Shell("TMPDIR='" + tmp + "' " + MAVO_MEDIA_EXE + " sign " + dir + "/" + c.media + c.args);
         EXPECT_EQ(s.code, 1) << s.output;
         EXPECT_TRUE(Has(s.output, c.says)) << s.output;
         EXPECT_TRUE(Snapshot(dir + "/" + c.media) == earlier);
         EXPECT_EQ(FolderNames(dir), beside);
+        EXPECT_TRUE(FolderNames(tmp).empty());
     }
 }
 

@@ -104,10 +104,12 @@ bool PfxCertificates(const Signing& s, std::string& pem, std::string& why) {
 }
 
 std::string Stage;  // the folder of the copy being signed
+TrustFile* Trusted = nullptr;
 
 void RemoveStage() {
     if (!Stage.empty()) RemoveTree(Stage);
     Stage.clear();
+    if (Trusted != nullptr) Trusted->Remove();
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -229,6 +231,7 @@ int SignMain(const std::vector<std::string>& args) {
     std::string pem;
     if (!PfxCertificates(signing, pem, why)) Fail(why + "; " + shown + " is as it was");
     TrustFile trust;
+    Trusted = &trust;
     std::string text;
     bool written = trust.Add(pem);
     if (!ca.empty() && ReadAll(ca, text)) written = written && trust.Add(text);

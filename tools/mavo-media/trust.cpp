@@ -3,6 +3,7 @@
 #include "tools/mavo-media/media_tool.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -78,6 +79,10 @@ std::string CaProblem(const std::string& file) {
     const std::string wants = "--ca takes a PEM certificate (text that begins \"" + std::string(BeginCert) + "\")";
     std::string text;
     if (!IsFile(file)) return Shown(file) + ": no such file; " + wants;
+    struct stat st;
+    // Certificate files are a few kilobytes; a bundle of every authority's
+    // is a few hundred.
+    if (::stat(file.c_str(), &st) == 0 && st.st_size > (16 << 20)) return Shown(file) + ": larger than 16 MiB; " + wants;
     if (!ReadAll(file, text)) return Shown(file) + ": cannot be read; " + wants;
     if (text.empty()) return Shown(file) + ": the file is empty; " + wants;
     // Every block must read: a certificate cut short trusts nothing.
@@ -106,8 +111,11 @@ std::string SystemCertificates() {
     return IsFile(bundle) ? bundle : "";
 }
 
-TrustFile::~TrustFile() {
+TrustFile::~TrustFile() { Remove(); }
+
+void TrustFile::Remove() {
     if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
 }
 
 bool TrustFile::Add(const std::string& pem) {

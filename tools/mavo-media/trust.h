@@ -25,6 +25,8 @@ public:
     // Adds the PEM text; false when the file cannot be written.
     bool Add(const std::string& pem);
     const std::string& Path() const { return path_; }
+    // Removes the file now: before a program ends without unwinding.
+    void Remove();
 
 private:
     std::string path_;

@@ -331,6 +331,33 @@ TEST_F(Timestamp, CaTakesOnlyAPemCertificate) {
     }
 }
 
+// Stopped (SIGTERM) while the server keeps it waiting: a build and a sign
+// both end by the signal at once, the media as they were.
+TEST_F(Timestamp, StoppedWhileTheServerWaitsLeavesTheMediaAsTheyWere) {
+    TsaServer silent(dir, "silent");
+    ASSERT_EQ(Build("media").code, 0);
+    const auto earlier = Snapshot(dir + "/media");
+    const auto beside = FolderNames(dir);
+    const std::string media = std::string(MAVO_MEDIA_EXE) + " ";
+    for (const std::string& run :
+         {media + "--payload " + dir + "/payload --setup " + dir + "/Setup.exe --out " + dir + "/media" + Sign(),
+          media + "sign " + dir + "/media" + Sign()}) {
+        SCOPED_TRACE(run);
+        const auto start = std::chrono::steady_clock::now();
+        // Stopped once the server has the request.
+        const std::string log = dir + ".silent.log";
+        ToolRun r = Shell(": > '" + log + "'; " + run + " --timestamp " + silent.Url() +
+                          " & pid=$!; for i in $(seq 200); do grep -q request '" + log +
+                          "' && break; sleep 0.05; done; kill -TERM $pid; wait $pid; echo code=$?");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_TRUE(Has(r.output, "code=143")) << r.output;
+        EXPECT_TRUE(Has(r.output, "stopped by signal 15")) << r.output;
+        EXPECT_TRUE(Snapshot(dir + "/media") == earlier);
+        EXPECT_EQ(FolderNames(dir), beside);
+    }
+}
+
+
 // The certificate commands docs/signing.md prints, run as written in a
 // scratch folder; what they make signs (with a password and without, at a
 // build and afterwards) and verifies.

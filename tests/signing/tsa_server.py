@@ -8,8 +8,9 @@ each request is answered by `openssl ts -reply`. MODE is how it answers:
   error    HTTP 500
   garbage  HTTP 200 with bytes that are no response
   silent   reads the request and never answers
-It prints its port on the first line of standard output, then serves until
-it is killed.
+It prints its port on the first line of standard output and a line
+"request" on standard error for every request, and serves until it is
+killed.
 """
 import http.server
 import os
@@ -28,6 +29,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         query = self.rfile.read(length)
+        # A line a request on standard error: a test waits for it.
+        print("request", flush=True, file=sys.stderr)
         if mode == "silent":
             threading.Event().wait()
         if mode == "error":

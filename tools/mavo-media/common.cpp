@@ -14,7 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -393,7 +396,7 @@ std::string FindProgram(const std::string& name) {
     return "";
 }
 
-int RunProgram(const std::vector<std::string>& argv, bool quiet, std::string* output) {
+int RunProgram(const std::vector<std::string>& argv, bool quiet, std::string* output, int timeoutSeconds) {
     int fds[2] = {-1, -1};
     if (output != nullptr && ::pipe(fds) != 0) return -1;
     std::fflush(stdout);
@@ -413,17 +416,41 @@ int RunProgram(const std::vector<std::string>& argv, bool quiet, std::string* ou
         ::execv(args[0], args.data());
         std::_Exit(127);
     }
+    // A program that waits on the network for ever is ended at the
+    // deadline, as it is on an interrupt.
+    bool ended = false;
+    auto end = [&]() {
+        ::kill(pid, SIGKILL);
+        ended = true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     if (output != nullptr) {
         ::close(fds[1]);
         char buf[4096];
-        ssize_t n;
-        while ((n = ::read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) output->append(buf, static_cast<std::size_t>(n));
+        for (;;) {
+            if (!ended && timeoutSeconds > 0 && (Interrupted != 0 || std::chrono::steady_clock::now() >= deadline)) end();
+            pollfd p = {fds[0], POLLIN, 0};
+            int ready = ::poll(&p, 1, 100);
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) continue;
+            ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            output->append(buf, static_cast<std::size_t>(n));
+        }
         ::close(fds[0]);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        pid_t got = ::waitpid(pid, &status, timeoutSeconds > 0 && !ended ? WNOHANG : 0);
+        if (got == pid) break;
+        if (got < 0 && errno != EINTR) break;
+        if (got == 0) {
+            if (Interrupted != 0 || std::chrono::steady_clock::now() >= deadline) end();
+            else ::usleep(20 * 1000);
+        }
     }
+    if (ended && Interrupted == 0) return RunTimedOut;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

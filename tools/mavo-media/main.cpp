@@ -56,9 +56,12 @@ namespace {
 
 const char* const Usage =
     "usage: mavo-media --payload DIR --out MEDIA [--product FILE] [--setup FILE] [--assets DIR]\n"
-    "                  [--jobs N] [--no-store] [--sign CERT.pfx [--sign-password-file FILE]]\n"
+    "                  [--jobs N] [--no-store] [--sign CERT.pfx [--sign-password-file FILE]\n"
+    "                  [--timestamp URL [--timestamp-timeout S]]]\n"
     "       mavo-media preview --product FILE [--assets DIR] [--setup FILE] --out DIR\n"
     "       mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n"
+    "       mavo-media sign MEDIA --sign CERT.pfx [--sign-password-file FILE]\n"
+    "                  [--timestamp URL [--timestamp-timeout S]] [--ca FILE]\n"
     "       mavo-media list MEDIA\n"
     "Builds install media in MEDIA: Setup.exe, setup.inf, setup.crc (the size\n"
     "and SHA-256 of every packed file, which Setup checks as it installs), the\n"
@@ -86,11 +89,20 @@ const char* const Usage =
     "                 do not read\n"
     "  --sign CERT.pfx  sign Setup.exe (Authenticode, SHA-256) with osslsigncode\n"
     "  --sign-password-file FILE  the certificate's password, read from FILE\n"
+    "  --timestamp URL  an RFC 3161 timestamp from the time-stamping server at\n"
+    "                 URL in the signature, which then verifies after the\n"
+    "                 certificate has expired; the server has S seconds to\n"
+    "                 answer (--timestamp-timeout, default 60)\n"
     "\n"
     "  verify MEDIA   checks the media as Setup will read them, one line a\n"
     "                 file and a summary; --ca FILE trusts the certificates in\n"
-    "                 FILE (PEM) for Setup.exe's signature; --require-signature\n"
-    "                 makes an unsigned Setup.exe a failure\n"
+    "                 FILE (PEM) for Setup.exe's signature and its timestamp;\n"
+    "                 --require-signature makes an unsigned Setup.exe a failure\n"
+    "  sign MEDIA     signs the Setup.exe of media already built (or a program\n"
+    "                 file), replacing a signature it has; the seal and the\n"
+    "                 rest stay as they are; the signed copy replaces it only\n"
+    "                 when it verifies, trusting the signing certificate and\n"
+    "                 --ca FILE (PEM)\n"
     "  list MEDIA     each packed file's name, sizes and ratio, and the totals\n"
     "  preview        a PNG of every page and box of the product's installer in\n"
     "                 DIR, from throwaway media run in mavo-sim\n"
@@ -468,12 +480,14 @@ void CheckSealable(const std::string& setup) {
 // --- Signing
 
 void CheckSigningAtBuild(Signing& s, bool haveSetup) {
+    std::string problem;
     if (s.cert.empty()) {
-        if (!s.passwordFile.empty()) Die("--sign-password-file needs --sign");
+        problem = CheckSigning(s);
+        if (!problem.empty()) Die(problem);
         return;
     }
     if (!haveSetup) Die("--sign: there is no Setup.exe to sign");
-    std::string problem = CheckSigning(s);
+    problem = CheckSigning(s);
     if (!problem.empty()) Die(problem);
 }
 
@@ -482,12 +496,11 @@ void SignSetup(const Signing& s) {
     std::string why, output;
     bool ok = SignFile(Stage + "/Setup.exe", s, why, output);
     CheckStop();
-    if (!ok && !ToolFailed(why)) Fail(why);
     if (!ok) {
         SayLines(stderr, output);
-        Fail("signing Setup.exe with " + s.cert + " failed; nothing was changed in " + Media);
+        Fail("signing Setup.exe with " + s.cert + " failed" + (why.empty() ? "" : ": " + why) + "; nothing was changed in " + Media);
     }
-    Say(stdout, "mavo-media: Setup.exe signed with " + s.cert);
+    Say(stdout, "mavo-media: Setup.exe signed with " + s.cert + (s.timestamp.empty() ? "" : ", timestamped by " + Shown(s.timestamp)));
 }
 
 // --- Packing
@@ -684,6 +697,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "verify") return VerifyMain({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "list") return ListMain({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "preview") return PreviewMain({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "sign") return SignMain({args.begin() + 1, args.end()});
     std::string productFile, payload, setup = MAVO_DEFAULT_SETUP, assets = MAVO_DEFAULT_ASSETS;
     Signing signing;
     bool setupGiven = false;
@@ -706,6 +720,13 @@ int main(int argc, char** argv) {
         else if (a == "--sign") signing.cert = value();
         else if (a == "--no-store") NoStore = true;
         else if (a == "--sign-password-file") signing.passwordFile = value();
+        else if (a == "--timestamp") signing.timestamp = value();
+        else if (a == "--timestamp-timeout") {
+            if (!ParseTimeout(value(), signing.timeout)) {
+                std::fprintf(stderr, "mavo-media: --timestamp-timeout takes seconds from 1 to 600\n");
+                return ExitUsage;
+            }
+        }
         else if (a == "--jobs") {
             std::string v = value();
             char* end = nullptr;

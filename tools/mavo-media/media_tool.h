@@ -121,11 +121,24 @@ int VerifyMain(const std::vector<std::string>& args);
 int ListMain(const std::vector<std::string>& args);
 // PNGs of the product's pages and boxes (preview.cpp).
 int PreviewMain(const std::vector<std::string>& args);
+// verify's checks of MEDIA, Setup.exe read from setup (MEDIA's own when
+// empty), a line a check; the number of problems found.
+int VerifyChecks(const std::string& media, const std::string& setup, const std::string& ca, bool requireSignature, int jobs,
+                 int& packedFiles);
+// verify's checks of one program, its signature required.
+int VerifyProgram(const std::string& exe, const std::string& name, const std::string& ca);
+// Signs media already built (sign.cpp).
+int SignMain(const std::vector<std::string>& args);
+// --timestamp-timeout's value: whole seconds from 1 to 600.
+bool ParseTimeout(const std::string& text, int& seconds);
 
 // Signing with osslsigncode.
 std::string FindProgram(const std::string& name);
 // Runs argv; its standard output goes to standard error (or nowhere when
-// quiet); returns the exit code, -1 when it could not start.
-int RunProgram(const std::vector<std::string>& argv, bool quiet, std::string* output = nullptr);
+// quiet); returns the exit code, -1 when it could not start. With a
+// timeout (seconds), a program still running then is ended and the call
+// returns RunTimedOut.
+constexpr int RunTimedOut = -2;
+int RunProgram(const std::vector<std::string>& argv, bool quiet, std::string* output = nullptr, int timeoutSeconds = 0);
 
 }  // namespace mm

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,26 +15,60 @@
 
 namespace mm {
 
+namespace {
+
+std::uint32_t U32(const std::string& b, std::size_t at) {
+    if (at + 4 > b.size()) return 0;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// The URL goes to osslsigncode as one argument: only a plain http or
+// https URL, so that it can never read as one of its options.
+bool PlainUrl(const std::string& url) {
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+    if (url.size() > 2000) return false;
+    for (unsigned char c : url)
+        if (c <= ' ' || c >= 0x7F) return false;
+    return url.size() > (url[4] == 's' ? 8u : 7u);
+}
+
+}  // namespace
+
 std::string CheckSigning(Signing& s) {
-    if (s.cert.empty()) return s.passwordFile.empty() ? "" : "--sign-password-file needs --sign";
+    if (s.cert.empty()) {
+        if (!s.passwordFile.empty()) return "--sign-password-file needs --sign";
+        if (!s.timestamp.empty()) return "--timestamp needs --sign";
+        return "";
+    }
     if (!IsFile(s.cert) || ::access(s.cert.c_str(), R_OK) != 0) return s.cert + ": cannot read the certificate";
     if (!s.passwordFile.empty() && (!IsFile(s.passwordFile) || ::access(s.passwordFile.c_str(), R_OK) != 0))
         return s.passwordFile + ": cannot read the password file";
+    if (!s.timestamp.empty() && !PlainUrl(s.timestamp))
+        return "--timestamp takes the time-stamping server's URL, http://... or https://..., not \"" + Shown(s.timestamp) + "\"";
     s.tool = FindProgram("osslsigncode");
     if (s.tool.empty()) return "--sign needs osslsigncode (Debian package osslsigncode), which is not on the PATH";
     return "";
 }
 
-namespace {
-const char* const ToolRefused = "osslsigncode failed";
+bool HasTimestamp(const std::string& exe) {
+    // The certificate table (data directory 4) of a 32-bit program, and in
+    // it the attribute that carries an RFC 3161 timestamp
+    // (1.3.6.1.4.1.311.3.3.1).
+    const std::uint32_t pe = U32(exe, 0x3C);
+    const std::size_t dir = static_cast<std::size_t>(pe) + 24 + 128;
+    const std::uint32_t at = U32(exe, dir), size = U32(exe, dir + 4);
+    if (size == 0 || static_cast<std::uint64_t>(at) + size > exe.size()) return false;
+    static const char oid[] = "\x06\x0A\x2B\x06\x01\x04\x01\x82\x37\x03\x03\x01";
+    return exe.substr(at, size).find(std::string(oid, sizeof oid - 1)) != std::string::npos;
 }
-
-bool ToolFailed(const std::string& why) { return why == ToolRefused; }
 
 bool SignFile(const std::string& path, const Signing& s, std::string& why, std::string& output) {
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
     const std::string out = dir + "/.signed.exe";
+    why.clear();
     // The password never on a command line: osslsigncode reads it from the
     // file. A certificate without a password takes no -readpass at all
     // (osslsigncode refuses an empty one), so no file and an empty file
@@ -48,11 +83,24 @@ bool SignFile(const std::string& path, const Signing& s, std::string& why, std::
     password.assign(password.size(), '\0');
     std::string exe;
     ReadAll(path, exe);
-    argv.insert(argv.end(), {"-h", "sha256", "-n", SetupDescription(exe), "-in", path, "-out", out});
-    int code = RunProgram(argv, false, &output);
-    if (code != 0 || !IsFile(out)) {
+    argv.insert(argv.end(), {"-h", "sha256", "-n", SetupDescription(exe)});
+    if (!s.timestamp.empty()) argv.insert(argv.end(), {"-ts", s.timestamp});
+    argv.insert(argv.end(), {"-in", path, "-out", out});
+    ::unlink(out.c_str());
+    // Only a server can keep osslsigncode waiting: without one, no limit.
+    int code = RunProgram(argv, false, &output, s.timestamp.empty() ? 0 : s.timeout);
+    std::string signedExe;
+    bool ok = code == 0 && ReadAll(out, signedExe);
+    if (code == RunTimedOut)
+        why = "the time-stamping server " + Shown(s.timestamp) + " did not answer within " + std::to_string(s.timeout) + " s";
+    else if (!ok && !s.timestamp.empty() && output.find("Connecting to") != std::string::npos)
+        why = "the time-stamping server " + Shown(s.timestamp) + " gave no timestamp";
+    else if (ok && !s.timestamp.empty() && !HasTimestamp(signedExe)) {
+        ok = false;
+        why = "the signature from osslsigncode carries no timestamp from " + Shown(s.timestamp);
+    }
+    if (!ok) {
         ::unlink(out.c_str());
-        why = ToolRefused;
         return false;
     }
     if (::rename(out.c_str(), path.c_str()) != 0) {

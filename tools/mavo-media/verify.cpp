@@ -6,6 +6,7 @@
 #include "installer/settings.h"
 #include "tools/mavo-media/media_check.h"
 #include "tools/mavo-media/media_tool.h"
+#include "tools/mavo-media/trust.h"
 #include "tools/mavo-media/verify_setup.h"
 #include "tools/mavo-media/product_pictures.h"
 #include "graphics/gif_decoder.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -86,21 +88,72 @@ PeSignature ReadPeSignature(const std::string& b) {
     return table == 0 ? Unsigned : Signed;
 }
 
-void CheckSetupExe(const std::string& media, const std::string& ca, bool requireSignature) {
+// The value after "key" on its line of osslsigncode's output, empty when
+// there is none.
+std::string ValueAfter(const std::string& output, const std::string& key, std::size_t from = 0) {
+    std::size_t at = output.find(key, from);
+    if (at == std::string::npos) return "";
+    at += key.size();
+    std::size_t end = output.find('\n', at);
+    std::string v = output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.erase(0, 1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\r')) v.pop_back();
+    return v;
+}
+
+// osslsigncode's "Jan  5 02:29:21 2027 GMT" as "2027-01-05 02:29:21 UTC".
+std::string IsoTime(const std::string& shown) {
+    std::tm t{};
+    const char* end = ::strptime(shown.c_str(), "%b %d %H:%M:%S %Y GMT", &t);
+    if (end == nullptr || *end != '\0') return shown;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &t);
+    return text;
+}
+
+// The signature's timestamp: its time, who gave it, and whether its
+// time-stamping authority is trusted.
+void TimestampLine(const std::string& name, const std::string& output) {
+    const std::size_t counter = output.find("Countersignatures:");
+    const std::string time = counter == std::string::npos ? "" : ValueAfter(output, "Timestamp time:", counter);
+    if (time.empty())
+        return Line("note", name, "no timestamp: the signature stops verifying when its certificate expires "
+                                  "(sign with --timestamp URL)");
+    std::string by = ValueAfter(output, "Issuer:", counter);
+    if (!by.empty() && by[0] == '/') by.erase(0, 1);
+    const std::string text = "timestamp " + IsoTime(time) + (by.empty() ? "" : " by " + by);
+    if (ValueAfter(output, "Timestamp Server Signature verification:") == "ok") return Line("ok", name, text);
+    Line("BAD", name, text + " does not verify: its time-stamping authority is not trusted (give its certificate with --ca)");
+}
+
+void CheckSetupExe(const std::string& exe, const std::string& name, const std::string& ca, bool requireSignature) {
     std::string bytes;
-    if (!ReadAll(media + "/Setup.exe", bytes)) return Line("BAD", "Setup.exe", "missing: the media have no installer");
+    if (!ReadAll(exe, bytes)) return Line("BAD", name, "missing: the media have no installer");
     PeSignature sig = ReadPeSignature(bytes);
-    if (sig == NotAProgram) return Line("BAD", "Setup.exe", "not a 32-bit Windows program");
-    for (const CheckLine& l : CheckSetupProgram(bytes)) Line(l.kind.c_str(), l.name, l.text);
-    if (sig == Unsigned) return Line(requireSignature ? "BAD" : "note", "Setup.exe", "not signed");
+    if (sig == NotAProgram) return Line("BAD", name, "not a 32-bit Windows program");
+    for (const CheckLine& l : CheckSetupProgram(bytes)) Line(l.kind.c_str(), name, l.text);
+    if (sig == Unsigned) return Line(requireSignature ? "BAD" : "note", name, "not signed");
     std::string tool = FindProgram("osslsigncode");
-    if (tool.empty()) return Line("BAD", "Setup.exe", "signed, but osslsigncode (to check it) is not on the PATH");
-    std::vector<std::string> argv = {tool, "verify", "-in", media + "/Setup.exe"};
-    std::string trusted = !ca.empty() ? ca : "/etc/ssl/certs/ca-certificates.crt";
-    if (IsFile(trusted)) argv.insert(argv.end(), {"-CAfile", trusted});
+    if (tool.empty()) return Line("BAD", name, "signed, but osslsigncode (to check it) is not on the PATH");
+    std::vector<std::string> argv = {tool, "verify", "-in", exe};
+    // The publisher's certificates and a public time-stamping authority's
+    // both, for the signature and the timestamp: --ca and the system's.
+    const std::string system = SystemCertificates();
+    TrustFile both;
+    std::string text, more;
+    std::string trusted = system;
+    if (!ca.empty() && ReadAll(ca, text) && both.Add(text) &&
+        (system.empty() || (ReadAll(system, more) && both.Add(more))))
+        trusted = both.Path();
+    else if (!ca.empty())
+        trusted = ca;
+    if (!trusted.empty()) argv.insert(argv.end(), {"-CAfile", trusted, "-TSA-CAfile", trusted});
     std::string output;
     int code = RunProgram(argv, true, &output);
-    if (code == 0) return Line("ok", "Setup.exe", "signature valid");
+    if (code == 0) {
+        Line("ok", name, "signature valid");
+        return TimestampLine(name, output);
+    }
     // The tool's own words, on one line: the one that says most.
     std::string why;
     for (const char* key : {"MISMATCH", "Verify error", "error", "failed"}) {
@@ -112,7 +165,7 @@ void CheckSetupExe(const std::string& media, const std::string& ca, bool require
         break;
     }
     if (why.size() > 200) why = why.substr(why.size() - 200);
-    Line("BAD", "Setup.exe", "signature not valid" + (why.empty() ? std::string() : " (osslsigncode: " + Shown(why) + ")"));
+    Line("BAD", name, "signature not valid" + (why.empty() ? std::string() : " (osslsigncode: " + Shown(why) + ")"));
 }
 
 void CheckOwnFiles(const std::string& media) {
@@ -151,6 +204,27 @@ void CheckOwnFiles(const std::string& media) {
 
 }  // namespace
 
+int VerifyChecks(const std::string& media, const std::string& setup, const std::string& ca, bool requireSignature, int jobs,
+                 int& packedFiles) {
+    Bad = 0;
+    // The payload, as the installer reads it.
+    MediaVerdict payload = CheckMediaPayload(media, jobs);
+    for (const CheckLine& l : payload.lines) Line(l.kind.c_str(), l.name, l.text);
+    packedFiles = payload.packedFiles;
+    CheckOwnFiles(media);
+    CheckSetupExe(setup.empty() ? Absolute(media) + "/Setup.exe" : setup, "Setup.exe", ca.empty() ? ca : Absolute(ca),
+                  requireSignature);
+    std::fflush(stdout);
+    return Bad;
+}
+
+int VerifyProgram(const std::string& exe, const std::string& name, const std::string& ca) {
+    Bad = 0;
+    CheckSetupExe(exe, name, ca.empty() ? ca : Absolute(ca), true);
+    std::fflush(stdout);
+    return Bad;
+}
+
 int VerifyMain(const std::vector<std::string>& args) {
     std::string media, ca;
     bool requireSignature = false;
@@ -178,18 +252,15 @@ int VerifyMain(const std::vector<std::string>& args) {
     }
     struct stat st;
     if (::stat(media.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Die(media + ": not a folder");
-    if (!ca.empty() && !IsFile(ca)) Die(ca + ": no such file");
+    if (!ca.empty()) {
+        std::string problem = CaProblem(ca);
+        if (!problem.empty()) Die(problem);
+    }
     CatchInterrupts();
 
-    // The payload, as the installer reads it.
-    MediaVerdict payload = CheckMediaPayload(media, jobs);
-    for (const CheckLine& l : payload.lines) Line(l.kind.c_str(), l.name, l.text);
-    const std::string absMedia = Absolute(media);
-
-    CheckOwnFiles(media);
-    CheckSetupExe(absMedia, ca.empty() ? ca : Absolute(ca), requireSignature);
-    std::fflush(stdout);
-    if (Bad == 0) Say(stdout, "mavo-media: " + media + ": all is well (" + std::to_string(payload.packedFiles) + " packed files checked)");
+    int packedFiles = 0;
+    VerifyChecks(media, "", ca, requireSignature, jobs, packedFiles);
+    if (Bad == 0) Say(stdout, "mavo-media: " + media + ": all is well (" + std::to_string(packedFiles) + " packed files checked)");
     else Say(stdout, "mavo-media: " + media + ": " + std::to_string(Bad) + " problem" + (Bad == 1 ? "" : "s") + " found");
     return Bad == 0 ? ExitDone : ExitFailed;
 }

@@ -1,5 +1,8 @@
 #include "codec/product_block.h"
 
+#include "formats/page_limits.h"
+#include "formats/windows_name.h"
+
 #include <cstddef>
 
 const char* const ProductBlockResource = "MAVOPRODUCT";
@@ -8,11 +11,6 @@ namespace {
 
 const char* const Header = "MAVO product 1";
 
-// What the pages can show: 14 licence lines of 80 bytes, three credit
-// lines of 30, defaults of 40 bytes, one to four pictures of 20.
-constexpr std::size_t MaxLicenceLines = 14, MaxLicenceBytes = 80;
-constexpr std::size_t MaxCreditLines = 3, MaxCreditBytes = 30;
-constexpr std::size_t MaxDefaultBytes = 40, MaxPictureBytes = 20, MaxSlides = 4;
 constexpr std::size_t MaxValueBytes = 255;
 
 struct Single {
@@ -48,14 +46,21 @@ bool FullPath(const std::string& p) {
     return letter && p[1] == ':' && (p[2] == '\\' || p[2] == '/');
 }
 
-bool PlainName(const std::string& n) {
-    if (n.empty() || n == "." || n == "..") return false;
-    for (char c : n)
-        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
-    return true;
+// The folder below the drive's root, as Windows would make it ("/" taken
+// for "\"); good when each part is a name Windows keeps.
+bool FolderBelowRoot(const std::string& p) {
+    std::string rest = p.substr(3);
+    for (char& c : rest)
+        if (c == '/') c = '\\';
+    while (!rest.empty() && rest.back() == '\\') rest.pop_back();
+    return WindowsPathVerdict(rest, true).ok();
 }
 
-// The limits every block must keep; why names the first one broken.
+bool Over(const std::string& text, int max) { return text.size() > static_cast<std::size_t>(max); }
+
+// The limits every block must keep: what the pages hold and the names
+// Windows keeps, as mavo-media checks them in a product file; why names
+// the first one broken.
 bool Limits(const ProductInfo& p, std::string& why) {
     auto present = [&](const auto& group) {
         for (const Single& s : group)
@@ -67,23 +72,44 @@ bool Limits(const ProductInfo& p, std::string& why) {
             if ((p.*s.field).size() > MaxValueBytes) return why = std::string(s.key) + " of more than 255 bytes", false;
         return true;
     };
+    auto n = [](int v) { return std::to_string(v); };
     if (!present(Before) || !present(Shortcut) || !bounded(Before) || !bounded(After) || !bounded(Shortcut)) return false;
-    if (p.licence.size() > MaxLicenceLines) return why = "more than 14 licence lines", false;
+    if (Over(p.name, limits::WindowsTextBytes) || Over(p.publisher, limits::WindowsTextBytes) ||
+        Over(p.copyright, limits::WindowsTextBytes))
+        return why = "a text Windows shows of more than " + n(limits::WindowsTextBytes) + " bytes", false;
+    if (Over(p.website, limits::WebsiteBytes)) return why = "website of more than " + n(limits::WebsiteBytes) + " bytes", false;
+    if (Over(p.email, limits::EmailBytes)) return why = "email of more than " + n(limits::EmailBytes) + " bytes", false;
+    if (Over(p.title, limits::TitleBytes)) return why = "title of more than " + n(limits::TitleBytes) + " bytes", false;
+    if (Over(p.welcomeName, limits::WelcomeNameBytes))
+        return why = "welcome of more than " + n(limits::WelcomeNameBytes) + " bytes", false;
+    if (p.licence.size() > static_cast<std::size_t>(limits::LicenceLines)) return why = "more than " + n(limits::LicenceLines) + " licence lines", false;
     for (const std::string& l : p.licence)
-        if (l.size() > MaxLicenceBytes) return why = "a licence line of more than 80 bytes", false;
-    if (p.credits.size() > MaxCreditLines) return why = "more than 3 credit lines", false;
-    for (const std::string& l : p.credits)
-        if (l.size() > MaxCreditBytes) return why = "a credit line of more than 30 bytes", false;
-    if (p.defaultName.size() > MaxDefaultBytes || p.defaultPlace.size() > MaxDefaultBytes ||
-        p.defaultFolder.size() > MaxDefaultBytes)
-        return why = "a default of more than 40 bytes", false;
+        if (Over(l, limits::LicenceBytes)) return why = "a licence line of more than " + n(limits::LicenceBytes) + " bytes", false;
+    if (p.credits.size() > static_cast<std::size_t>(limits::CreditLines)) return why = "more than " + n(limits::CreditLines) + " credit lines", false;
+    for (std::size_t i = 0; i < p.credits.size(); ++i) {
+        int max = i + 1 < static_cast<std::size_t>(limits::CreditLines) ? limits::CreditBesideContactBytes : limits::CreditLastBytes;
+        if (Over(p.credits[i], max)) return why = "credit line " + n(static_cast<int>(i) + 2) + " of more than " + n(max) + " bytes", false;
+    }
+    if (Over(p.defaultName, limits::DefaultBytes) || Over(p.defaultPlace, limits::DefaultBytes) ||
+        Over(p.defaultFolder, limits::DefaultBytes))
+        return why = "a default of more than " + n(limits::DefaultBytes) + " bytes", false;
     if (!FullPath(p.defaultFolder)) return why = "default-folder is not a full path", false;
-    if (p.slides.empty() || p.slides.size() > MaxSlides) return why = "not one to four slide pictures", false;
+    if (!FolderBelowRoot(p.defaultFolder)) return why = "default-folder is no folder Windows makes", false;
+    if (p.slides.empty() || p.slides.size() > static_cast<std::size_t>(limits::Slides)) return why = "not one to four slide pictures", false;
     for (const std::string& s : p.slides)
-        if (s.size() > MaxPictureBytes || !PlainName(s)) return why = "a slide picture that is not a plain name of up to 20 bytes", false;
-    if (p.logo.size() > MaxPictureBytes || !PlainName(p.logo)) return why = "a logo that is not a plain name of up to 20 bytes", false;
-    if (p.welcomePicture.size() > MaxPictureBytes || !PlainName(p.welcomePicture))
-        return why = "a welcome picture that is not a plain name of up to 20 bytes", false;
+        if (Over(s, limits::SlideNameBytes) || !WindowsFileNameVerdict(s, true).ok())
+            return why = "a slide picture that is not a plain name of up to " + n(limits::SlideNameBytes) + " bytes", false;
+    if (Over(p.logo, limits::SlideNameBytes) || !WindowsFileNameVerdict(p.logo, true).ok())
+        return why = "a logo that is not a plain name of up to " + n(limits::SlideNameBytes) + " bytes", false;
+    if (Over(p.welcomePicture, limits::SlideNameBytes) || !WindowsFileNameVerdict(p.welcomePicture, true).ok())
+        return why = "a welcome picture that is not a plain name of up to " + n(limits::SlideNameBytes) + " bytes", false;
+    if (Over(p.shortcutName, limits::ShortcutNameBytes) || !WindowsFileNameVerdict(p.shortcutName, true).ok())
+        return why = "shortcut-name is not a name Windows keeps", false;
+    if (Over(p.shortcutProgram, limits::ShortcutPathBytes) || !WindowsPathVerdict(p.shortcutProgram, true).ok())
+        return why = "shortcut-program is not a path Windows keeps", false;
+    if (!p.shortcutIcon.empty() &&
+        (Over(p.shortcutIcon, limits::ShortcutPathBytes) || !WindowsPathVerdict(p.shortcutIcon, true).ok()))
+        return why = "shortcut-icon is not a path Windows keeps", false;
     return true;
 }
 
@@ -100,12 +126,7 @@ std::string ProductIdProblem(const std::string& t) {
                    "\")";
     if (!alnum(t.front())) return "it must begin with a letter or digit";
     if (t.back() == '.') return "Windows drops a name's trailing dot";
-    std::string base;
-    for (char c : t.substr(0, t.find('.'))) base += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    bool device = base == "CON" || base == "PRN" || base == "AUX" || base == "NUL";
-    if (base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' && base[3] <= '9')
-        device = true;
-    if (device) return "\"" + t + "\" names a device on Windows";
+    if (IsWindowsDeviceName(t)) return "\"" + t + "\" names a device on Windows";
     return "";
 }
 

@@ -5,27 +5,14 @@
 // folder that the name needs.
 #pragma once
 
+#include "formats/windows_name.h"  // the rule; HiddenCodePoint, CodePointName
+
 #include <string>
 
 // Why name cannot be installed exactly as it is named below a destination
-// folder; "" when it can. Each part between "\" must be a name Windows
-// keeps as written: not empty (no root, no doubled "\"), no "." or "..",
-// no drive or stream (":"), none of / * ? " < > | or a control byte, no
-// trailing dot or space (Windows drops them), no device name (con, nul,
-// lpt1, ...) with or without an extension. With utf8 the name must also
-// be UTF-8, as the wide-character calls take it, and hold no HiddenCodePoint.
+// folder; "" when it can: WindowsPathVerdict (formats/windows_name.h), in
+// the words of the installer's boxes and the media tools' messages.
 std::string StoredNameProblem(const std::string& name, bool utf8);
-
-// The first code point of UTF-8 text that a name must not hold because it
-// does not show as a letter, or changes how the letters around it show:
-// the C1 controls (U+0080 to U+009F), the line and paragraph separators
-// (U+2028, U+2029), the bidirectional marks, embeddings, overrides and
-// isolates (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), the
-// zero-width characters (U+200B to U+200D, U+2060) and U+FEFF; 0 when
-// there is none (bytes that are not UTF-8 are passed over).
-char32_t HiddenCodePoint(const std::string& text);
-// "U+202E", as messages name one.
-std::string CodePointName(char32_t cp);
 
 // Creates the folders of name (a relative path that StoredNameProblem
 // accepts) below folder ("" or ending in "\") that are not there yet,

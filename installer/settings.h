@@ -22,8 +22,9 @@
 inline constexpr const char* ContactEmail = "mavo@example.org";
 inline constexpr const char* ContactWebsite = "www.example.org/mavo";
 
-// The licence terms: 14 lines of at most 80 bytes. Each numbered term and
-// the closing thanks begin with six spaces.
+// The licence terms: 14 lines of at most 57 bytes (what the licence page
+// holds, formats/page_limits.h). Each numbered term and the closing thanks
+// begin with six spaces.
 inline constexpr int LicenceLineCount = 14;
 inline constexpr const char* LicenceLines[LicenceLineCount] = {
     // Bạn phải đồng ý với những điều khoản sau đây
@@ -53,7 +54,8 @@ inline constexpr const char* LicenceLines[LicenceLineCount] = {
     "v\xD2 t\xAA\x63 gi\xA8 theo \xA6\xDE\x61 ch\xD8 d\xA5\xEDi \xA6\xA1y.",
 };
 
-// Credits lines 2 to 4 (at most 30 bytes): the author, class and faculty,
+// Credits lines 2 to 4 (at most 27, 27 and 30 bytes: lines 2 and 3 share
+// their rows with the contact lines): the author, class and faculty,
 // university. Line 1 is fixed by the licence page.
 inline constexpr const char* CreditsLines[3] = {
     "Tr\xBAn Qu\xE8\x63 B\xA8o",                        // Trần Quốc Bảo

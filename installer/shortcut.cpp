@@ -4,6 +4,7 @@
 #include "installer/install_scope.h"
 
 #include "codec/vn_codepage.h"
+#include "formats/windows_name.h"
 #include "gui/message_box.h"
 #include "installer/install_log.h"
 #include "installer/installer_state.h"
@@ -19,35 +20,11 @@ namespace {
 
 std::vector<std::string> Written;
 
-// A name from the product that stays where it is put: no folder part, no
-// character Windows refuses, not "." or "..", no trailing dot or space,
-// no device name ("con", "lpt1.txt").
-bool PlainFileName(const std::string& name) {
-    if (name.empty() || name.size() > 255) return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || std::string("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string::npos) return false;
-    if (name.back() == '.' || name.back() == ' ') return false;
-    std::string stem = name.substr(0, name.find('.'));
-    for (char& c : stem)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (const char* device : {"con", "prn", "aux", "nul"})
-        if (stem == device) return false;
-    if (stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) && stem[3] >= '1' && stem[3] <= '9')
-        return false;
-    return true;
-}
-
-// A path below the destination folder: plain names between "\".
-bool BelowDestination(const std::string& path) {
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t cut = path.find('\\', start);
-        if (!PlainFileName(path.substr(start, cut == std::string::npos ? std::string::npos : cut - start))) return false;
-        if (cut == std::string::npos) return true;
-        start = cut + 1;
-    }
-}
+// A name from the product that stays where it is put (the one Windows
+// name rule): no folder part, and a path of such names below the
+// destination folder.
+bool PlainFileName(const std::string& name) { return WindowsFileNameVerdict(name, true).ok(); }
+bool BelowDestination(const std::string& path) { return WindowsPathVerdict(path, true).ok(); }
 
 bool WriteLinkIn(const std::string& folder) {
     // The product's names come from Setup.exe's resources: one that would

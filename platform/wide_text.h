@@ -2,6 +2,8 @@
 // calls and into shell links.
 #pragma once
 
+#include "formats/utf8.h"  // NextUtf8, IsUtf8
+
 #include <string>
 
 // A byte that is not part of well-formed UTF-8 becomes U+FFFD, so a bad
@@ -9,12 +11,7 @@
 std::u16string Utf8ToUtf16(const std::string& text);
 // An unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const std::u16string& text);
-// One code point of text at i, strictly, moving i past it; false (i one
-// byte on) for a byte that does not start a well-formed sequence.
-bool NextUtf8(const std::string& text, std::size_t& i, char32_t& cp);
 // A code point (up to U+10FFFF) appended to out as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
-// Whether text is well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsUtf8(const std::string& text);
 // Bytes of Windows-1252, the Linux stand-in's code page, as UTF-8.
 std::string Cp1252ToUtf8(const std::string& bytes);

@@ -10,6 +10,7 @@
 #include "gui/forms.h"
 #include "gui/pointer.h"
 #include "platform/files.h"
+#include "formats/page_limits.h"
 #include "installer/product.h"
 #include "installer/exit_codes.h"
 #include "installer/setup_driver.h"
@@ -22,7 +23,8 @@ namespace {
 // Chào mừng Bạn đến với chương trình <product>.
 const char* const WelcomeBefore = "Ch\xA7o m\xF5ng B\xABn \xA6\xD5n v\xEDi ch\xA5\xA4ng tr\xD7nh ";
 // From x 240 to the form's right border at 576.
-constexpr std::size_t WelcomeLineCells = (576 - 240) / GlyphWidth;
+constexpr std::size_t WelcomeLineCells = limits::WelcomeLineCells;
+static_assert(WelcomeLineCells == (576 - 240) / GlyphWidth);
 const char* const WelcomeLines[2] = {
     // Bạn vui lòng click next để cài đặt hoặc
     "B\xABn vui l\xDFng click next \xA6\xD3 c\xA7i \xA6\xB5t ho\xB5\x63",
@@ -89,12 +91,15 @@ void WelcomePage() {
 void LicencePage() {
     HidePointer();
     DrawForm(160, 50, 680, 500, "    Licence and Agreement");
+    // The lines and their length fit the form: the product block keeps to
+    // limits::LicenceLines of limits::LicenceBytes.
+    static_assert(220 + 8 * limits::LicenceBytes <= 676 && 60 + 20 * limits::LicenceLines < 372);
     for (std::size_t i = 1; i <= Product.licence.size(); ++i)
         DrawText(220, static_cast<std::int16_t>(60 + 20 * i), Product.licence[i - 1], ColorBlack);
     DrawUserPicture();
     const std::int16_t creditY[4] = {372, 388, 404, 420};
     DrawText(220, creditY[0], CreditsLine1, ColorBlack);
-    for (std::size_t i = 0; i < Product.credits.size() && i < 3; ++i) DrawText(220, creditY[i + 1], Product.credits[i], ColorBlack);
+    for (std::size_t i = 0; i < Product.credits.size() && i < static_cast<std::size_t>(limits::CreditLines); ++i) DrawText(220, creditY[i + 1], Product.credits[i], ColorBlack);
     DrawText(440, 388, "Email: " + Product.email, ColorBlack);
     DrawText(440, 404, "Website: " + Product.website, ColorBlack);
     TextButton ok;

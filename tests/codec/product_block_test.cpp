@@ -78,9 +78,10 @@ TEST(ProductBlock, WhatThePagesCannotShowIsRefused) {
     };
     const Case cases[] = {
         {"15 licence lines", [](ProductInfo& p) { p.licence.assign(15, "x"); }, "more than 14 licence lines"},
-        {"a licence line of 81 bytes", [](ProductInfo& p) { p.licence[0] = std::string(81, 'x'); }, "more than 80 bytes"},
+        {"a licence line of 58 bytes", [](ProductInfo& p) { p.licence[0] = std::string(58, 'x'); }, "more than 57 bytes"},
         {"4 credit lines", [](ProductInfo& p) { p.credits.assign(4, "x"); }, "more than 3 credit lines"},
-        {"a credit line of 31 bytes", [](ProductInfo& p) { p.credits[0] = std::string(31, 'x'); }, "more than 30 bytes"},
+        {"credit line 2 of 28 bytes", [](ProductInfo& p) { p.credits[0] = std::string(28, 'x'); }, "more than 27 bytes"},
+        {"credit line 4 of 31 bytes", [](ProductInfo& p) { p.credits[2] = std::string(31, 'x'); }, "more than 30 bytes"},
         {"a name of 41 bytes", [](ProductInfo& p) { p.defaultName = std::string(41, 'x'); }, "more than 40 bytes"},
         {"a relative folder", [](ProductInfo& p) { p.defaultFolder = "mavo"; }, "not a full path"},
         {"a folder on no drive", [](ProductInfo& p) { p.defaultFolder = "\\\\mavo\\x"; }, "not a full path"},

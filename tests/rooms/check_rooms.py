@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The rooms are walls: no source of a room includes a header of a room
 above it, none outside the platform includes the window system's headers,
-the codec's insides are included only by the codec, the benchmarks and the
+the formats include only the standard library's pure headers, the
+codec's insides are included only by the codec, the benchmarks and the
 codec's own tests (and by none of its public headers), and the tools that
 make media and pictures carry no simulator and no window code.
 
@@ -14,13 +15,19 @@ import subprocess
 import sys
 
 # Each room with the rooms it may include (its own and those below it).
+# formats is the floor: pure rules that every room may take.
 ROOMS = {
-    "platform": {"platform"},
-    "graphics": {"graphics", "platform"},
-    "gui": {"gui", "graphics", "platform"},
-    "codec": {"codec", "platform"},
-    "installer": {"installer", "gui", "graphics", "codec", "platform"},
+    "formats": {"formats"},
+    "platform": {"platform", "formats"},
+    "graphics": {"graphics", "platform", "formats"},
+    "gui": {"gui", "graphics", "platform", "formats"},
+    "codec": {"codec", "platform", "formats"},
+    "installer": {"installer", "gui", "graphics", "codec", "platform", "formats"},
 }
+# What a format may include besides its own room: the standard library's
+# headers of text, numbers and containers; no files, no streams, no clock.
+FORMATS_STD = {"cstddef", "cstdint", "cstdio", "cstring", "string", "string_view", "vector", "array", "limits"}
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/')
 # The window system's names stay inside the platform: its headers that
 # bring them are for its own files.
@@ -32,7 +39,7 @@ CODEC_INSIDERS = ("codec/", "bench/", "fuzz/", "tests/lzh/")
 
 def codec_insides(source_dir):
     faults = []
-    for top in ("platform", "graphics", "gui", "codec", "installer", "tools", "tests", "bench", "fuzz", "demo-product"):
+    for top in ("formats", "platform", "graphics", "gui", "codec", "installer", "tools", "tests", "bench", "fuzz", "demo-product"):
         for folder, _, files in os.walk(os.path.join(source_dir, top)):
             for name in sorted(files):
                 if not name.endswith((".h", ".cpp")):
@@ -65,6 +72,10 @@ def includes(source_dir):
                             faults.append(f"{rel}:{number}: {room} includes {m.group(1)}: {line.strip()}")
                         elif room != "platform" and WINDOW_HEADERS.match(line):
                             faults.append(f"{rel}:{number}: {room} includes the window system: {line.strip()}")
+                        elif room == "formats":
+                            angle = ANGLE_INCLUDE.match(line)
+                            if angle and angle.group(1) not in FORMATS_STD:
+                                faults.append(f"{rel}:{number}: a format includes <{angle.group(1)}>, not pure: {line.strip()}")
     faults += codec_insides(source_dir)
     for fault in faults:
         print(fault)

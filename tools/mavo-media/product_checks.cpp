@@ -2,8 +2,9 @@
 
 #include "codec/stored_path.h"
 #include "codec/vn_codepage.h"
+#include "formats/page_limits.h"
+#include "formats/windows_name.h"
 #include "tools/mavo-media/media_tool.h"
-#include "tools/mavo-media/product_limits.h"
 #include "tools/mavo-media/product_pictures.h"
 #include "tools/mavo-media/setup_resources.h"
 
@@ -70,26 +71,29 @@ bool FontText(Checker& c, int line, const std::string& label, const std::string&
     return true;
 }
 
-// A name Windows takes for one file or folder.
-std::string WindowsNameProblem(const std::string& name) {
-    if (name.empty()) return "an empty name";
-    if (name == "." || name == "..") return "\"" + name + "\" is no name";
-    for (char ch : name) {
-        auto u = static_cast<unsigned char>(ch);
-        if (u < 0x20 || std::strchr("<>:\"/\\|?*", ch) != nullptr)
-            return "\"" + (u < 0x20 ? mm::Shown(std::string(1, ch)) : std::string(1, ch)) + "\" cannot be in a Windows name";
+// A name Windows takes for one file or folder (the one Windows name rule),
+// in the product file's words.
+std::string NameText(const NameVerdict& v) {
+    switch (v.fault) {
+    case NameFault::None: return "";
+    case NameFault::Empty: return "an empty name";
+    case NameFault::TooLong: return "more than 255 bytes";
+    case NameFault::NotUtf8: return "not UTF-8";
+    case NameFault::Hidden: return HiddenProblem(v.part);
+    case NameFault::DotPart: return "\"" + v.part + "\" is no name";
+    case NameFault::Control:
+    case NameFault::DriveOrStream:
+    case NameFault::Reserved: {
+        auto u = static_cast<unsigned char>(v.byte);
+        std::string shown = u < 0x20 || u == 0x7F ? mm::Shown(std::string(1, v.byte)) : std::string(1, v.byte);
+        return "\"" + shown + "\" cannot be in a Windows name";
     }
-    if (name.back() == '.' || name.back() == ' ') return "Windows drops a name's trailing dot or space";
-    std::string base = mm::Lower(name.substr(0, name.find('.')));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    static const char* const devices[] = {"con", "prn", "aux", "nul"};
-    bool device = false;
-    for (const char* d : devices) device = device || base == d;
-    if (base.size() == 4 && (base.rfind("com", 0) == 0 || base.rfind("lpt", 0) == 0) && base[3] >= '1' && base[3] <= '9')
-        device = true;
-    if (device) return "\"" + name + "\" names a device on Windows";
+    case NameFault::TrailingDotOrSpace: return "Windows drops a name's trailing dot or space";
+    case NameFault::Device: return "\"" + v.part + "\" names a device on Windows";
+    }
     return "";
 }
+std::string WindowsNameProblem(const std::string& name) { return NameText(WindowsFileNameVerdict(name, true)); }
 
 // A file below the destination folder, "\" or "/" between folders; "" when
 // it is sound, else what is wrong.
@@ -98,15 +102,7 @@ std::string RelativePathProblem(std::string& p) {
         if (ch == '/') ch = '\\';
     if (p.empty()) return "empty";
     if (p[0] == '\\' || (p.size() >= 2 && p[1] == ':')) return "must be relative to the destination folder";
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = p.find('\\', start);
-        std::string part = p.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::string why = WindowsNameProblem(part);
-        if (!why.empty()) return why;
-        if (end == std::string::npos) return "";
-        start = end + 1;
-    }
+    return NameText(WindowsPathVerdict(p, true));
 }
 
 void CheckWindowsText(Checker& c, const char* key, std::string& field, bool required) {

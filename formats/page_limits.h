@@ -1,6 +1,7 @@
 // What the installer's pages hold, in font cells (8 pixels, one a byte),
-// read off the pages (installer/pages/*.cpp) and the toolkit: a text the
-// product file gives must fit where the page draws it.
+// read off the pages (installer/pages/*.cpp) and the toolkit: a text of the
+// product must fit where the page draws it. The one value of each, for the
+// pages, the product block and mavo-media's checks of a product file.
 #pragma once
 
 namespace limits {
@@ -9,10 +10,12 @@ namespace limits {
 // 240 in the form from x 160 to 580, whose right border starts at 576:
 // 42 cells. A name too long to end that line (more than 6) goes on the
 // next line by itself, with its full stop.
-constexpr int WelcomeNameBytes = (576 - 240) / 8 - 1;
+constexpr int WelcomeLineCells = (576 - 240) / 8;
+constexpr int WelcomeNameBytes = WelcomeLineCells - 1;
 
 // Licence page: lines at x 220, y 80 ... 340 (20 apart), above the
-// credits at y 372; the form from x 160 to 680, its right border at 676.
+// credits at y 372; the form from x 160 to 680, its right border at 676:
+// 57 cells (a longer line would run over the border).
 constexpr int LicenceLines = 14;
 constexpr int LicenceBytes = (676 - 220) / 8;
 

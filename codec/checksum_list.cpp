@@ -1,5 +1,6 @@
 #include "codec/checksum_list.h"
 
+#include "formats/numbers.h"
 #include "platform/files.h"
 
 #include <zlib.h>
@@ -21,34 +22,21 @@ bool IsSha256Hex(const std::string& s) {
     return true;
 }
 
-std::string Hex8(std::uint32_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(v));
-    return buf;
-}
+std::string Hex8(std::uint32_t v) { return LowerHex(v, 8); }
 
 bool ParseHex8(const std::string& s, std::uint32_t& v) {
-    if (s.size() != 8) return false;
-    v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else return false;
-        v = v << 4 | static_cast<std::uint32_t>(d);
-    }
+    std::uint64_t value = 0;
+    if (!ParseLowerHex(s, 8, value)) return false;
+    v = static_cast<std::uint32_t>(value);
     return true;
 }
 
 // A canonical decimal: no sign, no leading zero, at most max.
 bool ParseDecimal(const std::string& s, std::int64_t max, std::int64_t& v) {
-    if (s.empty() || s.size() > 10 || (s[0] == '0' && s.size() > 1)) return false;
-    v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    return v <= max;
+    std::uint64_t value = 0;
+    if (!ParseCanonicalDecimal(s, static_cast<std::uint64_t>(max), value)) return false;
+    v = static_cast<std::int64_t>(value);
+    return true;
 }
 
 // The form of a name under which Windows finds it: ASCII letters in lower case.

@@ -1,4 +1,5 @@
 #include "codec/packed_file.h"
+#include "formats/le_bytes.h"
 
 #include "codec/internal/lzh_inline.h"
 #include "platform/files.h"
@@ -165,11 +166,7 @@ const char* StoredProblem(StoredCopyResult r) {
                             : "damaged: bytes after the end of its stored data";
 }
 
-std::int32_t LittleEndian32(const std::uint8_t* b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                     static_cast<std::uint32_t>(b[2]) << 16 |
-                                     static_cast<std::uint32_t>(b[3]) << 24);
-}
+std::int32_t LittleEndian32(const std::uint8_t* b) { return static_cast<std::int32_t>(ReadLe32(b)); }
 
 }  // namespace
 
@@ -489,8 +486,7 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
     std::uint8_t header[PackedHeaderSize] = {};
     header[0] = static_cast<std::uint8_t>(stored.size());
     std::memcpy(header + 1, stored.data(), stored.size());
-    for (int i = 0; i < 4; ++i)
-        header[PackedNameField + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(length) >> (8 * i));
+    StoreLe32(header + PackedNameField, static_cast<std::uint32_t>(static_cast<std::uint64_t>(length)));
     std::vector<std::uint8_t> whole;
     const bool store = PackedFileMayStore && stored.size() <= StoredNameMax && ShouldStore(InFile, length, whole);
     if (store) MarkStoredField(header);

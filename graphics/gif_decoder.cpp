@@ -2,6 +2,7 @@
 // (gif_drawing.cpp draws it).
 #include "graphics/gif_decoder.h"
 
+#include "formats/le_bytes.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -225,8 +226,8 @@ GifStatus ReadFile() {
         } else if (introducer == 0x2C) {
             std::uint8_t d[9];
             if (ReadUpTo(File, d, 9) != 9) return GifBadRead;
-            Width = d[4] | (d[5] << 8);
-            Height = d[6] | (d[7] << 8);
+            Width = ReadLe16(d + 4);
+            Height = ReadLe16(d + 6);
             Target->width = Width;
             Target->height = Height;
             // A row takes memory only once it is complete.

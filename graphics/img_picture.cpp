@@ -3,21 +3,20 @@
 #include "graphics/img_picture.h"
 
 #include "platform/files.h"
+#include "formats/le_bytes.h"
 
 void DecodeImgPixels(const void* bytes, Color16* pixels, std::size_t n) {
     const auto* b = static_cast<const std::uint8_t*>(bytes);
     // Front to back: pixel i's bytes are read before anything at or past
     // them is written, so the two may share memory.
     for (std::size_t i = 0; i < n; ++i) {
-        Color16 v = static_cast<Color16>(b[2 * i] | (b[2 * i + 1] << 8));
-        pixels[i] = v;
+        pixels[i] = static_cast<Color16>(ReadLe16(b + 2 * i));
     }
 }
 
 void EncodeImgPixels(const Color16* pixels, std::uint8_t* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        bytes[2 * i] = static_cast<std::uint8_t>(pixels[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+        StoreLe16(bytes + 2 * i, pixels[i]);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "installer/install_record.h"
 
+#include "formats/numbers.h"
+
 #include "codec/checksum_list.h"
 #include "codec/stored_path.h"
 #include "platform/files.h"
@@ -17,11 +19,7 @@ const char* const Header = "MAVO install record 1";
 // Windows' longest path, in UTF-8 bytes of up to four a character.
 constexpr std::size_t MaxRecordedPath = 4 * 260;
 
-std::string Hex8(std::uint32_t v) {
-    char s[16];
-    std::snprintf(s, sizeof s, "%08x", v);
-    return s;
-}
+std::string Hex8(std::uint32_t v) { return LowerHex(v, 8); }
 
 bool PlainPart(const std::string& part) {
     return part.find('\\') == std::string::npos && StoredNameProblem(part, false).empty();
@@ -50,24 +48,18 @@ bool EndsWithIgnoringCase(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && SameNameIgnoringCase(s.substr(s.size() - end.size()), end);
 }
 
+// At most 12 digits, in the one form the writer gives.
 bool Decimal(const std::string& s, std::int64_t& v) {
-    if (s.empty() || s.size() > 12 || (s.size() > 1 && s[0] == '0')) return false;
-    v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
+    std::uint64_t value = 0;
+    if (!ParseCanonicalDecimal(s, 999999999999, value)) return false;
+    v = static_cast<std::int64_t>(value);
     return true;
 }
 
 bool HexValue(const std::string& s, std::uint32_t& v) {
-    if (s.size() != 8) return false;
-    v = 0;
-    for (char c : s) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (d < 0) return false;
-        v = v * 16 + static_cast<std::uint32_t>(d);
-    }
+    std::uint64_t value = 0;
+    if (!ParseLowerHex(s, 8, value)) return false;
+    v = static_cast<std::uint32_t>(value);
     return true;
 }
 

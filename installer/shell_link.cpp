@@ -1,5 +1,6 @@
 #include "installer/shell_link.h"
 
+#include "formats/le_bytes.h"
 #include "platform/files.h"
 #include "platform/staged_file.h"
 #include "platform/wide_text.h"
@@ -21,13 +22,8 @@ constexpr std::uint32_t DriveFixed = 3;
 constexpr std::uint32_t LinkInfoHeaderSize = 0x24;
 constexpr std::uint32_t VolumeIdSize = 0x11;  // four fields and an empty label
 
-void Put32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void Put16(std::string& out, std::uint16_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-}
+void Put32(std::string& out, std::uint32_t v) { AppendLe32(out, v); }
+void Put16(std::string& out, std::uint16_t v) { AppendLe16(out, v); }
 void PutWide(std::string& out, const std::u16string& s) {
     for (char16_t c : s) Put16(out, c);
 }

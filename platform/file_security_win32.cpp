@@ -8,6 +8,8 @@
 // to the path itself may give anyone else a right to change it.
 #include "platform/file_security.h"
 
+#include "formats/le_bytes.h"
+
 #include "platform/system_dll_win32.h"
 #include "platform/utf8_win32.h"
 #include "platform/win32api.h"
@@ -124,8 +126,7 @@ std::string SidText(const void* sid) {
     std::snprintf(part, sizeof part, "S-%u-%llu", static_cast<unsigned>(b[0]), static_cast<unsigned long long>(authority));
     std::string out = part;
     for (int s = 0; s < b[1]; ++s) {
-        std::uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | b[8 + 4 * s + i];
+        std::uint32_t v = ReadLe32(b + 8 + 4 * s);
         std::snprintf(part, sizeof part, "-%lu", static_cast<unsigned long>(v));
         out += part;
     }

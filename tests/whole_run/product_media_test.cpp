@@ -35,7 +35,7 @@ ProductInfo OtherProduct() {
     p.licence = {"Ban phai dong y:", "", "      1. Mien phi."};
     p.credits = {"Le Van B", "Lop 5A"};
     p.email = "hoctoan@example.org";
-    p.website = "www.example.org/hoctoan";
+    p.website = "example.org/hoctoan";  // the 20 bytes after "Website: "
     p.defaultName = "Le Van B";
     p.defaultPlace = "Hue";
     p.defaultFolder = "C:\\hoctoan";

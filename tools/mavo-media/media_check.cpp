@@ -3,6 +3,7 @@
 #include "codec/checksum_list.h"
 #include "codec/media_seal.h"
 #include "codec/packed_file.h"
+#include "formats/le_bytes.h"
 #include "codec/stored_copy.h"
 #include "codec/stored_path.h"
 #include "installer/file_names.h"
@@ -100,7 +101,7 @@ EntryResult CheckEntry(const std::string& entry, const ChecksumEntry* sum, int v
     r.stored.assign(reinterpret_cast<const char*>(header + 1), header[0]);
     r.isStored = IsStoredField(header);
     if (got == sizeof header)
-        for (int i = 3; i >= 0; --i) r.size = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.size) << 8 | header[PackedNameField + i]);
+        r.size = static_cast<std::int32_t>(ReadLe32(header + PackedNameField));
     if (sum != nullptr && r.stored != sum->stored)
         return Damaged(r, std::string("damaged: the name stored in it is not the name in ") + ChecksumListName);
     std::string problem = StoredNameProblem(r.stored, FileNamesUtf8);

@@ -1,6 +1,7 @@
 #include "installer/upgrade.h"
 
 #include "codec/vn_codepage.h"
+#include "formats/numbers.h"
 #include "installer/install_log.h"
 #include "installer/install_scope.h"
 #include "installer/product.h"
@@ -35,23 +36,16 @@ std::string Backslashed(std::string path) {
 bool Numbers(const std::string& v, std::uint32_t out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = 0;
     if (v.empty()) return false;
-    int part = 0;
-    std::uint32_t n = 0;
-    bool digit = false;
-    for (std::size_t i = 0; i <= v.size(); ++i) {
-        if (i == v.size() || v[i] == '.') {
-            if (!digit || part >= 4) return false;
-            out[part++] = n;
-            n = 0;
-            digit = false;
-            continue;
-        }
-        if (v[i] < '0' || v[i] > '9') return false;
-        n = n * 10 + static_cast<std::uint32_t>(v[i] - '0');
-        if (n > 65535) return false;
-        digit = true;
+    // One to four numbers up to 65535, dots between.
+    for (std::size_t at = 0, part = 0;; ++part) {
+        std::size_t dot = v.find('.', at);
+        std::uint64_t n = 0;
+        if (part >= 4 || !ParseDecimal(v.substr(at, dot == std::string::npos ? std::string::npos : dot - at), 65535, n))
+            return false;
+        out[part] = static_cast<std::uint32_t>(n);
+        if (dot == std::string::npos) return true;
+        at = dot + 1;
     }
-    return true;
 }
 
 // "1.1.0.0" as people write it: "1.1".

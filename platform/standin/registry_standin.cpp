@@ -5,6 +5,7 @@
 // (the machine's hive and its pending renames: docs/mavo-sim.md). As on
 // Windows, only an administrator writes to the machine's hive; anyone
 // reads it.
+#include "formats/numbers.h"
 #include "platform/registry.h"
 #include "platform/process_rights.h"
 #include "platform/standin/win32_standin.h"
@@ -38,14 +39,12 @@ char Fold(char c);
 
 // The value of n hex digits at text[at]; false when one is not a digit.
 bool Hex(const std::string& text, std::size_t at, std::size_t n, std::uint32_t& out) {
-    if (at + n > text.size()) return false;
-    out = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        char c = Fold(text[i]);
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (d < 0) return false;
-        out = out * 16 + static_cast<std::uint32_t>(d);
-    }
+    if (at + n > text.size() || n > 8) return false;
+    std::string digits = text.substr(at, n);
+    for (char& c : digits) c = Fold(c);
+    std::uint64_t v = 0;
+    if (!ParseLowerHex(digits, static_cast<int>(n), v)) return false;
+    out = static_cast<std::uint32_t>(v);
     return true;
 }
 

@@ -8,6 +8,7 @@ make media and pictures carry no simulator and no window code.
 
   check_rooms.py includes SOURCE_DIR
   check_rooms.py symbols PROGRAM...
+  check_rooms.py pure LIBRARY      (the formats hold no state: no writable data)
 """
 import os
 import re
@@ -105,7 +106,21 @@ def symbols(programs):
     return status
 
 
+def pure(library):
+    # Writable data (nm's B, b, D, d, C, S, s) is state a call leaves for
+    # the next; read-only tables (R, r) are the rules' own.
+    out = subprocess.run(["nm", "-C", library], capture_output=True, text=True, check=True).stdout
+    state = sorted({line.split(None, 2)[-1] for line in out.splitlines()
+                    if len(line.split()) >= 3 and line.split()[-2] in ("B", "b", "D", "d", "C", "S", "s")})
+    for symbol in state:
+        print(f"{os.path.basename(library)}: writable data {symbol}")
+    print(f"{os.path.basename(library)}: {len(state)} symbols of writable data")
+    return 1 if state else 0
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "pure":
+        sys.exit(pure(sys.argv[2]))
     if len(sys.argv) >= 3 and sys.argv[1] == "includes":
         sys.exit(includes(sys.argv[2]))
     if len(sys.argv) >= 3 and sys.argv[1] == "symbols":

@@ -3,6 +3,7 @@
 // when nothing is bad. The payload is read by the installer's own code
 // (media_check.cpp), in as many worker processes as there are cores; then
 // the installer's own files and Setup.exe.
+#include "formats/numbers.h"
 #include "installer/settings.h"
 #include "tools/mavo-media/media_check.h"
 #include "tools/mavo-media/media_tool.h"
@@ -234,8 +235,9 @@ int VerifyMain(const std::vector<std::string>& args) {
         if (a == "--ca" && i + 1 < args.size()) ca = args[++i];
         else if (a == "--require-signature") requireSignature = true;
         else if (a == "--jobs" && i + 1 < args.size()) {
-            jobs = std::atoi(args[++i].c_str());
-            if (jobs < 1 || jobs > 1024) {
+            std::uint64_t n = 0;
+            jobs = ParseDecimal(args[++i], 1024, n) ? static_cast<int>(n) : 0;
+            if (jobs < 1) {
                 std::fputs(VerifyUsage, stderr);
                 return ExitUsage;
             }

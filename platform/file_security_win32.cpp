@@ -91,8 +91,10 @@ bool Protect(const std::string& path, const wchar_t* sddl) {
 // authority (big-endian), the sub-authorities (little-endian).
 std::vector<std::uint8_t> Sid(std::uint8_t authority, std::initializer_list<std::uint32_t> subs) {
     std::vector<std::uint8_t> b = {1, static_cast<std::uint8_t>(subs.size()), 0, 0, 0, 0, 0, authority};
-    for (std::uint32_t s : subs)
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(s >> (8 * i)));
+    for (std::uint32_t s : subs) {
+        b.resize(b.size() + 4);
+        StoreLe32(b.data() + b.size() - 4, s);
+    }
     return b;
 }
 

@@ -73,36 +73,48 @@ bool Limits(const ProductInfo& p, std::string& why) {
         return true;
     };
     auto n = [](int v) { return std::to_string(v); };
+    auto many = [](const std::vector<std::string>& lines, int max) {
+        return lines.size() > static_cast<std::size_t>(max);
+    };
     if (!present(Before) || !present(Shortcut) || !bounded(Before) || !bounded(After) || !bounded(Shortcut)) return false;
     if (Over(p.name, limits::WindowsTextBytes) || Over(p.publisher, limits::WindowsTextBytes) ||
         Over(p.copyright, limits::WindowsTextBytes))
         return why = "a text Windows shows of more than " + n(limits::WindowsTextBytes) + " bytes", false;
-    if (Over(p.website, limits::WebsiteBytes)) return why = "website of more than " + n(limits::WebsiteBytes) + " bytes", false;
+    if (Over(p.website, limits::WebsiteBytes))
+        return why = "website of more than " + n(limits::WebsiteBytes) + " bytes", false;
     if (Over(p.email, limits::EmailBytes)) return why = "email of more than " + n(limits::EmailBytes) + " bytes", false;
     if (Over(p.title, limits::TitleBytes)) return why = "title of more than " + n(limits::TitleBytes) + " bytes", false;
     if (Over(p.welcomeName, limits::WelcomeNameBytes))
         return why = "welcome of more than " + n(limits::WelcomeNameBytes) + " bytes", false;
-    if (p.licence.size() > static_cast<std::size_t>(limits::LicenceLines)) return why = "more than " + n(limits::LicenceLines) + " licence lines", false;
+    if (many(p.licence, limits::LicenceLines))
+        return why = "more than " + n(limits::LicenceLines) + " licence lines", false;
     for (const std::string& l : p.licence)
-        if (Over(l, limits::LicenceBytes)) return why = "a licence line of more than " + n(limits::LicenceBytes) + " bytes", false;
-    if (p.credits.size() > static_cast<std::size_t>(limits::CreditLines)) return why = "more than " + n(limits::CreditLines) + " credit lines", false;
+        if (Over(l, limits::LicenceBytes))
+            return why = "a licence line of more than " + n(limits::LicenceBytes) + " bytes", false;
+    if (many(p.credits, limits::CreditLines))
+        return why = "more than " + n(limits::CreditLines) + " credit lines", false;
     for (std::size_t i = 0; i < p.credits.size(); ++i) {
-        int max = i + 1 < static_cast<std::size_t>(limits::CreditLines) ? limits::CreditBesideContactBytes : limits::CreditLastBytes;
-        if (Over(p.credits[i], max)) return why = "credit line " + n(static_cast<int>(i) + 2) + " of more than " + n(max) + " bytes", false;
+        // Lines 2 and 3 share their rows with the contact lines.
+        const bool last = i + 1 == static_cast<std::size_t>(limits::CreditLines);
+        const int max = last ? limits::CreditLastBytes : limits::CreditBesideContactBytes;
+        if (Over(p.credits[i], max))
+            return why = "credit line " + n(static_cast<int>(i) + 2) + " of more than " + n(max) + " bytes", false;
     }
     if (Over(p.defaultName, limits::DefaultBytes) || Over(p.defaultPlace, limits::DefaultBytes) ||
         Over(p.defaultFolder, limits::DefaultBytes))
         return why = "a default of more than " + n(limits::DefaultBytes) + " bytes", false;
     if (!FullPath(p.defaultFolder)) return why = "default-folder is not a full path", false;
     if (!FolderBelowRoot(p.defaultFolder)) return why = "default-folder is no folder Windows makes", false;
-    if (p.slides.empty() || p.slides.size() > static_cast<std::size_t>(limits::Slides)) return why = "not one to four slide pictures", false;
+    if (p.slides.empty() || many(p.slides, limits::Slides)) return why = "not one to four slide pictures", false;
     for (const std::string& s : p.slides)
         if (Over(s, limits::SlideNameBytes) || !WindowsFileNameVerdict(s, true).ok())
-            return why = "a slide picture that is not a plain name of up to " + n(limits::SlideNameBytes) + " bytes", false;
+            return why = "a slide picture that is not a plain name of up to " + n(limits::SlideNameBytes) + " bytes",
+                   false;
     if (Over(p.logo, limits::SlideNameBytes) || !WindowsFileNameVerdict(p.logo, true).ok())
         return why = "a logo that is not a plain name of up to " + n(limits::SlideNameBytes) + " bytes", false;
     if (Over(p.welcomePicture, limits::SlideNameBytes) || !WindowsFileNameVerdict(p.welcomePicture, true).ok())
-        return why = "a welcome picture that is not a plain name of up to " + n(limits::SlideNameBytes) + " bytes", false;
+        return why = "a welcome picture that is not a plain name of up to " + n(limits::SlideNameBytes) + " bytes",
+                   false;
     if (Over(p.shortcutName, limits::ShortcutNameBytes) || !WindowsFileNameVerdict(p.shortcutName, true).ok())
         return why = "shortcut-name is not a name Windows keeps", false;
     if (Over(p.shortcutProgram, limits::ShortcutPathBytes) || !WindowsPathVerdict(p.shortcutProgram, true).ok())

@@ -70,7 +70,8 @@ NameVerdict WindowsPathVerdict(const std::string& path, bool utf8) {
     if (!whole.ok()) return whole;
     for (std::size_t start = 0;;) {
         std::size_t cut = path.find('\\', start);
-        NameVerdict v = WindowsPartVerdict(path.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        std::size_t length = cut == std::string::npos ? std::string::npos : cut - start;
+        NameVerdict v = WindowsPartVerdict(path.substr(start, length));
         if (!v.ok() || cut == std::string::npos) return v;
         start = cut + 1;
     }

@@ -99,7 +99,8 @@ void LicencePage() {
     DrawUserPicture();
     const std::int16_t creditY[4] = {372, 388, 404, 420};
     DrawText(220, creditY[0], CreditsLine1, ColorBlack);
-    for (std::size_t i = 0; i < Product.credits.size() && i < static_cast<std::size_t>(limits::CreditLines); ++i) DrawText(220, creditY[i + 1], Product.credits[i], ColorBlack);
+    for (std::size_t i = 0; i < Product.credits.size() && i < static_cast<std::size_t>(limits::CreditLines); ++i)
+        DrawText(220, creditY[i + 1], Product.credits[i], ColorBlack);
     DrawText(440, 388, "Email: " + Product.email, ColorBlack);
     DrawText(440, 404, "Website: " + Product.website, ColorBlack);
     TextButton ok;

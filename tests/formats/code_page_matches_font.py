@@ -38,8 +38,10 @@ def main(dump, generator):
     for b in range(0x80, 0x100):
         want = page.get(b, bytes([b]).decode("cp437"))
         source = "the generator's letter" if b in page else "code page 437 (the VGA glyph the generator keeps)"
-        if cpp.get(b) != want:
-            faults.append(f"{b:02X}: C++ {cpp.get(b)!r} (U+{ord(cpp[b][0]):04X}), {source} {want!r} (U+{ord(want):04X})")
+        got = cpp.get(b, "")
+        if got != want:
+            shown = " ".join(f"U+{ord(c):04X}" for c in got) or "nothing"
+            faults.append(f"{b:02X}: C++ {got!r} ({shown}), {source} {want!r} (U+{ord(want):04X})")
     for fault in faults:
         print(fault)
     print(f"code page: {128 - len(faults)} of 128 bytes alike, {len(page)} of them Vietnamese letters")

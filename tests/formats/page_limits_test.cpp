@@ -68,7 +68,7 @@ TEST(PageLimits, TheProductChecksAndTheBlockKeepOneValue) {
             std::ofstream(toml, std::ios::binary) << c.toml(n);
             ProductFile out;
             std::vector<std::string> problems;
-            EXPECT_EQ(LoadProductFile(toml, dir.string(), out, problems), fits) << (problems.empty() ? "" : problems[0]);
+            EXPECT_EQ(LoadProductFile(toml, MAVO_SOURCE_DIR "/assets/media", out, problems), fits) << (problems.empty() ? "" : problems[0]);
             ResetProduct();
             ProductInfo p = Product, read;
             c.block(p, n);

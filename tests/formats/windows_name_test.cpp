@@ -187,7 +187,7 @@ TEST_F(WindowsNameTools, TheProductChecksKeepTheRule) {
         Write(toml, "[shortcut]\nname = " + TomlString(c.name) + "\n");
         ProductFile out;
         std::vector<std::string> problems;
-        bool ok = LoadProductFile(toml, root, out, problems);
+        bool ok = LoadProductFile(toml, MAVO_SOURCE_DIR "/assets/media", out, problems);
         bool good = c.asName == F::None && c.name.size() <= 100;
         EXPECT_EQ(ok, good) << (problems.empty() ? "" : problems[0]);
         if (c.before == nullptr) continue;

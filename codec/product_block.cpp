@@ -33,6 +33,14 @@ const Single Shortcut[] = {
     {"shortcut-program", &ProductInfo::shortcutProgram},
     {"shortcut-icon", &ProductInfo::shortcutIcon},
 };
+// Each a line of its own only when given, after the shortcut's: blocks
+// written before they existed stay the bytes they were.
+const Single Catalogue[] = {
+    {"licence-name", &ProductInfo::licenceName},
+    {"description", &ProductInfo::description},
+    {"locale", &ProductInfo::locale},
+    {"moniker", &ProductInfo::moniker},
+};
 
 void Line(std::string& out, const char* key, const std::string& value) {
     out += key;
@@ -76,7 +84,9 @@ bool Limits(const ProductInfo& p, std::string& why) {
     auto many = [](const std::vector<std::string>& lines, int max) {
         return lines.size() > static_cast<std::size_t>(max);
     };
-    if (!present(Before) || !present(Shortcut) || !bounded(Before) || !bounded(After) || !bounded(Shortcut)) return false;
+    if (!present(Before) || !present(Shortcut) || !bounded(Before) || !bounded(After) || !bounded(Shortcut) ||
+        !bounded(Catalogue))
+        return false;
     if (Over(p.name, limits::WindowsTextBytes) || Over(p.publisher, limits::WindowsTextBytes) ||
         Over(p.copyright, limits::WindowsTextBytes))
         return why = "a text Windows shows of more than " + n(limits::WindowsTextBytes) + " bytes", false;
@@ -159,6 +169,8 @@ std::string FormatProductBlock(const ProductInfo& p) {
     if (p.logo != DefaultLogo) Line(out, "logo", p.logo);
     if (p.welcomePicture != DefaultWelcomePicture) Line(out, "welcome-picture", p.welcomePicture);
     for (const Single& s : Shortcut) Line(out, s.key, p.*s.field);
+    for (const Single& s : Catalogue)
+        if (!(p.*s.field).empty()) Line(out, s.key, p.*s.field);
     out += "end\r\n";
     return out;
 }
@@ -205,6 +217,10 @@ bool ParseProductBlock(const std::string& bytes, ProductInfo& product, std::stri
     else if (p.welcomePicture == DefaultWelcomePicture)
         return why = "a welcome-picture line naming the built-in picture", false;
     if (!singles(Shortcut)) return false;
+    // The writer leaves out an empty one, so a line without a value is
+    // not its block.
+    for (const Single& s : Catalogue)
+        if (value(s.key, p.*s.field) && (p.*s.field).empty()) return why = std::string("an empty ") + s.key + " line", false;
     if (i + 1 != lines.size()) return why = "line " + std::to_string(i + 1) + " is not one of the block's", false;
     for (const std::string& l : lines)
         if (l.find('\0') != std::string::npos) return why = "a NUL in a value", false;

@@ -48,6 +48,14 @@ struct ProductInfo {
     std::string shortcutName;     // "MAVO" (MAVO.lnk)
     std::string shortcutProgram;  // "mavo.exe"
     std::string shortcutIcon;     // "mavo.ico"
+    // UTF-8, for package catalogues (winget's default locale): the
+    // licence's name, one sentence about the product, the language of
+    // both (BCP 47) and the product's short search term. Optional: the
+    // block carries a line only for a value that is given.
+    std::string licenceName;  // "Freeware"
+    std::string description;  // "A desktop learning application ..."
+    std::string locale;       // "en-US"
+    std::string moniker;      // "mavo"
 };
 
 // Whether text can be a product's key: 1 to 64 of ASCII letters, digits,

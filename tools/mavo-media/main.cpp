@@ -26,6 +26,7 @@
 #include "tools/mavo-media/product_pictures.h"
 #include "tools/mavo-media/setup_resources.h"
 #include "tools/mavo-media/signing.h"
+#include "tools/mavo-media/winget.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,6 +64,7 @@ const char* const Usage =
     "       mavo-media sign MEDIA --sign CERT.pfx [--sign-password-file FILE]\n"
     "                  [--timestamp URL [--timestamp-timeout S]] [--ca FILE]\n"
     "       mavo-media list MEDIA\n"
+    "       mavo-media winget SETUP.EXE --url URL --id PUBLISHER.PRODUCT --out DIR\n"
     "Builds install media in MEDIA: Setup.exe, setup.inf, setup.crc (the size\n"
     "and SHA-256 of every packed file, which Setup checks as it installs), the\n"
     "packed payload files and the installer's own files (pictures, vn.bin,\n"
@@ -106,6 +108,8 @@ const char* const Usage =
     "  list MEDIA     each packed file's name, sizes and ratio, and the totals\n"
     "  preview        a PNG of every page and box of the product's installer in\n"
     "                 DIR, from throwaway media run in mavo-sim\n"
+    "  winget         winget's three manifests of SETUP.EXE, downloaded from the\n"
+    "                 https address URL, into DIR (docs/deployment.md)\n"
     "\n"
     "Refuses, before it writes anything, a payload the installer could not\n"
     "install: no files at all, a link or special file, a file or folder name\n"
@@ -698,6 +702,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "list") return ListMain({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "preview") return PreviewMain({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "sign") return SignMain({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "winget") return WingetMain({args.begin() + 1, args.end()});
     std::string productFile, payload, setup = MAVO_DEFAULT_SETUP, assets = MAVO_DEFAULT_ASSETS;
     Signing signing;
     bool setupGiven = false;

@@ -7,6 +7,7 @@
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/product_pictures.h"
 #include "tools/mavo-media/setup_resources.h"
+#include "tools/mavo-media/winget.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -414,4 +415,5 @@ void CheckProductValues(const std::string& path, const std::string& assets, cons
     CheckShortcut(c, "shortcut.program", false, limits::ShortcutPathBytes, p.shortcutProgram);
     CheckShortcut(c, "shortcut.icon", false, limits::ShortcutPathBytes, p.shortcutIcon);
     CheckSetupIcon(c, assets, out);
+    CheckCatalogueKeys(path, values, p, problems);
 }

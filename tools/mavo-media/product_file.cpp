@@ -31,6 +31,8 @@ constexpr KnownKey Keys[] = {
     {"shortcut.program", false},  {"shortcut.icon", false},    {"setup.icon", false},
     // The product's own pictures besides its slides.
     {"pages.logo", false},        {"pages.welcome_picture", false},
+    // What package catalogues (winget) show besides the name.
+    {"product.licence_name", false}, {"product.description", false}, {"product.locale", false}, {"product.moniker", false},
 };
 
 const KnownKey* Find(const std::string& name) {

@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libpng-dev libgif-dev giflib-tools imagemagick python3-pil fonts-dejavu-core
   g++-mingw-w64-i686 zlib1g-dev libssl-dev libz-mingw-w64-dev osslsigncode openssl
   wine wine32:i386 xvfb xauth xdotool x11-utils xfonts-base
-  liblnk-utils python3-pefile icoutils libtomlplusplus-dev
+  liblnk-utils python3-pefile python3-yaml icoutils libtomlplusplus-dev
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }

@@ -222,4 +222,49 @@ TEST(ProductBlock, TheKeyHasALineOnlyWhereItIsNotTheName) {
     EXPECT_EQ(why.rfind("id: ", 0), 0u) << why;
 }
 
+// The catalogue's texts (winget's) come after the shortcut's, each only
+// when given: a block without them is the bytes it was, byte for byte,
+// and one with them reads back whole.
+TEST(ProductBlock, TheCataloguesTextsHaveLinesOnlyWhenGiven) {
+    ProductInfo p = BuiltIn();
+    const std::string before = FormatProductBlock(p);
+    const std::string shortcut = "shortcut-icon " + p.shortcutIcon + "\r\nend\r\n";
+    EXPECT_EQ(before.substr(before.size() - shortcut.size()), shortcut) << before;
+
+    p.licenceName = "Freeware";
+    p.description = "Học: Toán # 1";
+    p.moniker = "mavo";
+    std::string block = FormatProductBlock(p), why;
+    EXPECT_EQ(block, before.substr(0, before.size() - 5) +
+                         "licence-name Freeware\r\ndescription Học: Toán # 1\r\nmoniker mavo\r\nend\r\n");
+    ProductInfo read;
+    ASSERT_TRUE(ParseProductBlock(block, read, why)) << why;
+    EXPECT_EQ(read.licenceName, p.licenceName);
+    EXPECT_EQ(read.description, p.description);
+    EXPECT_EQ(read.locale, "");
+    EXPECT_EQ(read.moniker, p.moniker);
+    EXPECT_EQ(FormatProductBlock(read), block);
+
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string b = block;
+        b.replace(b.find(from), from.size(), to);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"an empty value", replaced("moniker mavo", "moniker "), "an empty moniker line"},
+        {"out of order", replaced("licence-name Freeware\r\ndescription Học: Toán # 1", "description Học: Toán # 1\r\nlicence-name Freeware"), "is not one of the block's"},
+        {"before the shortcut", replaced("shortcut-icon", "moniker x\r\nshortcut-icon"), "no shortcut-icon line"},
+        {"longer than a value holds", replaced("moniker mavo", "moniker " + std::string(256, 'm')), "moniker of more than 255 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ParseProductBlock(c.bytes, read, why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
+}
+
 }  // namespace

@@ -216,6 +216,18 @@ TEST(ProductFile, EveryLimitOfThePagesIsARefusalNamed) {
         {"[shortcut]\nicon = 'lpt1.ico'\n", 2, "\"lpt1.ico\" names a device on Windows"},
         {"[setup]\nicon = \"nowhere.ico\"\n", 2, "nowhere.ico: no such file beside the product file ("},
         {"[setup]\nicon = \"product.toml\"\n", 2, "product.toml is not an .ico file"},
+        // The catalogue's keys, as winget takes them.
+        {"[product]\nlicence_name = \"GP\"\n", 2, "product.licence_name: 2 letters; winget's License takes 3 to 512"},
+        {"[product]\ndescription = \"Học Toán\u202E\"\n", 2, "product.description: it holds U+202E"},
+        {"[product]\ndescription = \"Học\tToán\"\n", 2, "product.description: it holds a control character"},
+        {"[product]\ndescription = \"" "\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD"
+         "\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD"
+         "\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD"
+         "\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD"
+         "\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\u1ECD\"\n", 2, "product.description: 258 bytes, more than the 255"},
+        {"[product]\nlocale = \"Vietnamese\"\n", 2, "product.locale: \"Vietnamese\" is not a locale winget takes"},
+        {"[product]\nlocale = \"vi_VN\"\n", 2, "is not a locale winget takes"},
+        {"[product]\nmoniker = \"Học Toán\"\n", 2, "product.moniker: \"Học Toán\" is not 1 to 40 of a-z, 0-9 and \"-\""},
         {"[product]\nnmae = \"x\"\n", 2, "\"product.nmae\": unknown key"},
         {"\n[page]\ntitle = \"x\"\n", 3, "\"page.title\": unknown key"},
         {"title = \"x\"\n", 1, "\"title\": unknown key (keys stand in the tables"},

@@ -420,6 +420,18 @@ def refusals():
         check(code == 1 and 'product.licence_name' in text and 'product.description' in text,
               f'{name}: exit {code}: {text}')
         check(not os.path.exists(out), f'{name}: {out} was made')
+    # A link where a manifest goes is replaced, never written through; a
+    # file where the folder goes is a clear refusal.
+    out = os.path.join(WORK, 'linked-out')
+    os.makedirs(out)
+    outside = os.path.join(WORK, 'outside.txt')
+    open(outside, 'w').write('keep')
+    os.symlink(outside, os.path.join(out, 'MAVO.MAVO.yaml'))
+    code, text = run('winget', setup, '--url', 'https://example.org/S.exe', '--id', 'MAVO.MAVO', '--out', out)
+    check(code == 0 and open(outside).read() == 'keep' and not os.path.islink(os.path.join(out, 'MAVO.MAVO.yaml')),
+          f'a link in DIR: exit {code}: {text}')
+    code, text = run('winget', setup, '--url', 'https://example.org/S.exe', '--id', 'MAVO.MAVO', '--out', outside)
+    check(code == 1 and 'not a folder' in text and open(outside).read() == 'keep', f'DIR a file: exit {code}: {text}')
     # Not a program of ours.
     notes = os.path.join(WORK, 'notes.exe')
     open(notes, 'w').write('not a program')

@@ -420,6 +420,19 @@ def refusals():
         check(code == 1 and 'product.licence_name' in text and 'product.description' in text,
               f'{name}: exit {code}: {text}')
         check(not os.path.exists(out), f'{name}: {out} was made')
+    # A file larger than the part read as the program (the media a single
+    # file carries after its sections): the digest is still of every byte.
+    big = os.path.join(WORK, 'big-Setup.exe')
+    with open(big, 'wb') as f:
+        f.write(open(setup, 'rb').read())
+        f.write(os.urandom(70 << 20))
+    out = os.path.join(WORK, 'big-out')
+    code, text = run('winget', big, '--url', 'https://example.org/S.exe', '--id', 'MAVO.MAVO', '--out', out)
+    if check(code == 0, f'big: exit {code}: {text}'):
+        digest = yaml.safe_load(open(os.path.join(out, 'MAVO.MAVO.installer.yaml'), 'rb'))['Installers'][0]['InstallerSha256']
+        check(digest == sha256sum(big).upper(), f'big: InstallerSha256 {digest}')
+    os.unlink(big)
+
     # A link where a manifest goes is replaced, never written through; a
     # file where the folder goes is a clear refusal.
     out = os.path.join(WORK, 'linked-out')

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -386,6 +387,51 @@ bool WriteManifests(const std::string& dir, const std::vector<Manifest>& files, 
     return true;
 }
 
+// The program's part of a Setup.exe: at most this many bytes are kept.
+constexpr std::size_t KeptBytes = 64u << 20;
+
+// Reads path once, in blocks: its SHA-256 (upper-case hex) over every
+// byte, its size, and its first KeptBytes bytes.
+bool ReadProgram(const std::string& path, std::string& kept, std::int64_t& size, std::string& sha256, std::string& why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return why = path + ": " + std::strerror(errno), false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return why = path + ": not a file", false;
+    }
+    if (st.st_size > 2147483647) {
+        ::close(fd);
+        return why = path + ": 2 GiB or more, no Setup.exe of ours", false;
+    }
+    Sha256State digest;
+    if (!Sha256Begin(digest)) {
+        ::close(fd);
+        return why = "no SHA-256 can be taken here", false;
+    }
+    std::vector<char> block(1 << 20);
+    size = 0;
+    kept.clear();
+    for (;;) {
+        ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = "cannot read " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            Sha256Drop(digest);
+            return false;
+        }
+        if (n == 0) break;
+        Sha256Add(digest, block.data(), static_cast<std::size_t>(n));
+        if (kept.size() < KeptBytes) kept.append(block.data(), std::min(static_cast<std::size_t>(n), KeptBytes - kept.size()));
+        size += n;
+    }
+    ::close(fd);
+    sha256 = Upper(Sha256End(digest));
+    if (sha256.size() != 64) return why = "no SHA-256 could be taken of " + path, false;
+    return true;
+}
+
 int Usage(const std::string& message) {
     if (!message.empty()) Say(stderr, "mavo-media: winget: " + message);
     std::fputs(WingetUsage, stderr);
@@ -428,17 +474,17 @@ int WingetMain(const std::vector<std::string>& args) {
     why = WingetIdProblem(id);
     if (!why.empty()) return Usage("--id \"" + id + "\": " + why);
 
-    // One read: the digest and the product are of the same bytes.
-    struct stat st;
-    if (::stat(setup.c_str(), &st) != 0) Die(setup + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) Die(setup + ": not a file");
-    if (st.st_size > 2147483647) Die(setup + ": 2 GiB or more, no Setup.exe of ours");
-    std::string bytes;
-    if (!ReadAll(setup, bytes)) Die("cannot read " + setup + ": " + std::strerror(errno));
+    // One read: the digest is of every byte, and the product of the same
+    // bytes (the program's part: the media a single file carries lie
+    // after its sections, and are hashed, not kept).
+    std::string bytes, sha256;
+    std::int64_t size = 0;
+    if (!ReadProgram(setup, bytes, size, sha256, why)) Die(why);
     for (const CheckLine& line : CheckSetupProgram(bytes))
-        if (line.kind == "BAD") Die(setup + ": " + line.text + "; refused: nothing was written");
-    const std::string sha256 = Upper(Sha256Hex(bytes.data(), bytes.size()));
-    if (sha256.size() != 64) Die("no SHA-256 could be taken of " + setup);
+        if (line.kind == "BAD")
+            Die(setup + ": " + line.text + (size > static_cast<std::int64_t>(bytes.size()) ? " (its first " +
+                    std::to_string(KeptBytes >> 20) + " MiB read as the program)" : std::string()) +
+                "; refused: nothing was written");
 
     PeImage image;
     if (!ReadPeImage(bytes, image, why)) Die(setup + ": " + why);

@@ -260,7 +260,7 @@ bool IsPackageVersion(const std::string& v) {
 }
 
 std::string Head(const char* type) {
-    return std::string("# Made by mavo-media winget (docs/deployment.md).\n# yaml-language-server: $schema=https://aka.ms/winget-manifest.") +
+    return std::string("# Made with mavo-media winget.\n# yaml-language-server: $schema=https://aka.ms/winget-manifest.") +
            type + "." + ManifestVersion + ".schema.json\n\n";
 }
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """mavo-media winget, run as a publisher runs it, its manifests read back
 with a YAML reader (PyYAML) and held against winget's own description of
 the format, written out here from these pages (not from our code):

@@ -293,7 +293,7 @@ std::vector<Manifest> MakeManifests(const ProductInfo& p, const std::string& id,
         std::string s = "- Architecture: x86\n";
         s += Field("Scope", scope, "  ");
         s += Field("InstallerUrl", YamlString(url), "  ");
-        s += Field("InstallerSha256", sha256, "  ");
+        s += Field("InstallerSha256", YamlString(sha256), "  ");
         s += "  InstallerSwitches:\n";
         s += Field("Silent", YamlString("/S"), "    ");
         s += Field("SilentWithProgress", YamlString("/S"), "    ");

@@ -34,8 +34,12 @@ TEST(MediaBytes, TheDemosMediaAreTheBytesTheyWere) {
     ASSERT_EQ(r.code, 0) << r.output;
     r = RunCommand("cd '" + (root / "media").string() +
                    "' && sha256sum Setup.exe lesson01.daZ mavo.exZ mavo.icZ readme.txZ setup.crc setup.inf");
+    // Setup.exe's product block carries the demo's catalogue lines (winget's
+    // licence name, description, locale, moniker); without them the file is
+    // 74b65eb3e7367be1efdfdee7f1bfb7ea70557ad6a7737966f92fcb7fb17be19f, the
+    // bytes it was before they existed.
     EXPECT_EQ(r.output,
-              "74b65eb3e7367be1efdfdee7f1bfb7ea70557ad6a7737966f92fcb7fb17be19f  Setup.exe\n"
+              "42804b57e4074f013fc1bbdc32de26414ff7ff77209c7e766dbc5ac761e61b63  Setup.exe\n"
               "0eaf66bdd437e3d1a618c244ac2c69da43a2a54bbd85668789a5e94800a8a7ab  lesson01.daZ\n"
               "7472dedfbedd3360c2eead56e98b78fc8c9297fdaf45f6230608c36b19c9a2bc  mavo.exZ\n"
               "783c5c4444c4a539940651427ceeb9e4fcb471b26ff165a7645d11ff567f0a85  mavo.icZ\n"

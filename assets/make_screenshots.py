@@ -46,10 +46,10 @@ def whole_run():
     # The place, typed in Telex: "e e" gives e-circumflex, "j" its dot below.
     s += ["key Tab", "key End", "type  Vieejt Nam", "wait 200", "shot user-details-typed"]
     s += ["key Enter", "key Enter"] + box(" Create a shortcut", "shortcut-question") + ["key Enter"]
-    # Each picture stays ten seconds; the fourth comes with the last files,
-    # just before the end.
-    s += ["await page CopyFilesPage", "wait 2000", "shot copy-files-1", "wait 10000", "shot copy-files-2",
-          "wait 10000", "shot copy-files-3"]
+    # Each picture is shot as it comes on the screen (ten seconds apart);
+    # the fourth comes with the last files, just before the end.
+    for n in (1, 2, 3):
+        s += ["await slide %d" % n, "shot copy-files-%d" % n]
     s += box("Installation successful", "installation-successful") + ["key Enter"]
     return s
 
@@ -60,12 +60,10 @@ def cancel_run():
     s = to_details(False) + ["key Enter", "key Enter", "key Enter"]
     s += box(" Create a shortcut") + ["key Enter"]
     s += box("Error", "shortcut-not-made") + ["key Enter"]
-    # The first file is unpacked at once and the page waits for the second
-    # picture, which ignores clicks; the button is held while the next
-    # files are unpacked.
-    s += ["await page CopyFilesPage", "wait 9000", "move 560 532", "wait 200", "down 560 532", "wait 4000",
-          "up 560 532"]
-    s += box("Setup error", "cancelled") + ["key Enter"]
+    # The button is pressed once the second picture is on the screen and
+    # held while the next file is unpacked, until the copy has stopped.
+    s += ["await slide 2", "down 560 532", "await box Setup error", "up 560 532", "wait 100", "shot cancelled",
+          "key Enter"]
     return s
 
 

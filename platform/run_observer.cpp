@@ -14,6 +14,10 @@ void NoteBoxAnswered(const std::string& title, const std::string& text, std::uin
     if (Observer.boxAnswered != nullptr) Observer.boxAnswered(title, text, answer);
 }
 
+void NoteSlideShown(int number, const std::string& picture) {
+    if (Observer.slideShown != nullptr) Observer.slideShown(number, picture);
+}
+
 void ResetRunObserver() { Observer = RunObserver{}; }
 
 void NoteExiting(int code) {

@@ -17,6 +17,9 @@ struct RunObserver {
     // The box has been answered (AnswerOk 1, AnswerYes 2, AnswerNo 8) and
     // the screen under it restored.
     void (*boxAnswered)(const std::string& title, const std::string& text, std::uint8_t answer) = nullptr;
+    // The copy page's slide show has presented its picture number (1 for
+    // the first) on the screen; picture is the file's name.
+    void (*slideShown)(int number, const std::string& picture) = nullptr;
     // The program ends at once with code, from a fatal box or a run-time
     // error (a run that returns gives its code to its caller instead).
     void (*exiting)(int code) = nullptr;
@@ -27,6 +30,7 @@ extern RunObserver Observer;
 void NotePageStarted(const char* name);
 void NoteBoxShown(const std::string& title, const std::string& text);
 void NoteBoxAnswered(const std::string& title, const std::string& text, std::uint8_t answer);
+void NoteSlideShown(int number, const std::string& picture);
 void NoteExiting(int code);
 
 // Every hook null again.

@@ -15,10 +15,12 @@
 #include "gui/pointer.h"
 #include "platform/host_window.h"
 #include "platform/presentation.h"
+#include "platform/run_observer.h"
 #include "platform/rounding.h"
 #include "installer/exit_codes.h"
 #include "installer/file_names.h"
 #include "installer/setup_driver.h"
+#include "installer/slide_show.h"
 #include "installer/install_list.h"
 #include "installer/install_log.h"
 #include "installer/installer_state.h"
@@ -68,16 +70,29 @@ void ShowStatus(const std::string& text) {
 
 namespace {
 
+// The name the user knows: the one the file installs as, stored in its
+// packed file ("HocToan.exe", "docs\guide\intro.txt"), not the packed
+// name of the list ("HocToan.exZ"). A file that does not open or read, or
+// whose stored name would not install, is named as the list has it; its
+// box comes with the unpacking.
+std::string InstalledName(const std::string& entry) {
+    std::string stored;
+    std::int32_t size = 0;
+    if (ReadPackedHeader(entry, stored, size) != PackedHeaderOk || !IsSafeStoredName(stored)) return entry;
+    return stored;
+}
+
 // A name with letters beyond ASCII (UTF-8 media only) is drawn in the
 // loaded font, which has the Vietnamese ones. A path too long for the
 // status line shows its end: drawn whole it would run past the line, and
 // the next, shorter one would not clear it.
 void ShowCopying(const std::string& entry) {
     constexpr std::size_t Cells = (760 - 390 + 1) / 8;
-    std::string shown = ShownFileName(entry);
+    const std::string name = InstalledName(entry);
+    std::string shown = ShownFileName(name);
     std::string text = "Copying: " + shown;
     if (text.size() > Cells) text = "Copying: ..." + shown.substr(shown.size() - (Cells - 12));
-    if (shown == entry) return ShowStatus(text);
+    if (shown == name) return ShowStatus(text);
     FillBoxColor(390, 470, 760, 485, ColorFormFace);
     DrawText(390, 470, text, ColorBlack);
 }
@@ -98,7 +113,7 @@ void CopyFilesPage() {
     AddTextButton(530, 520, "Cancel", 2, 27);
     CancelButtonId = 2;
 
-    int lastPicture = 1;
+    int lastPicture = 1, presentedPicture = 0;
     FillBoxColor(45, 45, 550, 350, ColorWhite);
     DrawRectColor(45, 45, 550, 350, ColorBlack);
     ShowPicture(1);
@@ -133,7 +148,7 @@ void CopyFilesPage() {
             double fraction = static_cast<double>(done) / total;
             if (fraction > 1) fraction = 1;  // a file that grew since it was counted
             ShowProgress(fraction);
-            int picture = static_cast<int>(RoundHalfEven(fraction * PictureCount)) + 1;
+            int picture = SlideForShare(done, total, PictureCount);
             if (picture > 0 && picture != lastPicture && picture <= PictureCount) {
                 while (NowSeconds() < nextPictureTime) {
                     WakeWithinMs(MsUntilSecond(nextPictureTime));
@@ -145,6 +160,8 @@ void CopyFilesPage() {
             }
         }
         PresentFrame();
+        // A runner waits for each picture once it is on the screen.
+        if (lastPicture != presentedPicture) NoteSlideShown(presentedPicture = lastPicture, PictureName(lastPicture));
         more = NextListEntry(list, entry);
         if (CancelRequested) break;
     }

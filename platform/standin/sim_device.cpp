@@ -32,12 +32,14 @@ std::vector<std::string> KnownPages;
 
 using standin::TheWindow;
 
-// A page started or one of the installer's own boxes shown, for the awaits.
+// A page started, one of the installer's own boxes shown or a slide of the
+// copy page's show presented, for the awaits.
 struct Seen {
     bool page;
     bool open;  // a box not yet answered
-    std::string name;
+    std::string name;  // the page, the box's title, the slide's number
     std::string text;  // a box's text
+    bool slide = false;
 };
 
 std::vector<DisplayMode> DefaultModes() {
@@ -142,25 +144,33 @@ void CheckTimeLimit() {
 
 std::string AwaitText(const ScriptItem& item) {
     return "script line " + std::to_string(item.line) + ": await " +
-           (item.kind == Step::AwaitPage ? "page " : "box ") + EscapeBytes(item.text);
+           (item.kind == Step::AwaitPage ? "page " : item.kind == Step::AwaitSlide ? "slide " : "box ") +
+           EscapeBytes(item.text);
 }
 
 // An await is satisfied by an event after the one that satisfied the await
 // before it, once the program has pumped an empty queue after the event,
 // while the event still holds: the page is the latest one, the box is open.
+// A slide holds while no later one has come.
 bool AwaitTrue(const ScriptItem& item) {
-    bool page = item.kind == Step::AwaitPage;
-    std::size_t lastPage = D.seen.size();
+    bool page = item.kind == Step::AwaitPage, slide = item.kind == Step::AwaitSlide;
+    std::size_t lastPage = D.seen.size(), lastSlide = D.seen.size();
     for (std::size_t i = D.seen.size(); i-- > 0;) {
         if (D.seen[i].page) {
             lastPage = i;
             break;
         }
     }
+    for (std::size_t i = D.seen.size(); i-- > 0;) {
+        if (D.seen[i].slide) {
+            lastSlide = i;
+            break;
+        }
+    }
     for (std::size_t i = D.seenUsed; i < D.seenWaited; ++i) {
         const Seen& s = D.seen[i];
-        if (s.page != page || s.name != item.text) continue;
-        if (page ? i != lastPage : !s.open) continue;
+        if (s.page != page || s.slide != slide || s.name != item.text) continue;
+        if (page ? i != lastPage : slide ? i != lastSlide : !s.open) continue;
         D.seenUsed = i + 1;
         return true;
     }
@@ -239,7 +249,8 @@ void RunScript() {
             break;
         }
         case Step::AwaitPage:
-        case Step::AwaitBox: {
+        case Step::AwaitBox:
+        case Step::AwaitSlide: {
             if (!D.awaiting) {
                 D.awaiting = true;
                 D.awaitStart = D.waitClock;
@@ -411,7 +422,8 @@ std::string OnScreen() {
 
 std::string NextAwait() {
     for (const ScriptItem& item : D.script)
-        if (item.kind == Step::AwaitPage || item.kind == Step::AwaitBox) return AwaitText(item);
+        if (item.kind == Step::AwaitPage || item.kind == Step::AwaitBox || item.kind == Step::AwaitSlide)
+            return AwaitText(item);
     return "";
 }
 
@@ -433,6 +445,8 @@ void OwnBoxShown(const std::string& title, const std::string& text) {
     D.seen.push_back({false, true, title, text});
     Emit({RunEvent::BoxShown, title, text, 0});
 }
+
+void SlideShown(int number, const std::string&) { D.seen.push_back({false, false, std::to_string(number), "", true}); }
 
 void OwnBoxAnswered(const std::string& title, const std::string& text, int answer) {
     for (std::size_t i = D.seen.size(); i-- > 0;) {

@@ -148,6 +148,8 @@ void SetPresentHandler(std::function<void()> handler);
 void PageStarted(const std::string& name);
 void OwnBoxShown(const std::string& title, const std::string& text);
 void OwnBoxAnswered(const std::string& title, const std::string& text, int answer);
+// The copy page's slide show has presented its picture number (from 1).
+void SlideShown(int number, const std::string& picture);
 // The pages an "await page" may name, in the order of the run: the
 // program that links the installer hands over its page table before it
 // loads a script. They are kept across Reset.

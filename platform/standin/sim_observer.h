@@ -13,6 +13,7 @@ inline void WatchRunOnSim() {
     Observer.boxAnswered = [](const std::string& title, const std::string& text, std::uint8_t answer) {
         sim::OwnBoxAnswered(title, text, answer);
     };
+    Observer.slideShown = [](int number, const std::string& picture) { sim::SlideShown(number, picture); };
     // A half-written file pending (the run's clean-up would remove it)
     // means the installer is writing, not waiting for input: a copy's
     // polls for Cancel take virtual time that no await or stall counts.

@@ -62,6 +62,7 @@ struct Args {
     std::vector<Msg> down, up;  // the key's press and release
     std::string_view text;     // type, shot, await: the name or text
     bool page = false;         // await: a page, not a box
+    bool slide = false;        // await: a slide of the copy page (number)
 };
 
 // A script being read.
@@ -205,8 +206,16 @@ bool AnswerName(Reader& r, Args& a) {
 
 bool AwaitWhat(Reader& r, Args& a) {
     std::string_view what;
-    if (!r.words.Next(what) || (what != "page" && what != "box")) return r.Fail("await needs 'page NAME' or 'box TITLE'");
+    if (!r.words.Next(what) || (what != "page" && what != "box" && what != "slide"))
+        return r.Fail("await needs 'page NAME', 'box TITLE' or 'slide N'");
     a.page = what == "page";
+    if (what == "slide") {
+        a.slide = true;
+        std::string_view n;
+        if (!r.words.Next(n) || !Number(n, 255, a.number) || a.number == 0)
+            return r.Fail("await slide needs the picture's number, 1 to 255");
+        return r.NoMore("await slide takes one number");
+    }
     if (!a.page) {
         a.text = r.RestOfLine();
         return !a.text.empty() || r.Fail("await box needs the box's title");
@@ -278,6 +287,10 @@ void Shot(Reader& r, const Args& a) { r.Item(Step::Shot).text.assign(a.text.data
 void Answer(Reader& r, const Args& a) { r.answers.push_back(static_cast<int>(a.number)); }
 
 void Await(Reader& r, const Args& a) {
+    if (a.slide) {
+        r.Item(Step::AwaitSlide).text = std::to_string(a.number);
+        return;
+    }
     r.Item(a.page ? Step::AwaitPage : Step::AwaitBox).text.assign(a.text.data(), a.text.size());
 }
 

@@ -20,7 +20,7 @@ struct Msg {
     int ch;  // the character TranslateMessage makes of a WM_KEYDOWN, or -1
 };
 
-enum class Step : std::uint8_t { Post, Type, Shot, AwaitPage, AwaitBox, Hold, Release };
+enum class Step : std::uint8_t { Post, Type, Shot, AwaitPage, AwaitBox, AwaitSlide, Hold, Release };
 
 // A line of a script, due delay ms after the one before it has been
 // delivered in full. Post: its messages (at most a few), delivered in one

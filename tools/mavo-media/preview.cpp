@@ -3,6 +3,7 @@
 // (another program: mavo-media links no simulator) by scripts that walk
 // every page and box, each shot kept as a PNG.
 #include "codec/packed_file.h"
+#include "installer/slide_show.h"
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/product_file.h"
 
@@ -68,32 +69,31 @@ Script ToDetails(bool shots) {
     return s;
 }
 
-Script WholeRun(std::size_t slides) {
+// The slide show's pictures are awaited as each comes on the screen, so a
+// copy of any speed shoots them all; the end box comes over the last.
+Script WholeRun(const std::vector<int>& slidesShown) {
     Script s = ToDetails(true);
     s.push_back("shot user-details");
     s.insert(s.end(), {"key Enter", "key Enter", "key Enter"});
     Add(s, Box(" Create a shortcut", "shortcut-question"));
     s.push_back("key Enter");
-    // A picture stays ten seconds; the last comes with the last files,
-    // under the success box.
-    s.insert(s.end(), {"await page CopyFilesPage", "wait 2000", "shot copy-files-1"});
-    for (std::size_t i = 2; i < slides; ++i) s.insert(s.end(), {"wait 10000", "shot copy-files-" + std::to_string(i)});
+    for (int n : slidesShown) s.insert(s.end(), {"await slide " + std::to_string(n), "shot copy-files-" + std::to_string(n)});
     Add(s, Box("Installation successful", "installation-successful"));
     s.push_back("key Enter");
     return s;
 }
 
-// No user folder: the shortcut cannot be made; then Cancel, held while a
-// file is unpacked.
+// No user folder: the shortcut cannot be made; then Cancel, pressed as the
+// copy starts and held until the copy has stopped in a file: however fast
+// the copy, a refill of its first files sees it.
 Script CancelRun() {
     Script s = ToDetails(false);
     s.insert(s.end(), {"key Enter", "key Enter", "key Enter"});
     Add(s, Box(" Create a shortcut", ""));
     s.push_back("key Enter");
     Add(s, Box("Error", "shortcut-not-made"));
-    s.insert(s.end(), {"key Enter", "await page CopyFilesPage", "wait 9000", "move 560 532", "wait 200", "down 560 532",
-                       "wait 4000", "up 560 532"});
-    Add(s, Box("Setup error", "cancelled"));
+    s.insert(s.end(), {"key Enter", "await page CopyFilesPage", "down 560 532", "await box Setup error", "up 560 532",
+                       "wait 100", "shot cancelled"});
     s.push_back("key Enter");
     return s;
 }
@@ -181,7 +181,8 @@ void CopyMedia(const std::string& from, const std::string& to, const std::string
 
 // The payload: the shortcut's program and icon where they are plain names,
 // and eight files of equal size, so that the slide show steps through its
-// pictures.
+// pictures (at most four) and the copy ends over the last, as an install
+// of many files does.
 void MakePayload(const std::string& dir, const ProductInfo& p) {
     MakeFolder(dir);
     for (const std::string& name : {p.shortcutProgram, p.shortcutIcon})
@@ -226,6 +227,33 @@ int KeepShots(const std::string& name, const std::string& out) {
         ++kept;
     }
     return kept;
+}
+
+// The pictures the copy page will report of the media, in order, by its
+// own rule: the one on the screen after each file, when it is new; the
+// picture moves on each time the share of the packed bytes copied reaches
+// a new one.
+std::vector<int> SlidesShown(const std::string& media, int count) {
+    InstallEntries list = ReadInstallEntries(media);
+    std::vector<std::int64_t> records;
+    std::int64_t total = 0;
+    for (const std::string& e : list.entries) {
+        struct stat st;
+        records.push_back(::stat((media + "/" + DiskPath(e)).c_str(), &st) == 0 ? st.st_size / 128 : 0);
+        total += records.back();
+    }
+    std::vector<int> shown;
+    std::int64_t done = 0;
+    int picture = 1;
+    for (std::int64_t r : records) {
+        done += r;
+        if (total > 0) {
+            int next = SlideForShare(done, total, count);
+            if (next <= count) picture = next;
+        }
+        if (shown.empty() || shown.back() != picture) shown.push_back(picture);
+    }
+    return shown;
 }
 
 std::string FindSim(const std::string& given) {
@@ -310,7 +338,8 @@ int PreviewMain(const std::vector<std::string>& args) {
     MakeFolder(whole + "/Users");
     MakeFolder(whole + "/Users/preview");
     MakeFolder(whole + "/Users/preview/desktop");
-    RunSim(sim, "whole", WholeRun(product.product.slides.size()), media, whole, {"USERPROFILE=C:\\Users\\preview"});
+    RunSim(sim, "whole", WholeRun(SlidesShown(media, static_cast<int>(product.product.slides.size()))), media, whole,
+           {"USERPROFILE=C:\\Users\\preview"});
     RunSim(sim, "cancel", CancelRun(), media, Work + "/drive-cancel", {});
     std::string folder = Work + "/drive-folder";
     MakeFolder(folder);

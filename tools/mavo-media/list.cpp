@@ -3,6 +3,7 @@
 // it is), and the totals.
 #include "codec/packed_file.h"
 #include "tools/mavo-media/media_tool.h"
+#include "platform/wide_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,26 @@ std::string Ratio(std::int64_t packed, std::int64_t unpacked) {
     char b[32];
     std::snprintf(b, sizeof b, "%.1f%%", 100.0 * static_cast<double>(packed) / static_cast<double>(unpacked));
     return b;
+}
+
+// The columns a shown name takes on a terminal, as the font shows its
+// letters: a code point each (a Vietnamese precomposed letter is one),
+// the combining marks that sit on a letter none.
+std::size_t Columns(const std::string& shown) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < shown.size();) {
+        char32_t cp = 0;
+        // A byte that is not UTF-8 (Shown leaves none) would be one column.
+        if (!NextUtf8(shown, i, cp) || cp < 0x300 || cp > 0x36F) ++n;
+    }
+    return n;
+}
+
+// A name padded to width columns (never cut: a longer one pushes the
+// rest of its line on, as printf's %-24s did).
+std::string Padded(const std::string& shown, std::size_t width) {
+    std::size_t n = Columns(shown);
+    return n >= width ? shown : shown + std::string(width - n, ' ');
 }
 
 }  // namespace
@@ -43,13 +64,13 @@ int ListMain(const std::vector<std::string>& args) {
         struct stat st;
         if (!IsSafeStoredName(e) || ReadPackedHeader(e, stored, size, &isStored) != PackedHeaderOk || size < 0 ||
             ::stat(DiskPath(e).c_str(), &st) != 0) {
-            std::printf("%-24s %s\n", Shown(e).c_str(), "missing or not a packed file");
+            std::printf("%s %s\n", Padded(Shown(e), 24).c_str(), "missing or not a packed file");
             failed = true;
             continue;
         }
         unpacked += size;
         packed += st.st_size;
-        std::printf("%-24s %12ld %12lld %7s  %s\n", Shown(e).c_str(), static_cast<long>(size),
+        std::printf("%s %12ld %12lld %7s  %s\n", Padded(Shown(e), 24).c_str(), static_cast<long>(size),
                     static_cast<long long>(st.st_size), isStored ? "stored" : Ratio(st.st_size, size).c_str(),
                     Shown(stored).c_str());
     }

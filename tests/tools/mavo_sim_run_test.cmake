@@ -110,6 +110,19 @@ if(NOT n EQUAL 1)
   message(FATAL_ERROR "redirected: links ${stray}, wanted the desktop's alone")
 endif()
 
+# The copy's slide show: the first picture is awaited (as 01) and shot once
+# it is on the screen; a payload of one file goes no further, so an await
+# of the second fails, saying what is open instead.
+set(copy_to_box "${first_pages}key Esc\nawait box  Create a shortcut\nkey Enter\nawait slide 01\nshot slide1\n")
+go(NAME slide EXIT 0 OUT "${to_details}${shortcut_box} -> Yes\npage CopyFilesPage\n${success_box}exit 0\n"
+   SCRIPT "${copy_to_box}await box Installation successful\nkey Enter\n" ARGS --env USERPROFILE=C:\\Users\\an)
+if(NOT EXISTS ${WORK}/slide/shots/slide1.png)
+  message(FATAL_ERROR "slide: no slide1.png")
+endif()
+go(NAME noslide EXIT 125 OUT "${to_details}${shortcut_box} -> Yes\npage CopyFilesPage\n"
+   ERR "script line 13: await slide 2: not true within 60 s; a box \"Installation successful\" .* is open \\(the installer is on page CopyFilesPage\\)\n"
+   SCRIPT "${copy_to_box}await slide 2\nkey Enter\n" ARGS --env USERPROFILE=C:\\Users\\an)
+
 # Runs the tool stops: 125, a message, no exit line.
 go(NAME stall EXIT 125 OUT "${notice}page GraphicsCheckPage\npage WelcomePage\n"
    ERR "the script has ended, but the installer still waits for input after 5000 ms"

@@ -135,6 +135,12 @@ void CopyFilesPage() {
     std::int64_t done = 0;
     while (more) {
         ShowCopying(entry);
+        // The page and its first picture on the screen before the first
+        // file, which may take long or step the show on at once.
+        if (presentedPicture == 0) {
+            PresentFrame();
+            NoteSlideShown(presentedPicture = 1, PictureName(1));
+        }
         ExpectChecksumOf(entry);
         UnpackFile(entry, DestDir);
         CancelRequested = PackedFileStopped;

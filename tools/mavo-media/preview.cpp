@@ -230,9 +230,8 @@ int KeepShots(const std::string& name, const std::string& out) {
 }
 
 // The pictures the copy page will report of the media, in order, by its
-// own rule: the one on the screen after each file, when it is new; the
-// picture moves on each time the share of the packed bytes copied reaches
-// a new one.
+// own rule: the first as the first file starts, then each new one after
+// the file whose share of the packed bytes reaches it.
 std::vector<int> SlidesShown(const std::string& media, int count) {
     InstallEntries list = ReadInstallEntries(media);
     std::vector<std::int64_t> records;
@@ -243,15 +242,14 @@ std::vector<int> SlidesShown(const std::string& media, int count) {
         total += records.back();
     }
     std::vector<int> shown;
+    if (records.empty()) return shown;
+    shown.push_back(1);
     std::int64_t done = 0;
-    int picture = 1;
     for (std::int64_t r : records) {
         done += r;
-        if (total > 0) {
-            int next = SlideForShare(done, total, count);
-            if (next <= count) picture = next;
-        }
-        if (shown.empty() || shown.back() != picture) shown.push_back(picture);
+        if (total <= 0) continue;
+        int picture = SlideForShare(done, total, count);
+        if (picture != shown.back() && picture <= count) shown.push_back(picture);
     }
     return shown;
 }

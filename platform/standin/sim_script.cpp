@@ -207,7 +207,7 @@ bool AnswerName(Reader& r, Args& a) {
 bool AwaitWhat(Reader& r, Args& a) {
     std::string_view what;
     if (!r.words.Next(what) || (what != "page" && what != "box" && what != "slide"))
-        return r.Fail("await needs 'page NAME', 'box TITLE' or 'slide N'");
+        return r.Fail("await needs 'page NAME' or 'box TITLE'");
     a.page = what == "page";
     if (what == "slide") {
         a.slide = true;

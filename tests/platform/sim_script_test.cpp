@@ -252,6 +252,29 @@ TEST_F(ScriptTest, AwaitBoxWantsExactlyTheTitleAndAnOpenBox) {
     EXPECT_TRUE(reports[0].second);
 }
 
+TEST_F(ScriptTest, AwaitSlideIsMetByItsPictureWhileNoLaterOneHasCome) {
+    std::vector<std::pair<std::string, bool>> reports;
+    sim::SetAwaitHandler([&](const std::string& what, bool ok) { reports.push_back({what, ok}); });
+    Load("await slide 2\nkey x\nawait slide 3\nkey y\n");
+    NoteSlideShown(1, "mavo.gif");
+    PumpFor(3000);  // another picture: nothing comes
+    EXPECT_EQ(LastKeyCode, 0);
+    NoteSlideShown(2, "slide2.gif");
+    PumpMessages();  // the first pump after it finds the queue empty ...
+    EXPECT_EQ(LastKeyCode, 0);
+    PumpMessages();  // ... and then the key comes
+    EXPECT_EQ(LastKeyCode, 'X');
+    // Picture 3 passed over by picture 4 before the installer waited: it
+    // no longer holds, and the await fails.
+    NoteSlideShown(3, "slide3.gif");
+    NoteSlideShown(4, "slide4.gif");
+    PumpFor(100 + sim::AwaitLimitMs);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], std::make_pair(std::string("script line 1: await slide 2"), true));
+    EXPECT_EQ(reports[1], std::make_pair(std::string("script line 3: await slide 3"), false));
+    EXPECT_NE(LastKeyCode, 'Y');
+}
+
 TEST_F(ScriptTest, AnAwaitNotTrueWithin60sFails) {
     std::vector<std::pair<std::string, bool>> reports;
     sim::SetAwaitHandler([&](const std::string& what, bool ok) { reports.push_back({what, ok}); });
@@ -361,6 +384,11 @@ TEST(ScriptErrors, BadLinesAreRefusedWithTheirNumber) {
          "LicencePage, UserDetailsPage, CopyFilesPage)"},
         {"await page WelcomePage now\n", "script line 1: await page takes one page name ('now' is too much)"},
         {"await box\n", "script line 1: await box needs the box's title"},
+        {"await slide\n", "script line 1: await slide needs the picture's number, 1 to 255"},
+        {"await slide 0\n", "script line 1: await slide needs the picture's number, 1 to 255"},
+        {"await slide 256\n", "script line 1: await slide needs the picture's number, 1 to 255"},
+        {"await slide two\n", "script line 1: await slide needs the picture's number, 1 to 255"},
+        {"await slide 2 3\n", "script line 1: await slide takes one number ('3' is too much)"},
         {"close now\n", "script line 1: close takes nothing more ('now' is too much)"},
         // Bytes a terminal would take as control codes come back escaped.
         {std::string("# ok\n\x1B[2J\x01\xFF\n"), "script line 2: unknown command '\\x1B[2J\\x01\\xFF'"},

@@ -80,11 +80,8 @@ run(EXIT 66 OUT "${notice}${timeout}exit 1602\n" ARGS --cwd ${WORK}/media --shot
 # Bad options and scripts: 64 and a readable message, raw bytes escaped.
 file(WRITE ${WORK}/bad.script "click 1\n")
 run(EXIT 64 NOOUT ERR "script line 1: click needs x and y" ARGS --script ${WORK}/bad.script)
-foreach(bad "0" "256" "x" "" "2 3")
-  file(WRITE ${WORK}/slide.script "await slide ${bad}\n")
-  run(EXIT 64 NOOUT ERR "script line 1: await slide (needs the picture's number, 1 to 255|takes one number)"
-      ARGS --script ${WORK}/slide.script)
-endforeach()
+file(WRITE ${WORK}/slide.script "await slide 0\n")
+run(EXIT 64 NOOUT ERR "script line 1: await slide needs the picture's number, 1 to 255" ARGS --script ${WORK}/slide.script)
 string(ASCII 1 255 27 raw)
 file(WRITE ${WORK}/binary.script "wait 5\n${raw}[2J\n")
 run(EXIT 64 NOOUT ERR "script line 2: unknown command '\\\\x01\\\\xFF\\\\x1B.2J'" ARGS --script ${WORK}/binary.script)

@@ -1,6 +1,7 @@
 #include "installer/product_load.h"
 
 #include "platform/engine.h"
+#include "platform/media_archive.h"
 #include "platform/own_resources.h"
 #include "installer/product.h"
 
@@ -17,4 +18,10 @@ void LoadProduct() {
         Product = read;
     }
     FrameTitle = Product.title;
+}
+
+void LoadOwnMedia() {
+    std::string why;
+    if (!MountOwnMedia(why))
+        FatalError("Setup", "file damaged: Setup.exe\rThe media inside it do not read: " + why + ".\rNothing was installed.");
 }

@@ -5,3 +5,9 @@
 // A block that does not read is damaged media: a box, and the run ends
 // with nothing installed.
 void LoadProduct();
+
+// A Setup.exe that carries its media (platform/media_archive.h) reads
+// them from inside itself from here on; media inside that do not read
+// (cut short, bytes added, another's media) are a damaged Setup.exe: a
+// box, and the run ends with nothing installed.
+void LoadOwnMedia();

@@ -15,6 +15,10 @@ void InitializeUnits() {
     // 2. The product: Setup.exe's own block, if it has one (a damaged
     // one ends the program here), and the window's title.
     LoadProduct();
+    // 2a. The media inside Setup.exe, where it carries them: from here on
+    // the media's names are read from them, never from beside it. Media
+    // inside that do not read end the program here, nothing installed.
+    LoadOwnMedia();
     // 3. The keyboard table (a missing keytab.inp ends the program here).
     LoadKeyTable();
     // 4. The widget set's stock pictures: the button faces and mini.img.

@@ -5,6 +5,7 @@
 #include "platform/run_observer.h"
 
 #include "platform/files_host.h"
+#include "platform/media_archive.h"
 #include "platform/short_string.h"
 
 #include <cerrno>
@@ -117,7 +118,11 @@ void RunTimeIOError(int code, const std::string& operation, const std::string& n
 }
 
 bool TryOpenForRead(FileHandle& f, const std::string& name) {
+    // The media inside the program answer for every name of the media.
+    if (MediaMounted() && IsMediaName(name)) return TryOpenMember(f, name);
     f.name = name;
+    f.windowSize = -1;
+    f.windowLeft = 0;
     f.fp = filehost::OpenExisting(name, OpenReadOnly, RegularFilesOnly);
     if (f.fp == nullptr) return false;
     if (filehost::OpenedAFolder(f.fp)) {
@@ -183,15 +188,31 @@ void ReadBlock(FileHandle& f, void* data, std::size_t size) {
     if (ReadUpTo(f, data, size) != size) RunTimeIOError(IoReadError, "read", f.name);
 }
 
+namespace {
+
+// What a read of size bytes may ask of the system: no more than a
+// member's window holds (its end is the end of the file), nor than a
+// fault lets through (faultCut: reading stops there as at a bad sector).
+std::size_t Wanted(const FileHandle& f, std::size_t size, bool& faultCut) {
+    std::size_t wanted = size;
+    if (f.windowSize >= 0 && static_cast<std::uint64_t>(f.windowLeft) < wanted) wanted = static_cast<std::size_t>(f.windowLeft);
+    faultCut = f.readable >= 0 && static_cast<std::uint64_t>(f.readable) < wanted;
+    if (faultCut) wanted = static_cast<std::size_t>(f.readable);
+    return wanted;
+}
+
+}  // namespace
+
 std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size) {
     if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "read", f.name);
-    std::size_t wanted = size;
-    if (f.readable >= 0 && static_cast<std::uint64_t>(f.readable) < size) wanted = static_cast<std::size_t>(f.readable);
-    std::size_t got = std::fread(data, 1, wanted, f.fp);
+    bool faultCut = false;
+    std::size_t wanted = Wanted(f, size, faultCut);
+    std::size_t got = wanted == 0 ? 0 : std::fread(data, 1, wanted, f.fp);
     if (got < wanted && std::ferror(f.fp)) RunTimeIOError(IoReadError, "read", f.name);
+    if (f.windowSize >= 0) f.windowLeft -= static_cast<std::int64_t>(got);
     if (f.readable >= 0) {
         f.readable -= static_cast<std::int64_t>(got);
-        if (got == wanted && wanted < size) FailRead(f);
+        if (got == wanted && faultCut) FailRead(f);
     }
     return got;
 }
@@ -199,16 +220,17 @@ std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size) {
 bool TryReadUpTo(FileHandle& f, void* data, std::size_t size, std::size_t& got) {
     got = 0;
     if (f.fp == nullptr) return false;
-    std::size_t wanted = size;
-    if (f.readable >= 0 && static_cast<std::uint64_t>(f.readable) < size) wanted = static_cast<std::size_t>(f.readable);
-    got = std::fread(data, 1, wanted, f.fp);
+    bool faultCut = false;
+    std::size_t wanted = Wanted(f, size, faultCut);
+    got = wanted == 0 ? 0 : std::fread(data, 1, wanted, f.fp);
     if (got < wanted && std::ferror(f.fp)) {
         NoteErrno(IoReadError);
         return false;
     }
+    if (f.windowSize >= 0) f.windowLeft -= static_cast<std::int64_t>(got);
     if (f.readable >= 0) {
         f.readable -= static_cast<std::int64_t>(got);
-        if (got == wanted && wanted < size) {
+        if (got == wanted && faultCut) {
             errno = EIO;
             NoteErrno(IoReadError);
             return false;
@@ -251,6 +273,7 @@ void DiscardFile(FileHandle& f) {
 
 std::int64_t FileLength(FileHandle& f) {
     if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "size", f.name);
+    if (f.windowSize >= 0) return f.windowSize;
     long here = std::ftell(f.fp);
     if (here < 0 || std::fseek(f.fp, 0, SEEK_END) != 0) RunTimeIOError(IoReadError, "size", f.name);
     long end = std::ftell(f.fp);
@@ -260,6 +283,14 @@ std::int64_t FileLength(FileHandle& f) {
 
 void SeekTo(FileHandle& f, std::int64_t offset) {
     if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "seek", f.name);
+    if (f.windowSize >= 0) {
+        // Within the member: past its end nothing more reads.
+        const std::int64_t into = offset > f.windowSize ? f.windowSize : offset;
+        if (offset < 0 || f.windowAt + into > LONG_MAX || std::fseek(f.fp, static_cast<long>(f.windowAt + into), SEEK_SET) != 0)
+            RunTimeIOError(IoReadError, "seek", f.name);
+        f.windowLeft = f.windowSize - into;
+        return;
+    }
     // Our files are below 2 GiB, so a long holds every offset.
     if (offset < 0 || offset > LONG_MAX || std::fseek(f.fp, static_cast<long>(offset), SEEK_SET) != 0)
         RunTimeIOError(IoReadError, "seek", f.name);
@@ -268,9 +299,11 @@ void SeekTo(FileHandle& f, std::int64_t offset) {
 namespace {
 
 int NextByte(FileHandle& f) {
+    if (f.windowSize >= 0 && f.windowLeft == 0) return EOF;
     if (f.readable == 0) FailRead(f);
     int c = std::fgetc(f.fp);
     if (c != EOF && f.readable > 0) --f.readable;
+    if (c != EOF && f.windowSize >= 0) --f.windowLeft;
     return c;
 }
 
@@ -290,6 +323,7 @@ bool ReadTextLine(FileHandle& f, std::string& line) {
             if (next != '\n' && next != EOF) {
                 std::ungetc(next, f.fp);
                 if (f.readable >= 0) ++f.readable;
+                if (f.windowSize >= 0) ++f.windowLeft;
             }
             break;
         }
@@ -314,5 +348,6 @@ void ResetFiles() {
     RunTimeErrorCleanup = nullptr;
     RunTimeErrorExitCode = 0;
     RunTimeErrorReport = nullptr;
+    ResetMediaArchive();
     filehost::ResetHost();
 }

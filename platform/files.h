@@ -37,6 +37,12 @@ struct FileHandle {
     // Bytes it may still give before reading fails, when a test has set
     // that fault (file_faults.h); negative: no such limit.
     std::int64_t readable = -1;
+    // A member of the media inside the program (media_archive.h): a
+    // window of the program's file, windowSize bytes from windowAt, of
+    // which windowLeft are still to read. windowSize -1: a whole file.
+    std::int64_t windowAt = 0;
+    std::int64_t windowSize = -1;
+    std::int64_t windowLeft = 0;
 };
 
 // The mode in which existing files are opened for reading: read-only, so

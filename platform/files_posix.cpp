@@ -4,6 +4,7 @@
 // "another program" hold open (standin/held_files.h).
 #include "platform/file_faults.h"
 #include "platform/files_host.h"
+#include "platform/media_archive.h"
 #include "platform/standin/file_security_standin.h"
 #include "platform/standin/held_files.h"
 #include "platform/wide_text.h"
@@ -308,11 +309,13 @@ bool TryCreateFolder(const std::string& name) {
 }
 
 bool FileExists(const std::string& name) {
+    if (MediaMounted() && IsMediaName(name)) return MemberExists(name);
     struct stat st;
     return ::stat(HostPath(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool FolderExists(const std::string& name) {
+    if (MediaMounted() && IsMediaName(name)) return MemberFolderExists(name);
     struct stat st;
     return ::stat(HostPath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -2,6 +2,7 @@
 // the ANSI calls (bytes of the system's code page) or, when FileNamesUtf8
 // is set, through the wide-character ones.
 #include "platform/files_host.h"
+#include "platform/media_archive.h"
 #include "platform/wide_text.h"
 #include "platform/win32api.h"
 
@@ -146,11 +147,13 @@ bool TryCreateFolder(const std::string& name) {
 }
 
 bool FileExists(const std::string& name) {
+    if (MediaMounted() && IsMediaName(name)) return MemberExists(name);
     DWORD a = Attributes(name);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool FolderExists(const std::string& name) {
+    if (MediaMounted() && IsMediaName(name)) return MemberFolderExists(name);
     DWORD a = Attributes(name);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

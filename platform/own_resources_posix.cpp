@@ -12,7 +12,7 @@
 
 namespace {
 
-// Far more than any Setup.exe of ours; a larger file is not one.
+// Far more than any Setup.exe of ours, without the media it may carry.
 constexpr off_t MaxProgramBytes = 64 << 20;
 
 // What the stand-in writes for an uninstaller where it has no program to
@@ -25,8 +25,10 @@ bool ReadProgram(std::string& bytes) {
     int fd = ::open(HostPath(OwnProgramPath()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxProgramBytes;
-    if (ok) bytes.resize(static_cast<std::size_t>(st.st_size));
+    // A program that carries its media is larger: the program itself, its
+    // headers, sections and resources, lies within the first bytes.
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) bytes.resize(static_cast<std::size_t>(st.st_size < MaxProgramBytes ? st.st_size : MaxProgramBytes));
     for (std::size_t done = 0; ok && done < bytes.size();) {
         ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;

@@ -1,6 +1,7 @@
 #include "platform/program_file.h"
 
 #include "platform/files.h"
+#include "platform/media_archive.h"
 #include "platform/staged_file.h"
 
 #include <ctime>
@@ -16,7 +17,17 @@ std::string ProgramArguments() { return Arguments; }
 bool CopyOwnProgram(const std::string& target) {
     StagedFile out;
     if (!BeginStaged(out, target)) return false;
+    // A program that carries its media copies as the program alone.
+    std::string alone;
+    if (MediaMounted() && ProgramWithoutMedia(alone)) {
+        WriteBlock(out.file, alone.data(), alone.size());
+        return CommitStaged(out);
+    }
     FileHandle in;
+    if (MediaMounted()) {
+        DropStaged(out);
+        return false;
+    }
     if (TryOpenForRead(in, Program)) {
         char buffer[65536];
         while (std::size_t n = ReadUpTo(in, buffer, sizeof buffer)) WriteBlock(out.file, buffer, n);

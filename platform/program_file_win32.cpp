@@ -1,5 +1,6 @@
 #include "platform/program_file.h"
 
+#include "platform/media_archive.h"
 #include "platform/utf8_win32.h"
 #include "platform/win32api.h"
 
@@ -48,7 +49,22 @@ bool CopyOwnProgram(const std::string& target) {
     if (own.empty() || !WideFromUtf8(target, to) || to.empty()) return false;
     std::wstring temp = to + L".~mv";
     DeleteFileW(temp.c_str());
-    if (!CopyFileW(own.c_str(), temp.c_str(), TRUE)) return false;
+    if (MediaMounted()) {
+        // The program alone, without the media it carries.
+        std::string alone;
+        if (!ProgramWithoutMedia(alone)) return false;
+        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        DWORD wrote = 0;
+        BOOL ok = WriteFile(h, alone.data(), static_cast<DWORD>(alone.size()), &wrote, nullptr) && wrote == alone.size();
+        ok = CloseHandle(h) && ok;
+        if (!ok) {
+            DeleteFileW(temp.c_str());
+            return false;
+        }
+    } else if (!CopyFileW(own.c_str(), temp.c_str(), TRUE)) {
+        return false;
+    }
     if (MoveFileExW(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     DeleteFileW(temp.c_str());
     return false;

@@ -27,6 +27,8 @@
 #include "tools/mavo-media/setup_resources.h"
 #include "tools/mavo-media/signing.h"
 #include "tools/mavo-media/winget.h"
+#include "platform/media_archive.h"
+#include "tools/mavo-media/single_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,12 +60,12 @@ namespace {
 const char* const Usage =
     "usage: mavo-media --payload DIR --out MEDIA [--product FILE] [--setup FILE] [--assets DIR]\n"
     "                  [--jobs N] [--no-store] [--sign CERT.pfx [--sign-password-file FILE]\n"
-    "                  [--timestamp URL [--timestamp-timeout S]]]\n"
+    "                  [--timestamp URL [--timestamp-timeout S]]] [--single-file OUT.exe]\n"
     "       mavo-media preview --product FILE [--assets DIR] [--setup FILE] --out DIR\n"
-    "       mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n"
+    "       mavo-media verify MEDIA|OUT.exe [--ca FILE] [--require-signature] [--jobs N]\n"
     "       mavo-media sign MEDIA --sign CERT.pfx [--sign-password-file FILE]\n"
     "                  [--timestamp URL [--timestamp-timeout S]] [--ca FILE]\n"
-    "       mavo-media list MEDIA\n"
+    "       mavo-media list MEDIA|OUT.exe\n"
     "       mavo-media winget SETUP.EXE --url URL --id PUBLISHER.PRODUCT --out DIR\n"
     "Builds install media in MEDIA: Setup.exe, setup.inf, setup.crc (the size\n"
     "and SHA-256 of every packed file, which Setup checks as it installs), the\n"
@@ -95,6 +97,10 @@ const char* const Usage =
     "                 URL in the signature, which then verifies after the\n"
     "                 certificate has expired; the server has S seconds to\n"
     "                 answer (--timestamp-timeout, default 60)\n"
+    "  --single-file OUT.exe  also (or, without --out, only) one program: Setup.exe\n"
+    "                 with the whole media inside it, sealed and then signed as\n"
+    "                 a whole; up to 2 GiB, refused past that before anything\n"
+    "                 is written\n"
     "\n"
     "  verify MEDIA   checks the media as Setup will read them, one line a\n"
     "                 file and a summary; --ca FILE trusts the certificates in\n"
@@ -244,6 +250,9 @@ std::string Parent;         // the folder that holds Media
 std::string Base;           // Media's own name in it
 int GuardPipe = -1;
 int LockFd = -1;            // holds the lock on Media
+bool KeepFolder = true;     // --out given: the folder media are the result
+std::string SingleOut;      // --single-file, made absolute
+std::string SingleTemp;     // the single file being made, beside SingleOut
 
 // Refusals before anything is written leave no folder this run made.
 [[noreturn]] void Refuse(const std::string& message) {
@@ -373,6 +382,7 @@ void CheckExchange() {
 // The new media's folder goes, and MEDIA too if this run made it and it
 // holds nothing.
 void RemoveStage() {
+    if (!SingleTemp.empty()) ::unlink(SingleTemp.c_str());
     if (!Stage.empty()) RemoveTree(Stage);
     if (MadeMedia) ::rmdir(Media.c_str());
 }
@@ -495,16 +505,21 @@ void CheckSigningAtBuild(Signing& s, bool haveSetup) {
     if (!problem.empty()) Die(problem);
 }
 
-void SignSetup(const Signing& s) {
-    if (s.cert.empty()) return;
+// Signs the program at path (shown by that name), the last change to it.
+void SignProgram(const Signing& s, const std::string& path, const std::string& shown) {
     std::string why, output;
-    bool ok = SignFile(Stage + "/Setup.exe", s, why, output);
+    bool ok = SignFile(path, s, why, output);
     CheckStop();
     if (!ok) {
         SayLines(stderr, output);
-        Fail("signing Setup.exe with " + s.cert + " failed" + (why.empty() ? "" : ": " + why) + "; nothing was changed in " + Media);
+        Fail("signing " + shown + " with " + s.cert + " failed" + (why.empty() ? "" : ": " + why) + "; nothing was changed in " + MediaArg);
     }
-    Say(stdout, "mavo-media: Setup.exe signed with " + s.cert + (s.timestamp.empty() ? "" : ", timestamped by " + Shown(s.timestamp)));
+    Say(stdout, "mavo-media: " + shown + " signed with " + s.cert + (s.timestamp.empty() ? "" : ", timestamped by " + Shown(s.timestamp)));
+}
+
+void SignSetup(const Signing& s) {
+    if (s.cert.empty()) return;
+    SignProgram(s, Stage + "/Setup.exe", "Setup.exe");
 }
 
 // --- Packing
@@ -694,6 +709,78 @@ void Commit() {
     UnblockInterrupts();
 }
 
+// --- The single file
+
+std::vector<std::string> OwnFileNames(const std::string& assets) {
+    std::vector<std::string> own;
+    for (const std::string& name : ListFolder(assets))
+        if (IsFile(assets + "/" + name) && name[0] != '.') own.push_back(name);
+    return own;
+}
+
+// Whether the single file fits, counted before anything is written from
+// what the payload's files are: each packed file as at most its header
+// and its bytes (packing that saves less than 5 % stores the file), the
+// lists to the byte (their lines have a fixed form), the directory and the
+// room for the signature. What packing makes is counted again once known.
+void CheckSingleFile(const std::vector<Payload>& files, const std::string& assets, bool haveSetup,
+                     const std::string& setupPath, std::size_t setupSize) {
+    if (!haveSetup) Die("--single-file needs a Setup.exe (build the win32 preset, or give --setup): it carries the media");
+    std::int64_t bytes = static_cast<std::int64_t>(setupSize);
+    struct stat st;
+    if (!setupPath.empty() && ::stat(setupPath.c_str(), &st) == 0) bytes = st.st_size;
+    bytes += 64 * 1024;  // the seal and the media's record in its resources
+    ChecksumList sums;
+    std::int64_t directory = 4 + 18 * 2 + 9 + 9;
+    for (const Payload& p : files) {
+        sums.entries.push_back({p.packed, p.name, static_cast<std::int32_t>(p.size), 0, std::string(64, '0')});
+        bytes += PackedHeaderSize + p.size;
+        directory += 18 + static_cast<std::int64_t>(p.packed.size());
+    }
+    bytes += static_cast<std::int64_t>(FormatChecksumList(sums).size() + InstallListText(files).size());
+    for (const std::string& name : OwnFileNames(assets)) {
+        if (::stat((assets + "/" + name).c_str(), &st) == 0) bytes += st.st_size;
+        directory += 18 + static_cast<std::int64_t>(name.size());
+    }
+    bytes += directory + static_cast<std::int64_t>(MediaTrailerBytes) + 8 + SingleFileSignatureRoom;
+    const std::string tooLarge = SingleFileTooLarge(bytes);
+    if (!tooLarge.empty()) Die("refused: " + tooLarge + "; nothing was written");
+    struct stat out;
+    if (::lstat(SingleOut.c_str(), &out) == 0 && !S_ISREG(out.st_mode))
+        Die(SingleOut + ": not a plain file that the single file could replace; nothing was written");
+}
+
+void MakeSingleFile(const std::vector<Payload>& files, const std::string& assets, const std::string& listText,
+                    const Signing& signing) {
+    std::vector<std::string> packed;
+    for (const Payload& p : files) packed.push_back(p.packed);
+    std::string sealed, why;
+    if (!ReadAll(Stage + "/Setup.exe", sealed)) Fail("cannot read the sealed Setup.exe");
+    std::int64_t bytes = 0;
+    if (!WriteSingleFile(sealed, FormatSeal(listText), Stage, SingleFileMembers(packed, OwnFileNames(assets)), SingleTemp,
+                         bytes, why))
+        Fail("the single file cannot be made: " + why + "; nothing was written");
+    CheckStop();
+    if (!signing.cert.empty()) {
+        SignProgram(signing, SingleTemp, SingleOut.substr(SingleOut.rfind('/') + 1));
+        struct stat st;
+        if (::stat(SingleTemp.c_str(), &st) != 0 || st.st_size > SingleFileLimit())
+            Fail("the signed single file is larger than a single Setup.exe can hold; make folder media (--out MEDIA)");
+    }
+}
+
+// The single file over OUT.exe in one step.
+void PlaceSingleFile() {
+    BlockInterrupts();
+    if (::rename(SingleTemp.c_str(), SingleOut.c_str()) != 0) {
+        std::string why = std::strerror(errno);
+        UnblockInterrupts();
+        Fail("cannot put the single file in place of " + SingleOut + ": " + why);
+    }
+    SingleTemp.clear();
+    UnblockInterrupts();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -732,6 +819,7 @@ int main(int argc, char** argv) {
                 return ExitUsage;
             }
         }
+        else if (a == "--single-file") SingleOut = value();
         else if (a == "--jobs") {
             std::string v = value();
             char* end = nullptr;
@@ -750,7 +838,7 @@ int main(int argc, char** argv) {
             return ExitUsage;
         }
     }
-    if (payload.empty() || Media.empty()) {
+    if (payload.empty() || (Media.empty() && SingleOut.empty())) {
         std::fputs(Usage, stderr);
         return ExitUsage;
     }
@@ -801,13 +889,24 @@ int main(int argc, char** argv) {
     }
     CheckSigningAtBuild(signing, haveSetup);
     if (haveSetup) CheckSealable(setup);
+    if (!SingleOut.empty()) CheckSingleFile(files, assets, haveSetup, setupBytes.empty() ? setup : std::string(), setupBytes.size());
     struct stat st;
     if (::stat(payload.c_str(), &st) == 0) {
         struct stat out;
         if (::stat(Media.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
             Die("the media folder must not be the payload folder");
     }
-    MediaArg = Media;
+    if (Media.empty()) {
+        // The single file alone: the folder media are made beside it and
+        // go once it is made.
+        KeepFolder = false;
+        const std::string leaf = SingleOut.substr(SingleOut.rfind('/') + 1);
+        const std::string folder = SingleOut.find('/') == std::string::npos ? "." : SingleOut.substr(0, SingleOut.rfind('/'));
+        Media = folder + "/." + leaf + ".mavo-media";
+        MediaArg = SingleOut;
+    } else {
+        MediaArg = Media;
+    }
     Media = Absolute(Media);
     while (Media.size() > 1 && Media.back() == '/') Media.pop_back();
     Parent = Media.substr(0, Media.rfind('/'));
@@ -823,6 +922,11 @@ int main(int argc, char** argv) {
     CheckStop();
 
     Stage = Parent + "/." + Base + StagePrefix + std::to_string(::getpid());
+    if (!SingleOut.empty()) {
+        SingleOut = Absolute(SingleOut);
+        SingleTemp = SingleOut.substr(0, SingleOut.rfind('/') + 1) + "." + SingleOut.substr(SingleOut.rfind('/') + 1) +
+                     StagePrefix + std::to_string(::getpid());
+    }
     if (::mkdir(Stage.c_str(), 0777) != 0) Refuse(Stage + ": " + std::strerror(errno));
     StartGuard();
     CheckStop();
@@ -862,9 +966,20 @@ int main(int argc, char** argv) {
     // the signature covers the seal.
     if (haveSetup) {
         SealSetup(listText);
-        SignSetup(signing);
+        if (!SingleOut.empty()) MakeSingleFile(files, assets, listText, signing);
+        if (KeepFolder) SignSetup(signing);
     }
     CheckStop();
+    if (!SingleOut.empty()) PlaceSingleFile();
+    if (!KeepFolder) {
+        BlockInterrupts();
+        RemoveStage();
+        EndGuard();
+        UnblockInterrupts();
+        Say(stdout, "mavo-media: " + MediaArg + " is ready: " + std::to_string(files.size()) + " payload files inside (" +
+                        std::to_string(unpacked) + " bytes packed to " + std::to_string(packed) + ")");
+        return ExitDone;
+    }
     Commit();
     Say(stdout, "mavo-media: " + MediaArg + " is ready: " + std::to_string(files.size()) + " payload files in setup.inf (" +
                     std::to_string(unpacked) + " bytes packed to " + std::to_string(packed) + ")");

@@ -1,6 +1,7 @@
 #include "tools/mavo-media/setup_resources.h"
 
 #include "codec/media_seal.h"
+#include "platform/media_archive.h"
 #include "platform/pe_resources.h"
 #include "platform/wide_text.h"
 
@@ -473,6 +474,7 @@ bool EditSetupBytes(const std::string& exe, const SetupEdits& edits, std::string
     }
     if (!edits.icon.empty() && !ReplaceIcon(res, edits.icon, why)) return false;
     SetRcData(res, SealResource, edits.seal, 0);
+    SetRcData(res, MediaRecordResource, edits.mediaRecord, 0);
     return Rebuild(exe, image, res, out, why);
 }
 

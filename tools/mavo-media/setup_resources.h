@@ -15,6 +15,8 @@ struct SetupEdits {
     std::string icon;                      // .ico file bytes: Setup's own icon; "" keeps it
     std::string seal;                      // MAVOSEAL bytes (FormatSeal, codec/media_seal.h); "" writes none,
                                            // and removes one there
+    std::string mediaRecord;               // MAVOMEDIA bytes (FormatMediaRecord, platform/media_archive.h):
+                                           // the program carries its media; "" writes none, and removes one
     bool productBlock = true;              // false: the version resource alone, as the build's own Setup.exe has it
 };
 

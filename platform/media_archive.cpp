@@ -128,6 +128,8 @@ std::string FormatMediaDirectory(const std::vector<MediaMember>& members) {
         out += m.name;
         Put(out, m.offset, 8);
         Put(out, m.size, 8);
+        out += static_cast<char>(m.sha256.empty() ? 0 : 1);
+        if (!m.sha256.empty()) out += RawOf(m.sha256);
     }
     return out;
 }
@@ -238,9 +240,16 @@ MediaArchive ReadMediaArchive(const std::string& path, const std::string& record
     for (std::uint64_t i = 0; i < count; ++i) {
         if (at + 2 > dir.size()) return fail("the directory of its media is damaged");
         const std::size_t n = static_cast<std::size_t>(Get(dir, at, 2));
-        if (n == 0 || n > 255 || at + 2 + n + 16 > dir.size()) return fail("the directory of its media is damaged");
-        MediaMember m{dir.substr(at + 2, n), Get(dir, at + 2 + n, 8), Get(dir, at + 10 + n, 8)};
-        at += 18 + n;
+        if (n == 0 || n > 255 || at + 2 + n + 17 > dir.size()) return fail("the directory of its media is damaged");
+        MediaMember m{dir.substr(at + 2, n), Get(dir, at + 2 + n, 8), Get(dir, at + 10 + n, 8), std::string()};
+        const char flag = dir[at + 18 + n];
+        at += 19 + n;
+        if (flag == 1 && at + 32 <= dir.size()) {
+            m.sha256 = HexOf(dir.substr(at, 32));
+            at += 32;
+        } else if (flag != 0) {
+            return fail("the directory of its media is damaged");
+        }
         if (m.offset != next || m.size > dirOffset - next || !IsMediaName(m.name) || m.name.find('\0') != std::string::npos ||
             m.name.find('/') != std::string::npos || !names.insert(Folded(m.name)).second)
             return fail("the directory of its media is damaged");
@@ -249,6 +258,27 @@ MediaArchive ReadMediaArchive(const std::string& path, const std::string& record
         a.members.push_back(m);
     }
     if (at != dir.size() || next != dirOffset) return fail("the directory of its media is damaged");
+    // The members no checksum list covers (the lists, the pictures, the
+    // font, the keyboard table) are checked here, all of them: a changed
+    // byte anywhere in the media is found before anything is installed,
+    // or by setup.crc as its file is unpacked.
+    std::vector<char> block(1 << 16);
+    for (const MediaMember& m : a.members) {
+        if (m.sha256.empty()) continue;
+        Sha256State sha;
+        if (!Sha256Begin(sha)) return fail("this system takes no SHA-256, which checks its media");
+        bool read = std::fseek(f.fp, static_cast<long>(m.offset), SEEK_SET) == 0;
+        for (std::uint64_t left = m.size; read && left > 0;) {
+            const std::size_t want = left < block.size() ? static_cast<std::size_t>(left) : block.size();
+            std::size_t got = 0;
+            read = TryReadUpTo(f, block.data(), want, got) && got == want;
+            if (read) Sha256Add(sha, block.data(), got);
+            left -= got;
+        }
+        const std::string sum = Sha256End(sha);
+        if (!read) return fail(m.name + " inside it does not read");
+        if (sum != m.sha256) return fail(m.name + " inside it is damaged");
+    }
     return a;
 }
 

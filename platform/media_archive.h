@@ -26,7 +26,7 @@ inline constexpr const char MediaTrailerMagic[9] = "MAVOARCH";
 inline constexpr std::uint32_t MediaArchiveVersion = 1;
 inline constexpr std::size_t MediaTrailerBytes = 64;
 // A directory larger than this is not one of ours (a member a line of at
-// most 255 bytes and 18 more; setup.crc holds fewer than 230,000 files).
+// most 255 bytes and 51 more; setup.crc holds fewer than 230,000 files).
 inline constexpr std::uint64_t MaxMediaDirectoryBytes = 64u << 20;
 // The largest single file: every offset in it fits the installer's 32-bit
 // file offsets (msvcrt's long) and the certificate table's 32-bit offset.
@@ -36,6 +36,9 @@ struct MediaMember {
     std::string name;       // as setup.inf names it, "\" between folders
     std::uint64_t offset;   // from the archive's start
     std::uint64_t size;
+    // Its SHA-256 (hex), checked when the media are mounted; "" for a
+    // payload file, which setup.crc checks as it is unpacked.
+    std::string sha256;
 };
 
 // The archive's bytes after its members: the directory and the trailer,
@@ -61,7 +64,8 @@ struct MediaArchive {
 };
 
 // Reads the archive of the program file at path whose MAVOMEDIA resource
-// is record (empty: none, then nothing is present).
+// is record (empty: none, then nothing is present): the trailer, the
+// directory, and the digest of every member that carries one.
 MediaArchive ReadMediaArchive(const std::string& path, const std::string& record);
 
 // Reads the running program's own media (OwnProgramPath, its own

@@ -2,6 +2,10 @@
 // unpacks to, its packed size and the ratio ("stored" for a file stored as
 // it is), and the totals.
 #include "codec/packed_file.h"
+#include "installer/file_names.h"
+#include "installer/install_list.h"
+#include "platform/files.h"
+#include "platform/media_archive.h"
 #include "tools/mavo-media/media_tool.h"
 #include "platform/wide_text.h"
 
@@ -47,13 +51,34 @@ std::string Padded(const std::string& shown, std::size_t width) {
 
 int ListMain(const std::vector<std::string>& args) {
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::fputs("usage: mavo-media list MEDIA\n", stderr);
+        std::fputs("usage: mavo-media list MEDIA|OUT.exe\n", stderr);
         return ExitUsage;
     }
     const std::string& media = args[0];
-    InstallEntries list = ReadInstallEntries(media);
-    if (!list.problem.empty()) Die(media + "/" + list.problem);
-    if (::chdir(media.c_str()) != 0) Die(media + ": cannot enter the folder");
+    InstallEntries list;
+    struct stat info;
+    const bool single = ::stat(media.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (single) {
+        // The media inside one program, through the installer's own
+        // readers: setup.inf as the copy page reads it, each packed file
+        // a window of the program.
+        std::string why;
+        if (!MountMediaOf(Absolute(media), why) || !MediaMounted())
+            Die(media + ": " + (why.empty() ? std::string("a program without media inside") : "its media inside do not read: " + why));
+        FileHandle probe;
+        if (!TryOpenForRead(probe, InstallListName)) Die(media + ": its media hold no setup.inf");
+        DiscardFile(probe);
+        ReadFileNamesKind();
+        InstallList reader;
+        OpenInstallList(reader);
+        std::string entry;
+        while (NextListEntry(reader, entry)) list.entries.push_back(entry);
+        CloseInstallList(reader);
+    } else {
+        list = ReadInstallEntries(media);
+        if (!list.problem.empty()) Die(media + "/" + list.problem);
+        if (::chdir(media.c_str()) != 0) Die(media + ": cannot enter the folder");
+    }
     bool failed = false;
     std::int64_t unpacked = 0, packed = 0;
     std::printf("%-24s %12s %12s %7s  %s\n", "packed file", "unpacked", "packed", "ratio", "installs as");
@@ -62,8 +87,15 @@ int ListMain(const std::vector<std::string>& args) {
         std::int32_t size = 0;
         bool isStored = false;
         struct stat st;
+        FileHandle member;
+        if (single && TryOpenForRead(member, e)) {
+            st.st_size = FileLength(member);
+            DiscardFile(member);
+        } else if (single) {
+            st.st_size = -1;
+        }
         if (!IsSafeStoredName(e) || ReadPackedHeader(e, stored, size, &isStored) != PackedHeaderOk || size < 0 ||
-            ::stat(DiskPath(e).c_str(), &st) != 0) {
+            (single ? st.st_size < 0 : ::stat(DiskPath(e).c_str(), &st) != 0)) {
             std::printf("%s %s\n", Padded(Shown(e), 24).c_str(), "missing or not a packed file");
             failed = true;
             continue;

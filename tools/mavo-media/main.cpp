@@ -731,16 +731,16 @@ void CheckSingleFile(const std::vector<Payload>& files, const std::string& asset
     if (!setupPath.empty() && ::stat(setupPath.c_str(), &st) == 0) bytes = st.st_size;
     bytes += 64 * 1024;  // the seal and the media's record in its resources
     ChecksumList sums;
-    std::int64_t directory = 4 + 18 * 2 + 9 + 9;
+    std::int64_t directory = 4 + 51 * 2 + 9 + 9;
     for (const Payload& p : files) {
         sums.entries.push_back({p.packed, p.name, static_cast<std::int32_t>(p.size), 0, std::string(64, '0')});
         bytes += PackedHeaderSize + p.size;
-        directory += 18 + static_cast<std::int64_t>(p.packed.size());
+        directory += 19 + static_cast<std::int64_t>(p.packed.size());
     }
     bytes += static_cast<std::int64_t>(FormatChecksumList(sums).size() + InstallListText(files).size());
     for (const std::string& name : OwnFileNames(assets)) {
         if (::stat((assets + "/" + name).c_str(), &st) == 0) bytes += st.st_size;
-        directory += 18 + static_cast<std::int64_t>(name.size());
+        directory += 51 + static_cast<std::int64_t>(name.size());
     }
     bytes += directory + static_cast<std::int64_t>(MediaTrailerBytes) + 8 + SingleFileSignatureRoom;
     const std::string tooLarge = SingleFileTooLarge(bytes);
@@ -757,8 +757,8 @@ void MakeSingleFile(const std::vector<Payload>& files, const std::string& assets
     std::string sealed, why;
     if (!ReadAll(Stage + "/Setup.exe", sealed)) Fail("cannot read the sealed Setup.exe");
     std::int64_t bytes = 0;
-    if (!WriteSingleFile(sealed, FormatSeal(listText), Stage, SingleFileMembers(packed, OwnFileNames(assets)), SingleTemp,
-                         bytes, why))
+    if (!WriteSingleFile(sealed, FormatSeal(listText), Stage, SingleFileMembers(packed, OwnFileNames(assets)), packed.size(),
+                         SingleTemp, bytes, why))
         Fail("the single file cannot be made: " + why + "; nothing was written");
     CheckStop();
     if (!signing.cert.empty()) {

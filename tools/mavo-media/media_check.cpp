@@ -11,6 +11,7 @@
 #include "installer/product.h"
 #include "installer/settings.h"
 #include "platform/files.h"
+#include "platform/media_archive.h"
 #include "platform/own_resources.h"
 #include "platform/short_string.h"
 #include "tools/mavo-media/media_tool.h"
@@ -223,12 +224,12 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
     const bool sealBroken = CheckSeal(seal, why) == SealBroken;
     if (sealBroken) line("BAD", "Setup.exe", "its seal does not hold (" + why + "): the installer installs nothing");
     else if (!seal.empty()) line("ok", "Setup.exe", "sealed with this setup.crc");
-    else if (IsFile("Setup.exe") && !OwnProgramDamaged(damaged))
+    else if ((MediaMounted() || IsFile("Setup.exe")) && !OwnProgramDamaged(damaged))
         line("note", "Setup.exe", "not sealed: it installs from whatever setup.crc is beside it, or unchecked without one");
     ChecksumListState state = ReadMatchedChecksums(entries, sums, why);
     struct stat st;
     if (state == ChecksumListAbsent) {
-        bool there = ::lstat(ChecksumListName, &st) == 0;
+        bool there = MediaMounted() ? MemberExists(ChecksumListName) : ::lstat(ChecksumListName, &st) == 0;
         line("BAD", ChecksumListName,
              there ? "not a file that can be read (" + FileErrorText() + "): the files cannot be checked"
                    : std::string("missing: the files cannot be checked"));
@@ -351,7 +352,7 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
         }
         line("ok", e, InstalledText(r, sumFor(e), sums.version));
         if (longest.empty() || r.stored.size() > longest.size()) longest = r.stored;
-        if (::lstat(DiskPath(e).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        if (!MediaMounted() && ::lstat(DiskPath(e).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             line("note", e, "a link: media copied without following links lose it");
     }
 
@@ -384,6 +385,14 @@ MediaVerdict CheckMediaPayload(const std::string& media, int jobs) {
     auto listed = [](const std::unordered_set<std::string>& names, const std::string& name) {
         return names.count(Folded(name)) != 0;
     };
+    if (MediaMounted()) {
+        // Inside a single file: a member nobody reads.
+        for (const MediaMember& m : MountedMedia().members)
+            if (!listed(known, DiskPath(m.name))) line("note", m.name, "not part of the media: the installer leaves it alone");
+        FileNamesUtf8 = namesWere;
+        if (haveHere && ::chdir(here) != 0) line("BAD", media, "cannot go back to the folder the check started in");
+        return v;
+    }
     std::vector<std::string> todo = ListFolder(absMedia);
     for (std::size_t t = 0; t < todo.size(); ++t) {
         const std::string name = todo[t];

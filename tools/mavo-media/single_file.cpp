@@ -59,16 +59,27 @@ bool WriteAllTo(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 bool WriteSingleFile(const std::string& sealedSetup, const std::string& seal, const std::string& stage,
-                     const std::vector<std::string>& members, const std::string& out, std::int64_t& bytes,
-                     std::string& why) {
+                     const std::vector<std::string>& members, std::size_t payloadFiles, const std::string& out,
+                     std::int64_t& bytes, std::string& why) {
+    // The packed files follow the two lists.
+    std::size_t index = 0;
+    auto payload = [&](const std::string&) { return index >= 2 && index < 2 + payloadFiles; };
     std::vector<MediaMember> listed;
     std::uint64_t at = 0;
     for (const std::string& m : members) {
         struct stat st;
         if (::lstat((stage + "/" + DiskPath(m)).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return why = "the media's " + Shown(m) + " is missing", false;
-        listed.push_back({m, at, static_cast<std::uint64_t>(st.st_size)});
+        MediaMember member{m, at, static_cast<std::uint64_t>(st.st_size), std::string()};
+        // What no checksum list covers carries its digest, checked at start.
+        if (!payload(m)) {
+            std::string content;
+            if (!ReadAll(stage + "/" + DiskPath(m), content)) return why = "the media's " + Shown(m) + " does not read", false;
+            member.sha256 = Sha256Hex(content.data(), content.size());
+        }
+        listed.push_back(member);
         at += static_cast<std::uint64_t>(st.st_size);
+        ++index;
     }
     const std::string directory = FormatMediaDirectory(listed);
     const std::string tail = FormatMediaTrailer(at, directory);

@@ -26,10 +26,11 @@ std::vector<std::string> SingleFileMembers(const std::vector<std::string>& packe
 
 // Writes to out (created new, exclusively) the sealed program sealedSetup
 // (its seal: seal) given the MAVOMEDIA record of these media, then the
-// members read from the media folder stage, the directory and the
-// trailer. False with why; bytes: the file's length.
+// members read from the media folder stage (in SingleFileMembers' order,
+// with payloadFiles packed files), the directory and the trailer. False
+// with why; bytes: the file's length.
 bool WriteSingleFile(const std::string& sealedSetup, const std::string& seal, const std::string& stage,
-                     const std::vector<std::string>& members, const std::string& out, std::int64_t& bytes,
-                     std::string& why);
+                     const std::vector<std::string>& members, std::size_t payloadFiles, const std::string& out,
+                     std::int64_t& bytes, std::string& why);
 
 }  // namespace mm

@@ -5,6 +5,9 @@
 // the installer's own files and Setup.exe.
 #include "formats/numbers.h"
 #include "installer/settings.h"
+#include "platform/files.h"
+#include "platform/media_archive.h"
+#include "platform/program_file.h"
 #include "tools/mavo-media/media_check.h"
 #include "tools/mavo-media/media_tool.h"
 #include "tools/mavo-media/trust.h"
@@ -29,7 +32,7 @@ namespace mm {
 
 namespace {
 
-const char* const VerifyUsage = "usage: mavo-media verify MEDIA [--ca FILE] [--require-signature] [--jobs N]\n";
+const char* const VerifyUsage = "usage: mavo-media verify MEDIA|OUT.exe [--ca FILE] [--require-signature] [--jobs N]\n";
 
 int Bad = 0;
 
@@ -127,12 +130,10 @@ void TimestampLine(const std::string& name, const std::string& output) {
     Line("BAD", name, text + " does not verify: its time-stamping authority is not trusted (give its certificate with --ca)");
 }
 
-void CheckSetupExe(const std::string& exe, const std::string& name, const std::string& ca, bool requireSignature) {
-    std::string bytes;
-    if (!ReadAll(exe, bytes)) return Line("BAD", name, "missing: the media have no installer");
-    PeSignature sig = ReadPeSignature(bytes);
-    if (sig == NotAProgram) return Line("BAD", name, "not a 32-bit Windows program");
-    for (const CheckLine& l : CheckSetupProgram(bytes)) Line(l.kind.c_str(), name, l.text);
+// The signature of the program exe, checked by osslsigncode over the whole
+// file (of a single file, over its media too).
+void CheckSignature(const std::string& exe, const std::string& name, PeSignature sig, const std::string& ca,
+                    bool requireSignature) {
     if (sig == Unsigned) return Line(requireSignature ? "BAD" : "note", name, "not signed");
     std::string tool = FindProgram("osslsigncode");
     if (tool.empty()) return Line("BAD", name, "signed, but osslsigncode (to check it) is not on the PATH");
@@ -167,6 +168,52 @@ void CheckSetupExe(const std::string& exe, const std::string& name, const std::s
     }
     if (why.size() > 200) why = why.substr(why.size() - 200);
     Line("BAD", name, "signature not valid" + (why.empty() ? std::string() : " (osslsigncode: " + Shown(why) + ")"));
+}
+
+void CheckSetupExe(const std::string& exe, const std::string& name, const std::string& ca, bool requireSignature) {
+    std::string bytes;
+    if (!ReadAll(exe, bytes)) return Line("BAD", name, "missing: the media have no installer");
+    PeSignature sig = ReadPeSignature(bytes);
+    if (sig == NotAProgram) return Line("BAD", name, "not a 32-bit Windows program");
+    for (const CheckLine& l : CheckSetupProgram(bytes)) Line(l.kind.c_str(), name, l.text);
+    CheckSignature(exe, name, sig, ca, requireSignature);
+}
+
+bool WriteAll(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wbx");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A single file's program alone, and those of its media that no checksum
+// list covers (the lists, the installer's own files), written out from
+// the file into view (a private folder of verify's own), so that they are
+// judged by the very checks of folder media. The packed files stay inside.
+bool ViewOfSingleFile(const std::string& view) {
+    const MediaArchive& a = MountedMedia();
+    auto copy = [&](const std::string& from, bool program, std::int64_t size, const std::string& to) {
+        FileHandle f;
+        const bool utf8 = FileNamesUtf8;
+        FileNamesUtf8 = true;
+        bool read = TryOpenForRead(f, from);
+        FileNamesUtf8 = utf8;
+        if (!read) return false;
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        std::size_t got = 0;
+        read = TryReadUpTo(f, bytes.data(), bytes.size(), got) && got == bytes.size();
+        DiscardFile(f);
+        if (program && read) {
+            // No certificate table follows the program alone.
+            for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(a.certificateEntryAt + i)] = '\0';
+        }
+        std::string why;
+        return read && MakeParents(view, DiskPath(to), why) && WriteAll(view + "/" + DiskPath(to), bytes);
+    };
+    if (!copy(a.path, true, a.programBytes, "Setup.exe")) return false;
+    for (const MediaMember& m : a.members)
+        if (!m.sha256.empty() && !copy(m.name, false, static_cast<std::int64_t>(m.size), m.name)) return false;
+    return true;
 }
 
 void CheckOwnFiles(const std::string& media) {
@@ -253,12 +300,50 @@ int VerifyMain(const std::vector<std::string>& args) {
         return ExitUsage;
     }
     struct stat st;
-    if (::stat(media.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Die(media + ": not a folder");
+    const bool single = ::stat(media.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (!single && (::stat(media.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) Die(media + ": neither a folder nor a file");
     if (!ca.empty()) {
         std::string problem = CaProblem(ca);
         if (!problem.empty()) Die(problem);
     }
     CatchInterrupts();
+    if (single) {
+        // One program with its media inside: they are read from it as the
+        // installer reads them, its own resources are its own.
+        const std::string path = Absolute(media);
+        std::string why;
+        const bool whole = MountMediaOf(path, why);
+        if (!MediaMounted())
+            Die(media + ": " + (why.empty() ? std::string("a program without media inside; verify the folder it serves") : why));
+        const std::string leaf = path.substr(path.rfind('/') + 1);
+        char view[] = "/tmp/mavo-media-verify.XXXXXX";
+        if (!whole) {
+            Line("BAD", leaf, "its media inside do not read (" + why + "): Setup installs nothing");
+        } else if (::mkdtemp(view) == nullptr || !ViewOfSingleFile(view)) {
+            Line("BAD", leaf, "its media inside cannot be read out for the check");
+        } else {
+            SetStandInProgram(path, "");
+            MediaVerdict payload = CheckMediaPayload(view, jobs);
+            for (const CheckLine& l : payload.lines) Line(l.kind.c_str(), l.name, l.text);
+            CheckOwnFiles(view);
+            // The program as the folder media's Setup.exe, the signature
+            // over the whole single file.
+            std::string program;
+            ReadAll(std::string(view) + "/Setup.exe", program);
+            for (const CheckLine& l : CheckSetupProgram(program)) Line(l.kind.c_str(), "Setup.exe", l.text);
+            CheckSignature(path, "Setup.exe", MountedMedia().certificateBytes != 0 ? Signed : Unsigned,
+                           ca.empty() ? ca : Absolute(ca), requireSignature);
+            RemoveTree(view);
+            std::fflush(stdout);
+            if (Bad == 0) {
+                Say(stdout, "mavo-media: " + media + ": all is well (" + std::to_string(payload.packedFiles) + " packed files checked)");
+                return ExitDone;
+            }
+        }
+        if (view[std::strlen(view) - 1] != 'X') RemoveTree(view);
+        Say(stdout, "mavo-media: " + media + ": " + std::to_string(Bad) + " problem" + (Bad == 1 ? "" : "s") + " found");
+        return ExitFailed;
+    }
 
     int packedFiles = 0;
     VerifyChecks(media, "", ca, requireSignature, jobs, packedFiles);

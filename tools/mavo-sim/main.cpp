@@ -19,6 +19,8 @@
 #include "platform/byte_escape.h"
 #include "platform/files.h"
 #include "platform/frame_size.h"
+#include "platform/media_archive.h"
+#include "platform/own_resources.h"
 #include "platform/program_file.h"
 #include "platform/run_observer.h"
 #include "platform/standin/file_security_standin.h"
@@ -339,7 +341,8 @@ std::string ReadScript(const std::string& file) {
 }
 
 // Whether the current folder holds the installer's list of files, its
-// name in any case, as the installer finds it.
+// name in any case, as the installer finds it, or a Setup.exe with its
+// media inside.
 bool HasInstallList() {
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator(".", ec)) {
@@ -350,7 +353,9 @@ bool HasInstallList() {
             same = same && std::tolower(static_cast<unsigned char>(name[i])) == "setup.inf"[i];
         if (same && !e.is_directory(ec)) return true;
     }
-    return false;
+    // A Setup.exe that carries its media inside it is media too.
+    std::string record;
+    return ReadOwnResource(MediaRecordResource, record);
 }
 
 // A whole number of milliseconds, 1 to 600000.

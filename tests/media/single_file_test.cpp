@@ -155,6 +155,29 @@ TEST_F(Single, AloneLeavesNothingBeside) {
     EXPECT_EQ(Media("verify " + dir + "/out/MAVO-Setup.exe").code, 0);
 }
 
+// Where it would be taken for a payload file or a file of the folder
+// media, or has no folder to go into, nothing is written.
+TEST_F(Single, RefusedWhereItCannotGo) {
+    const std::string payloadBefore = Shell("cd '" + dir + "/payload' && find . | sort").output;
+    struct Case {
+        const char* extra;
+        const char* says;
+    } const cases[] = {
+        {"--single-file DIR/payload/one.exe", "inside the payload folder"},
+        {"--out DIR/media --single-file DIR/media/one.exe", "inside the media folder"},
+        {"--single-file DIR/no-such/one.exe", "its folder does not exist"},
+    };
+    for (const Case& c : cases) {
+        std::string extra = c.extra;
+        for (std::size_t at; (at = extra.find("DIR")) != std::string::npos;) extra.replace(at, 3, dir);
+        ToolRun r = Build(extra);
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(Shell("cd '" + dir + "/payload' && find . | sort").output, payloadBefore);
+        EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"Setup.exe", "payload"}));
+    }
+}
+
 // The same build gives the same bytes, whatever the folder and the number
 // of packing processes; signed, the same up to the signature (the
 // checksum and the certificate table's entry aside).

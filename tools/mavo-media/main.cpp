@@ -914,6 +914,16 @@ int main(int argc, char** argv) {
     if (Parent.empty()) Parent = "/";
     if (Base.empty() || Base == "." || Base == "..") Die(Media + ": not a folder the media can be made in");
     if (IsInside(Media, payload)) Die("the media folder must not lie inside the payload folder");
+    if (!SingleOut.empty()) {
+        // The single file goes beside neither the payload's files nor the
+        // folder media's, which would take it for one of theirs.
+        const std::string folder = SingleOut.find('/') == std::string::npos ? "." : SingleOut.substr(0, SingleOut.rfind('/') + 1);
+        if (IsInside(SingleOut, payload)) Die("--single-file must not lie inside the payload folder");
+        if (KeepFolder && IsInside(SingleOut, Media)) Die("--single-file must not lie inside the media folder");
+        struct stat where;
+        if (::stat(folder.c_str(), &where) != 0 || !S_ISDIR(where.st_mode))
+            Die("--single-file " + SingleOut + ": its folder does not exist; nothing was written");
+    }
     if (IsInside(payload, Media)) Die("the payload folder must not lie inside the media folder");
     LockMedia();
     EarlierMedia(assets);

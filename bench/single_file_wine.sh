@@ -37,7 +37,7 @@ secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 best() { printf '%s\n' "$@" | sort -g | head -1; }
 
 payload=$MAVO_TMP/payload
-mkdir -p "$payload"
+mkdir -p "$payload" "$MAVO_TMP/dl"
 head -c "$((mb << 20))" /dev/urandom >"$payload/clip.avi"
 printf 'MAVO\r\n%.0s' $(seq 1 1000) >"$payload/mavo.exe"
 "$tool" --payload "$payload" --setup "$win32/Setup.exe" --out "$MAVO_TMP/media" --single-file "$MAVO_TMP/dl/MAVO-Setup.exe" \

@@ -164,6 +164,59 @@ TEST_F(Timestamp, MediaBuiltWithATimestampVerifyAndShowItsTime) {
     }
 }
 
+// A single file (--single-file) signed with a timestamp as a whole, at its
+// build and afterwards with sign: osslsigncode verifies it and shows the
+// timestamp, verify and list read it; a byte changed in its media part
+// breaks the signature and makes verify BAD.
+TEST_F(Timestamp, ASingleFileIsSignedAndTimestampedAsAWhole) {
+    TsaServer tsa(dir, "good");
+    ASSERT_FALSE(tsa.Url().empty());
+    ToolRun b = Media("--payload " + dir + "/payload --setup " + dir + "/Setup.exe --single-file " + dir + "/one.exe" + Sign() +
+                      " --timestamp " + tsa.Url());
+    ASSERT_EQ(b.code, 0) << b.output;
+    EXPECT_TRUE(Has(b.output, "one.exe signed with ")) << b.output;
+    ASSERT_EQ(Media("--payload " + dir + "/payload --setup " + dir + "/Setup.exe --single-file " + dir + "/later.exe").code, 0);
+    ToolRun later = Media("sign " + dir + "/later.exe" + Sign() + " --timestamp " + tsa.Url() + " --ca " + dir + "/both.pem");
+    ASSERT_EQ(later.code, 0) << later.output;
+    for (const char* name : {"/one.exe", "/later.exe"}) {
+        SCOPED_TRACE(name);
+        ToolRun o = Osslsigncode(dir + name);
+        EXPECT_EQ(o.code, 0) << o.output;
+        EXPECT_TRUE(Has(o.output, "Timestamp time:")) << o.output;
+        ToolRun v = Media("verify " + dir + name + " --ca " + dir + "/both.pem --require-signature");
+        EXPECT_EQ(v.code, 0) << v.output;
+        EXPECT_TRUE(Has(v.output, "ok   Setup.exe: signature valid\n")) << v.output;
+        EXPECT_TRUE(Has(v.output, "ok   Setup.exe: timestamp ")) << v.output;
+        EXPECT_TRUE(Has(v.output, "ok   lesson.daZ: installs as lesson.dat")) << v.output;
+        ToolRun l = Media("list " + dir + name);
+        EXPECT_EQ(l.code, 0) << l.output;
+        EXPECT_TRUE(Has(l.output, "total: 3 files")) << l.output;
+    }
+    // The media part: from the end of the program's last section to the
+    // certificate table, as the PE headers say.
+    const std::string exe = ReadWholeFile(dir + "/one.exe");
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(exe[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    const std::uint32_t pe = u32(0x3C), table = u32(pe + 24 + 128);
+    const std::size_t sections = static_cast<unsigned char>(exe[pe + 6]), first = pe + 24 + (u32(pe + 20) & 0xFFFF);
+    std::size_t programEnd = 0;
+    for (std::size_t i = 0; i < sections; ++i) programEnd = std::max<std::size_t>(programEnd, u32(first + 40 * i + 20) + u32(first + 40 * i + 16));
+    ASSERT_LT(programEnd, table);
+    for (std::size_t where : {programEnd, (programEnd + table) / 2, std::size_t{table} - 1}) {
+        SCOPED_TRACE(where);
+        std::string changed = exe;
+        changed[where] = static_cast<char>(changed[where] ^ 0x20);
+        WriteWholeFile(dir + "/changed.exe", changed);
+        EXPECT_NE(Osslsigncode(dir + "/changed.exe").code, 0);
+        ToolRun bad = Media("verify " + dir + "/changed.exe --ca " + dir + "/both.pem");
+        EXPECT_EQ(bad.code, 1) << bad.output;
+        EXPECT_TRUE(Has(bad.output, "BAD  ")) << bad.output;
+    }
+}
+
 TEST_F(Timestamp, WithoutATimestampVerifySaysSoAsANote) {
     ASSERT_EQ(Build("media", Sign()).code, 0);
     ToolRun v = Media("verify " + dir + "/media --ca " + dir + "/cert.pem --require-signature");

@@ -34,6 +34,35 @@ bool PlainUrl(const std::string& url) {
     return url.size() > (url[4] == 's' ? 8u : 7u);
 }
 
+// At most limit bytes from offset of the file at path.
+std::string ReadPart(const std::string& path, std::uint64_t offset, std::size_t limit) {
+    std::string bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    if (offset <= 0x7FFFFFFF && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0) {
+        bytes.resize(limit);
+        bytes.resize(std::fread(bytes.data(), 1, limit, f));
+    }
+    std::fclose(f);
+    return bytes;
+}
+
+// Whether the signed program at path carries a timestamp: its headers and
+// its certificate table read, not the whole file (a single file carries
+// its media too).
+bool FileHasTimestamp(const std::string& path) {
+    std::string head = ReadPart(path, 0, 4096);
+    const std::uint32_t pe = U32(head, 0x3C);
+    if (head.size() < 64 || pe > head.size() - 24 - 136) return false;
+    const std::uint32_t at = U32(head, pe + 24 + 128), size = U32(head, pe + 24 + 132);
+    if (size == 0 || size > (64u << 20)) return false;
+    // HasTimestamp reads the table through the headers' offsets: the
+    // headers with the entry pointing just after them, then the table.
+    std::string shaped = head;
+    for (int i = 0; i < 4; ++i) shaped[pe + 24 + 128 + static_cast<std::uint32_t>(i)] = static_cast<char>(head.size() >> (8 * i));
+    return HasTimestamp(shaped + ReadPart(path, at, size));
+}
+
 }  // namespace
 
 std::string CheckSigning(Signing& s) {
@@ -81,21 +110,20 @@ bool SignFile(const std::string& path, const Signing& s, std::string& why, std::
     }
     if (!password.empty()) argv.insert(argv.end(), {"-readpass", s.passwordFile});
     password.assign(password.size(), '\0');
-    std::string exe;
-    ReadAll(path, exe);
-    argv.insert(argv.end(), {"-h", "sha256", "-n", SetupDescription(exe)});
+    // The program's name from its resources, which lie well within its
+    // first 64 MiB: a single file's media are not read for it.
+    argv.insert(argv.end(), {"-h", "sha256", "-n", SetupDescription(ReadPart(path, 0, 64u << 20))});
     if (!s.timestamp.empty()) argv.insert(argv.end(), {"-ts", s.timestamp});
     argv.insert(argv.end(), {"-in", path, "-out", out});
     ::unlink(out.c_str());
     // Only a server can keep osslsigncode waiting: without one, no limit.
     int code = RunProgram(argv, false, &output, s.timestamp.empty() ? 0 : s.timeout);
-    std::string signedExe;
-    bool ok = code == 0 && ReadAll(out, signedExe);
+    bool ok = code == 0 && IsFile(out);
     if (code == RunTimedOut)
         why = "the time-stamping server " + Shown(s.timestamp) + " did not answer within " + std::to_string(s.timeout) + " s";
     else if (!ok && !s.timestamp.empty() && output.find("Connecting to") != std::string::npos)
         why = "the time-stamping server " + Shown(s.timestamp) + " gave no timestamp";
-    else if (ok && !s.timestamp.empty() && !HasTimestamp(signedExe)) {
+    else if (ok && !s.timestamp.empty() && !FileHasTimestamp(out)) {
         ok = false;
         why = "the signature from osslsigncode carries no timestamp from " + Shown(s.timestamp);
     }

@@ -1,5 +1,6 @@
 #include "platform/media_archive.h"
 
+#include "formats/le_bytes.h"
 #include "platform/files.h"
 #include "platform/files_host.h"
 #include "platform/own_resources.h"
@@ -27,14 +28,10 @@ std::string Folded(const std::string& name) {
     return out;
 }
 
-void Put(std::string& out, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
-}
-
+// A field of 2, 4 or 8 little-endian bytes; the caller has checked that
+// they are there.
 std::uint64_t Get(const std::string& in, std::size_t at, int bytes) {
-    std::uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)]);
-    return v;
+    return bytes == 2 ? ReadLe16(in, at) : bytes == 4 ? ReadLe32(in, at) : ReadLe64(in, at);
 }
 
 std::string HexOf(const std::string& raw) {
@@ -122,12 +119,12 @@ void Mount(const MediaArchive& a) {
 
 std::string FormatMediaDirectory(const std::vector<MediaMember>& members) {
     std::string out;
-    Put(out, members.size(), 4);
+    AppendLe32(out, static_cast<std::uint32_t>(members.size()));
     for (const MediaMember& m : members) {
-        Put(out, m.name.size(), 2);
+        AppendLe16(out, static_cast<std::uint16_t>(m.name.size()));
         out += m.name;
-        Put(out, m.offset, 8);
-        Put(out, m.size, 8);
+        AppendLe64(out, m.offset);
+        AppendLe64(out, m.size);
         out += static_cast<char>(m.sha256.empty() ? 0 : 1);
         if (!m.sha256.empty()) out += RawOf(m.sha256);
     }
@@ -137,10 +134,10 @@ std::string FormatMediaDirectory(const std::vector<MediaMember>& members) {
 std::string FormatMediaTrailer(std::uint64_t dirOffset, const std::string& directory) {
     std::string out(static_cast<std::size_t>((8 - (dirOffset + directory.size()) % 8) % 8), '\0');
     out.append(MediaTrailerMagic, 8);
-    Put(out, MediaArchiveVersion, 4);
-    Put(out, directory.size() >= 4 ? Get(directory, 0, 4) : 0, 4);
-    Put(out, dirOffset, 8);
-    Put(out, directory.size(), 8);
+    AppendLe32(out, MediaArchiveVersion);
+    AppendLe32(out, directory.size() >= 4 ? ReadLe32(directory, 0) : 0);
+    AppendLe64(out, dirOffset);
+    AppendLe64(out, directory.size());
     out += RawOf(Sha256Hex(directory.data(), directory.size()));
     return out;
 }

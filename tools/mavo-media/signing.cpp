@@ -96,7 +96,11 @@ bool HasTimestamp(const std::string& exe) {
 bool SignFile(const std::string& path, const Signing& s, std::string& why, std::string& output) {
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string out = dir + "/.signed.exe";
+    // A name of this run's own beside the file (the rename must stay on its
+    // disk), so that two runs in one folder, or a file of the user's, are
+    // never taken for it.
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string out = dir + "/." + base + ".mavo-media-sign." + std::to_string(::getpid());
     why.clear();
     // The password never on a command line: osslsigncode reads it from the
     // file. A certificate without a password takes no -readpass at all

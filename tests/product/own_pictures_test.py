@@ -259,6 +259,22 @@ def main():
         check_shots(shots, 3, "several slides")
         check_uninstall(media, os.path.join(WORK, "several-C"))
 
+    # The same product as a single file alone in a folder: it carries the
+    # product's pictures, not the demo's, and shows them.
+    alone = os.path.join(WORK, "single")
+    os.makedirs(alone)
+    code, out = run([MEDIA_TOOL, "--payload", os.path.join(WORK, "payload"), "--single-file",
+                     os.path.join(alone, "Setup.exe"), "--product", os.path.join(own, "hocve.toml"), "--setup", SETUP])
+    check(code == 0, "single file: it builds with the product's own pictures\n" + out)
+    if code == 0:
+        code, out = run([MEDIA_TOOL, "verify", os.path.join(alone, "Setup.exe")])
+        remarks = [l for l in out.splitlines() if l.startswith(("note", "BAD")) and l != "note Setup.exe: not signed"]
+        check(code == 0 and "all is well" in out and not remarks, "single file: verify says all is well\n" + out)
+        code, out, shots = install(alone, "single", 3)
+        check(code == 0, "single file: mavo-sim installs\n" + out)
+        if code == 0:
+            check_shots(shots, 3, "single file")
+
     # One slide, the product file elsewhere: its pictures come from an
     # assets folder of the product's own that holds none of the demo's.
     assets = os.path.join(WORK, "assets")

@@ -711,10 +711,13 @@ void Commit() {
 
 // --- The single file
 
-std::vector<std::string> OwnFileNames(const std::string& assets) {
+// The installer's own files that the media carry, each with where it is
+// copied from: the folder media and the single file take this one list.
+std::vector<PictureSource> OwnFiles;
+
+std::vector<std::string> OwnFileNames() {
     std::vector<std::string> own;
-    for (const std::string& name : ListFolder(assets))
-        if (IsFile(assets + "/" + name) && name[0] != '.') own.push_back(name);
+    for (const PictureSource& f : OwnFiles) own.push_back(f.name);
     return own;
 }
 
@@ -723,7 +726,7 @@ std::vector<std::string> OwnFileNames(const std::string& assets) {
 // and its bytes (packing that saves less than 5 % stores the file), the
 // lists to the byte (their lines have a fixed form), the directory and the
 // room for the signature. What packing makes is counted again once known.
-void CheckSingleFile(const std::vector<Payload>& files, const std::string& assets, bool haveSetup,
+void CheckSingleFile(const std::vector<Payload>& files, bool haveSetup,
                      const std::string& setupPath, std::size_t setupSize) {
     if (!haveSetup) Die("--single-file needs a Setup.exe (build the win32 preset, or give --setup): it carries the media");
     std::int64_t bytes = static_cast<std::int64_t>(setupSize);
@@ -738,9 +741,9 @@ void CheckSingleFile(const std::vector<Payload>& files, const std::string& asset
         directory += 19 + static_cast<std::int64_t>(p.packed.size());
     }
     bytes += static_cast<std::int64_t>(FormatChecksumList(sums).size() + InstallListText(files).size());
-    for (const std::string& name : OwnFileNames(assets)) {
-        if (::stat((assets + "/" + name).c_str(), &st) == 0) bytes += st.st_size;
-        directory += 51 + static_cast<std::int64_t>(name.size());
+    for (const PictureSource& f : OwnFiles) {
+        if (::stat(f.path.c_str(), &st) == 0) bytes += st.st_size;
+        directory += 51 + static_cast<std::int64_t>(f.name.size());
     }
     bytes += directory + static_cast<std::int64_t>(MediaTrailerBytes) + 8 + SingleFileSignatureRoom;
     const std::string tooLarge = SingleFileTooLarge(bytes);
@@ -750,14 +753,14 @@ void CheckSingleFile(const std::vector<Payload>& files, const std::string& asset
         Die(SingleOut + ": not a plain file that the single file could replace; nothing was written");
 }
 
-void MakeSingleFile(const std::vector<Payload>& files, const std::string& assets, const std::string& listText,
+void MakeSingleFile(const std::vector<Payload>& files, const std::string& listText,
                     const Signing& signing) {
     std::vector<std::string> packed;
     for (const Payload& p : files) packed.push_back(p.packed);
     std::string sealed, why;
     if (!ReadAll(Stage + "/Setup.exe", sealed)) Fail("cannot read the sealed Setup.exe");
     std::int64_t bytes = 0;
-    if (!WriteSingleFile(sealed, FormatSeal(listText), Stage, SingleFileMembers(packed, OwnFileNames(assets)), packed.size(),
+    if (!WriteSingleFile(sealed, FormatSeal(listText), Stage, SingleFileMembers(packed, OwnFileNames()), packed.size(),
                          SingleTemp, bytes, why))
         Fail("the single file cannot be made: " + why + "; nothing was written");
     CheckStop();
@@ -873,6 +876,17 @@ int main(int argc, char** argv) {
         if (!productFile.empty() && isBuiltInPicture(name)) continue;
         if (!IsFile(assets + "/" + name)) Die("the installer's own file " + assets + "/" + name + " is missing");
     }
+    OwnFiles.clear();
+    if (productFile.empty()) {
+        for (const std::string& name : ListFolder(assets))
+            if (IsFile(assets + "/" + name) && name[0] != '.') OwnFiles.push_back({"", name, assets + "/" + name});
+    } else {
+        // The installer's fixed files, then the product's own pictures:
+        // a picture the product does not show is not shipped.
+        for (const char* name : RequiredAssets)
+            if (!isBuiltInPicture(name)) OwnFiles.push_back({"", name, assets + "/" + name});
+        for (const PictureSource& s : ShippedPictures) OwnFiles.push_back(s);
+    }
     bool haveSetup = !setup.empty() && IsFile(setup);
     if (setupGiven && !haveSetup) Die(setup + ": no such file");
     // The product goes into Setup.exe's resources: made here, in memory,
@@ -889,7 +903,7 @@ int main(int argc, char** argv) {
     }
     CheckSigningAtBuild(signing, haveSetup);
     if (haveSetup) CheckSealable(setup);
-    if (!SingleOut.empty()) CheckSingleFile(files, assets, haveSetup, setupBytes.empty() ? setup : std::string(), setupBytes.size());
+    if (!SingleOut.empty()) CheckSingleFile(files, haveSetup, setupBytes.empty() ? setup : std::string(), setupBytes.size());
     struct stat st;
     if (::stat(payload.c_str(), &st) == 0) {
         struct stat out;
@@ -940,18 +954,7 @@ int main(int argc, char** argv) {
     if (::mkdir(Stage.c_str(), 0777) != 0) Refuse(Stage + ": " + std::strerror(errno));
     StartGuard();
     CheckStop();
-    if (productFile.empty()) {
-        for (const std::string& name : ListFolder(assets)) {
-            if (!IsFile(assets + "/" + name) || name[0] == '.') continue;
-            CopyInto(assets + "/" + name, name);
-        }
-    } else {
-        // The installer's fixed files, then the product's own pictures:
-        // a picture the product does not show is not shipped.
-        for (const char* name : RequiredAssets)
-            if (!isBuiltInPicture(name)) CopyInto(assets + "/" + name, name);
-        for (const PictureSource& s : ShippedPictures) CopyInto(s.path, s.name);
-    }
+    for (const PictureSource& f : OwnFiles) CopyInto(f.path, f.name);
     if (haveSetup) {
         if (setupBytes.empty()) CopyInto(setup, "Setup.exe");
         else WriteNew("Setup.exe", setupBytes);
@@ -976,7 +979,7 @@ int main(int argc, char** argv) {
     // the signature covers the seal.
     if (haveSetup) {
         SealSetup(listText);
-        if (!SingleOut.empty()) MakeSingleFile(files, assets, listText, signing);
+        if (!SingleOut.empty()) MakeSingleFile(files, listText, signing);
         if (KeepFolder) SignSetup(signing);
     }
     CheckStop();

@@ -26,6 +26,8 @@ PackedPlacedProc PackedFilePlaced = nullptr;
 PackedInUseProc PackedFileInUse = nullptr;
 PackedReplacingProc PackedFileReplacing = nullptr;
 bool PackedFileAtRestart = false;
+std::int64_t PackedPlacedSize = 0;
+std::uint32_t PackedPlacedCrc = 0;
 bool PackedFileMayStore = false;
 
 namespace {
@@ -46,10 +48,13 @@ bool Unpacking = false;
 int PastEnd = 0;
 bool StreamEnded = false;
 // The digest of the output, taken as it is written, when it is checked:
-// the CRC-32 for a list of version 1, the SHA-256 for version 2.
+// the CRC-32 for a list of version 1, the SHA-256 for version 2. The
+// CRC-32 and the size are taken of every output: the record notes them
+// without reading the placed file back.
 bool OutChecked = false;
 bool OutHashed = false;
 std::uint32_t OutCrc = 0;
+std::int64_t OutWritten = 0;
 Sha256State OutSha;
 std::int64_t InRead = 0;  // bytes read from the packed file after its header
 
@@ -62,6 +67,7 @@ void ResetBuffers() {
     OutChecked = false;
     OutHashed = false;
     OutCrc = 0;
+    OutWritten = 0;
     Sha256Drop(OutSha);
     InRead = 0;
 }
@@ -98,7 +104,8 @@ void ReleaseBuffers() {
 
 // Every byte an unpack writes, decoded or stored, goes through here.
 void TakeOutput(const std::uint8_t* data, std::size_t size) {
-    if (OutChecked) OutCrc = Crc32Update(OutCrc, data, size);
+    OutCrc = Crc32Update(OutCrc, data, size);
+    OutWritten += static_cast<std::int64_t>(size);
     if (OutHashed) Sha256Add(OutSha, data, size);
     WriteBlock(Out.file, data, size);
 }
@@ -212,6 +219,8 @@ PackedHeaderResult ReadPackedHeader(const std::string& packedName, std::string& 
 void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     PackedFileStopped = false;
     PackedFileAtRestart = false;
+    PackedPlacedSize = 0;
+    PackedPlacedCrc = 0;
     ResetBuffers();
     LastUnpack = UnpackNotInstalled;
     const UnpackCheck check = NextUnpackCheck;
@@ -248,10 +257,15 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
         Damaged(check.active, packedName, "damaged: the name stored in it cannot be installed as named: " + problem);
         return;
     }
+    // Whether something stands under the real name is asked only when the
+    // finished file cannot take it (below): under Wine every look at a
+    // name that is not there reads the whole folder.
     std::string reason;
-    if (FolderExists(outName)) reason = std::strerror(EISDIR);
-    else if (LinkInStoredFolders(folder, stored)) reason = "a link stands where the product's folder goes";
-    else if (!MakeStoredFolders(folder, stored) || !BeginStaged(Out, outName)) reason = FileErrorText();
+    if (LinkInStoredFolders(folder, stored)) reason = "a link stands where the product's folder goes";
+    else if (!MakeStoredFolders(folder, stored) || !BeginStaged(Out, outName))
+        // A folder of that name is the first thing to say, as it would be
+        // where the file could be written.
+        reason = FolderExists(outName) ? std::strerror(EISDIR) : FileErrorText();
     if (!reason.empty()) {
         DiscardFile(InFile);
         OutBox(outName, reason);
@@ -341,13 +355,26 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     }
     CloseFile(InFile);
     CloseStaged(Out);
-    if (PackedFileReplacing != nullptr && FileExists(outName) && !PackedFileReplacing(outName)) {
-        std::string why = FileErrorText();
-        DropStaged(Out);
-        OutBox(outName, why);
-        return;
+    PackedPlacedSize = OutWritten;
+    PackedPlacedCrc = OutCrc;
+    // A new file takes a free name in one step; anything already there is
+    // looked at first: a folder is refused, a file is its owner's to keep.
+    bool taken = false;
+    bool placed = TryPlaceStagedFree(Out, taken);
+    if (!placed) {
+        if (FolderExists(outName)) {
+            DropStaged(Out);
+            OutBox(outName, std::strerror(EISDIR));
+            return;
+        }
+        if (PackedFileReplacing != nullptr && FileExists(outName) && !PackedFileReplacing(outName)) {
+            std::string why = FileErrorText();
+            DropStaged(Out);
+            OutBox(outName, why);
+            return;
+        }
+        placed = TryPlaceStaged(Out);
     }
-    bool placed = TryPlaceStaged(Out);
     // The product may be running: its owner decides whether to wait.
     while (!placed && Out.failCode == IoFileInUse && PackedFileInUse != nullptr) {
         const std::string temp = Out.temp;

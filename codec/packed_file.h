@@ -77,6 +77,11 @@ extern PackedReplacingProc PackedFileReplacing;
 // Whether the last UnpackFile left its file to be put in place at the
 // next start (PackedFileInUse answered AtRestart).
 extern bool PackedFileAtRestart;
+// The size and CRC-32 of the file the last UnpackFile wrote whole, taken
+// as it wrote it: what it placed (or left to be put in place) as it is on
+// disk, for the record, without reading it back. 0 until it is whole.
+extern std::int64_t PackedPlacedSize;
+extern std::uint32_t PackedPlacedCrc;
 
 // Whether the last UnpackFile or PackFile stopped the run: a stop at a
 // refill, an output that could not be written, or a strict failure whose

@@ -333,21 +333,41 @@ void LogPlaced(const char* kind, const std::string& path, const RecordedFile& f)
 
 }  // namespace
 
-void RecordInstalledFile(const std::string& path) {
+namespace {
+
+// A placed file, measured on disk (measured null) or as it was written.
+void RecordFile(const std::string& path, const RecordedFile* measured) {
     if (!Begun) Begin();
     RecordedFile f;
     f.path = Backslashed(path);
     Placed.insert(Folded(f.path));
+    auto measure = [&] {
+        if (measured == nullptr) return MeasureFile(path, f.size, f.crc);
+        f.size = measured->size;
+        f.crc = measured->crc;
+        return true;
+    };
     if (!Kept) {
-        if (RunLogOpen() && MeasureFile(path, f.size, f.crc)) LogPlaced("file", FileNameUtf8(f.path), f);
+        if (RunLogOpen() && measure()) LogPlaced("file", FileNameUtf8(f.path), f);
         return;
     }
     bool below = false;
     for (const std::string& folder : Record.folders) below = below || IsBelowFolder(f.path, folder);
-    if (!below || !MeasureFile(path, f.size, f.crc)) return;
+    if (!below || !measure()) return;
     NoteFile(f);
     JournalFile(f);
     LogPlaced("file", FileNameUtf8(f.path), f);
+}
+
+}  // namespace
+
+void RecordInstalledFile(const std::string& path) { RecordFile(path, nullptr); }
+
+void RecordPlacedFile(const std::string& path, std::int64_t size, std::uint32_t crc) {
+    RecordedFile m;
+    m.size = size;
+    m.crc = crc;
+    RecordFile(path, &m);
 }
 
 void RecordInstalledFileFrom(const std::string& path, const std::string& measured) {

@@ -24,6 +24,9 @@ std::string UninstallKey();
 // A file the installer has placed below DestDir: noted with its size and
 // CRC-32 as it now is on disk. The first call of a run begins the record.
 void RecordInstalledFile(const std::string& path);
+// The same for a file whose size and CRC-32 were taken as it was written
+// (the packed files' own): nothing is read back.
+void RecordPlacedFile(const std::string& path, std::int64_t size, std::uint32_t crc);
 // A file that the system puts in place at its next start (it was in
 // use): recorded with the size and CRC-32 of measured, the new file.
 void RecordInstalledFileFrom(const std::string& path, const std::string& measured);

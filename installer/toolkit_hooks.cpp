@@ -82,7 +82,7 @@ PackedInUseAnswer WaitInUse(const std::string& target, const std::string& temp) 
 
 void Placed(const std::string& name) {
     InUseTries = 0;
-    RecordInstalledFile(name);
+    RecordPlacedFile(name, PackedPlacedSize, PackedPlacedCrc);
 }
 
 }  // namespace

@@ -120,6 +120,12 @@ bool FileExists(const std::string& name);
 bool FolderExists(const std::string& name);
 // Moves a finished file over its target in one step, replacing it.
 bool TryReplaceFile(const std::string& from, const std::string& to);
+// Moves a finished file to a name where nothing is, in one step; never
+// replaces an entry there. False with taken set when the name holds
+// anything (a file, a folder, a link); false with taken clear when the
+// move failed otherwise (FileErrorText says why) or the system cannot
+// move without replacing: then only TryReplaceFile tells.
+bool TryMoveToFreeName(const std::string& from, const std::string& to, bool& taken);
 bool TryRemoveFile(const std::string& name);
 // Closes without the strict check, for giving up on a file.
 void DiscardFile(FileHandle& f);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -324,6 +325,17 @@ bool FolderExists(const std::string& name) {
 bool TryReplaceFile(const std::string& from, const std::string& to) {
     if (InReadOnlyFolder(from) || InReadOnlyFolder(to) || InUse(from) || InUse(to)) return false;
     if (std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0) return true;
+    filehost::NoteErrno();
+    return false;
+}
+
+bool TryMoveToFreeName(const std::string& from, const std::string& to, bool& taken) {
+    taken = false;
+    if (InReadOnlyFolder(from) || InReadOnlyFolder(to) || InUse(from) || InUse(to)) return false;
+    if (::renameat2(AT_FDCWD, HostPath(from).c_str(), AT_FDCWD, HostPath(to).c_str(), RENAME_NOREPLACE) == 0) return true;
+    // EINVAL: a file system that cannot refuse to replace; the caller then
+    // replaces, as it always may.
+    taken = errno == EEXIST;
     filehost::NoteErrno();
     return false;
 }

@@ -183,6 +183,17 @@ bool TryReplaceFile(const std::string& from, const std::string& to) {
     return false;
 }
 
+bool TryMoveToFreeName(const std::string& from, const std::string& to, bool& taken) {
+    taken = false;
+    BOOL moved = FileNamesUtf8 ? MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), 0)
+                               : MoveFileExA(from.c_str(), to.c_str(), 0);
+    if (moved != 0) return true;
+    DWORD code = GetLastError();
+    taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    NoteWin32Error(code);
+    return false;
+}
+
 bool TryRemoveFile(const std::string& name) {
     if (Delete(name) != 0) return true;
     NoteWin32Error();

@@ -1,6 +1,7 @@
 // SHA-256 from a well-kept implementation of the system's: OpenSSL's
 // libcrypto on Linux, the CryptoAPI (advapi32, loaded from the system
-// folder by its full path) on Windows. The packed files hash what they
+// folder by its full path) on Windows, where a processor with the SHA
+// instructions hashes through them instead (platform/sha256_blocks.h). The packed files hash what they
 // write, the checksum list and the tools compare the digests.
 #pragma once
 
@@ -15,6 +16,7 @@ struct Sha256State {
     std::uintptr_t context = 0;  // OpenSSL's EVP_MD_CTX, or the CryptoAPI's provider
     std::uintptr_t hash = 0;     // the CryptoAPI's hash object
     std::uintptr_t library = 0;  // advapi32, while the digest is taken
+    std::uintptr_t blocks = 0;   // our own Sha256Blocks, where the processor has the SHA instructions
     bool failed = false;         // the system could not take it
 };
 

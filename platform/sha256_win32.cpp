@@ -3,10 +3,12 @@
 // the system folder, so that Setup.exe imports only what every Windows
 // has and no DLL of that name beside it is ever taken.
 #include "platform/sha256.h"
+#include "platform/sha256_blocks.h"
 #include "platform/system_dll_win32.h"
 #include "platform/win32api.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -58,6 +60,14 @@ Provider& TheProvider() {
 
 bool Sha256Begin(Sha256State& s) {
     s = Sha256State();
+    if (Sha256BlocksAvailable()) {
+        auto* own = new (std::nothrow) Sha256Blocks;
+        if (own != nullptr) {
+            Sha256BlocksBegin(*own);
+            s.blocks = reinterpret_cast<std::uintptr_t>(own);
+            return true;
+        }
+    }
     Provider& p = TheProvider();
     CryptHandle hash = 0;
     if (p.context == 0 || !p.create(p.context, AlgorithmSha256, 0, 0, &hash)) {
@@ -69,6 +79,7 @@ bool Sha256Begin(Sha256State& s) {
 }
 
 void Sha256Add(Sha256State& s, const void* data, std::size_t size) {
+    if (s.blocks != 0) return Sha256BlocksAdd(*reinterpret_cast<Sha256Blocks*>(s.blocks), data, size);
     Provider& p = TheProvider();
     const BYTE* b = static_cast<const BYTE*>(data);
     while (s.hash != 0 && !s.failed && size > 0) {
@@ -81,6 +92,11 @@ void Sha256Add(Sha256State& s, const void* data, std::size_t size) {
 
 std::string Sha256End(Sha256State& s) {
     std::string hex;
+    if (s.blocks != 0) {
+        hex = Sha256BlocksEnd(*reinterpret_cast<Sha256Blocks*>(s.blocks));
+        Sha256Drop(s);
+        return hex;
+    }
     Provider& p = TheProvider();
     BYTE digest[Sha256Bytes];
     DWORD n = sizeof digest;
@@ -96,6 +112,7 @@ std::string Sha256End(Sha256State& s) {
 }
 
 void Sha256Drop(Sha256State& s) {
+    delete reinterpret_cast<Sha256Blocks*>(s.blocks);
     if (s.hash != 0) TheProvider().destroy(s.hash);
     s = Sha256State();
 }

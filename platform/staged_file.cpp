@@ -46,6 +46,17 @@ bool TryPlaceStaged(StagedFile& s) {
     return false;
 }
 
+bool TryPlaceStagedFree(StagedFile& s, bool& taken) {
+    DiscardFile(s.file);
+    if (TryMoveToFreeName(s.temp, s.target, taken)) {
+        EndPending(s);
+        return true;
+    }
+    s.failCode = FileErrorCode();
+    s.failText = FileErrorText();
+    return false;
+}
+
 bool PlaceStaged(StagedFile& s) {
     if (TryPlaceStaged(s)) return true;
     TryRemoveFile(s.temp);

@@ -38,6 +38,11 @@ bool PlaceStaged(StagedFile& s);
 // failText say why), so that it can be tried again (a target another
 // program holds) or given up with DropStaged.
 bool TryPlaceStaged(StagedFile& s);
+// TryPlaceStaged where nothing may be under the target's name: false,
+// the temporary kept, when anything is there (taken set) or the move
+// failed otherwise. A new file's one step: what stands at the target is
+// looked at only when something does.
+bool TryPlaceStagedFree(StagedFile& s, bool& taken);
 // The temporary stays where it is and is no longer this run's to remove:
 // the system moves it over the target at its next start.
 void KeepStagedTemporary(StagedFile& s);

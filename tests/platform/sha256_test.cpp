@@ -1,7 +1,10 @@
 // SHA-256 as the platform takes it: the published test vectors, the same
 // digest however the bytes are split, and coreutils' sha256sum as an
-// outside reader on bytes of every value.
+// outside reader on bytes of every value. Our own digest on the SHA
+// instructions (Setup.exe's where the processor has them) against
+// OpenSSL's on every length around the block and its padding.
 #include "platform/sha256.h"
+#include "platform/sha256_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,27 @@ TEST(Sha256, AgreesWithSha256sum) {
         ::pclose(p);
         EXPECT_EQ(Sha256Hex(bytes.data(), bytes.size()), std::string(line, 64)) << n;
     }
+}
+
+TEST(Sha256, OurInstructionsAgreeWithOpenSsl) {
+    if (!Sha256BlocksAvailable()) GTEST_SKIP() << "this processor has no SHA instructions";
+    auto ours = [](const std::string& bytes, std::size_t piece) {
+        Sha256Blocks s;
+        Sha256BlocksBegin(s);
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            Sha256BlocksAdd(s, bytes.data() + at, std::min(piece, bytes.size() - at));
+        return Sha256BlocksEnd(s);
+    };
+    EXPECT_EQ(ours("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(ours(std::string(1000000, 'a'), 4096),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    const std::string bytes = RandomBytes(1 << 20, 9);
+    for (std::size_t n = 0; n <= 300; ++n) {
+        const std::string part = bytes.substr(0, n);
+        EXPECT_EQ(ours(part, 1 + n % 70), Sha256Hex(part.data(), part.size())) << n;
+    }
+    for (std::size_t piece : {1u, 64u, 1000u, 65536u, 1u << 20})
+        EXPECT_EQ(ours(bytes, piece), Sha256Hex(bytes.data(), bytes.size())) << piece;
 }
 
 }  // namespace

@@ -143,6 +143,17 @@ inline void PutByteInline(const void* data, std::uint16_t size, std::uint16_t& p
 const auto Get = [](void* data, std::uint16_t size, std::uint16_t& got) { GetByteInline(data, size, got); };
 const auto Put = [](const void* data, std::uint16_t size, std::uint16_t& put) { PutByteInline(data, size, put); };
 
+// The temporary goes in the destination folder itself, which holds few
+// entries as a rule: under Wine, making a new name reads the whole folder
+// it is made in, and a folder of thousands of files made each file cost
+// that many names. The move into a folder below stays on the same volume
+// (a link or mount point on the way is refused before). Where the
+// destination folder takes no new file, beside the target as before.
+bool BeginStagedNear(const std::string& folder, const std::string& stored, const std::string& outName) {
+    if (stored.find('\\') != std::string::npos && BeginStagedIn(Out, folder, outName)) return true;
+    return BeginStaged(Out, outName);
+}
+
 void OutBox(const std::string& outName, const std::string& reason) {
     PackedFailureReason = reason;
     PackedFileBox(100, 100, Join255({"file not found: ", outName}), "out");
@@ -262,7 +273,7 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
     // name that is not there reads the whole folder.
     std::string reason;
     if (LinkInStoredFolders(folder, stored)) reason = "a link stands where the product's folder goes";
-    else if (!MakeStoredFolders(folder, stored) || !BeginStaged(Out, outName))
+    else if (!MakeStoredFolders(folder, stored) || !BeginStagedNear(folder, stored, outName))
         // A folder of that name is the first thing to say, as it would be
         // where the file could be written.
         reason = FolderExists(outName) ? std::strerror(EISDIR) : FileErrorText();

@@ -356,7 +356,7 @@ void RecordFile(const std::string& path, const RecordedFile* measured) {
     if (!below || !measure()) return;
     NoteFile(f);
     JournalFile(f);
-    LogPlaced("file", FileNameUtf8(f.path), f);
+    if (RunLogOpen()) LogPlaced("file", FileNameUtf8(f.path), f);
 }
 
 }  // namespace

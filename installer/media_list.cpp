@@ -2,6 +2,9 @@
 
 #include "installer/install_list.h"
 
+#include "platform/files.h"
+
+#include <unordered_map>
 #include <vector>
 
 ChecksumListState ReadMediaChecksums(ChecksumList& sums, std::string& why) {
@@ -12,15 +15,20 @@ ChecksumListState ReadMediaChecksums(ChecksumList& sums, std::string& why) {
     // anything; one the install list lacks is a file the user would not
     // get: either way the media are damaged as surely as with a bad list.
     std::vector<bool> named(sums.entries.size(), false);
+    // By name, the first of those that compare the same: a scan for each
+    // entry grew as the square of the files.
+    std::unordered_map<std::string, std::size_t> byName;
+    byName.reserve(sums.entries.size());
+    for (std::size_t i = 0; i < sums.entries.size(); ++i) byName.emplace(FoldedName(sums.entries[i].name), i);
     InstallList list;
     OpenInstallList(list);
     std::string entry;
     bool matched = true;
     while (matched && NextListEntry(list, entry)) {
-        const ChecksumEntry* e = FindChecksum(sums, entry);
-        if (e == nullptr) why = "it does not list " + entry + ", which setup.inf lists";
-        else named[static_cast<std::size_t>(e - sums.entries.data())] = true;
-        matched = e != nullptr;
+        auto it = byName.find(FoldedName(entry));
+        if (it == byName.end()) why = "it does not list " + entry + ", which setup.inf lists";
+        else named[it->second] = true;
+        matched = it != byName.end();
     }
     CloseInstallList(list);
     for (std::size_t i = 0; matched && i < named.size(); ++i) {

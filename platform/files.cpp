@@ -80,6 +80,13 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::string FoldedName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string FolderPart(const std::string& name) {
     std::size_t cut = name.find_last_of("\\/:");
     return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);

@@ -144,6 +144,9 @@ std::string FolderPart(const std::string& name);
 // Names compared as Windows compares them: ASCII letters without regard
 // to case, every other byte as it is.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+// The name as SameNameIgnoringCase sees it (ASCII letters in lower case),
+// the key of an index of names compared that way.
+std::string FoldedName(const std::string& name);
 
 // A name in the file layer's bytes (the system's code page, or UTF-8 when
 // FileNamesUtf8 is set) as UTF-8, for what shows the name to the shell.

@@ -6,6 +6,7 @@
 
 #include "codec/lzh.h"
 #include "codec/packed_file.h"
+#include "codec/stored_copy.h"
 #include "codec/stored_path.h"
 #include "platform/files.h"
 
@@ -13,7 +14,11 @@
 
 #include <sys/resource.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -233,8 +238,74 @@ TEST_F(PackedFileTest, OutputThatCannotBeCreatedShowsTheOutBoxAndCancels) {
         EXPECT_EQ(Boxes[0].text, c.text);
         EXPECT_TRUE(PackedFileStopped);
     }
+    EXPECT_EQ(PackedFailureReason, std::strerror(EISDIR));
     EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
     EXPECT_FALSE(fs::exists(root + "/nosuch"));
+}
+
+// A new file takes its free name in one move; only a file already under
+// that name goes to the owner's hook, which may keep it.
+std::vector<std::string> Asked;
+bool KeepAnswer = true;
+bool AskReplacing(const std::string& target) {
+    Asked.push_back(target);
+    return KeepAnswer;
+}
+
+TEST_F(PackedFileTest, OnlyAFileAlreadyThereIsTheReplacingHooksToKeep) {
+    WritePacked("main.exZ", Packed("main.exe", "new"));
+    struct Case {
+        const char* earlier;  // nullptr: no file there
+        bool answer;
+        const char* after;
+        bool asked;
+    };
+    const Case cases[] = {
+        {nullptr, false, "new", false},
+        {"old", true, "new", true},
+        {"old", false, "old", true},
+    };
+    PackedFileReplacing = AskReplacing;
+    for (const Case& c : cases) {
+        fs::remove_all(root + "/mavo");
+        fs::create_directories(root + "/mavo");
+        if (c.earlier != nullptr) WriteWholeFile(root + "/mavo/main.exe", c.earlier);
+        Asked.clear();
+        Boxes.clear();
+        KeepAnswer = c.answer;
+        UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
+        EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), c.after) << c.after;
+        EXPECT_EQ(Asked, c.asked ? std::vector<std::string>{"C:\\mavo\\main.exe"} : std::vector<std::string>{});
+        EXPECT_EQ(Boxes.size(), c.answer || c.earlier == nullptr ? 0u : 1u);
+        EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
+    }
+    PackedFileReplacing = nullptr;
+}
+
+// The size and CRC-32 the record takes are those of the placed file as
+// zlib reads it back, packed or stored; a file not placed gives none.
+TEST_F(PackedFileTest, TheSizeAndCrcTakenWhileWritingAreThoseOnDisk) {
+    const Bytes text = Text(70000), random = RandomBytes(100000, 3);
+    Bytes stored = Header("r.bin", static_cast<std::int32_t>(random.size())) + random;
+    MarkStoredField(reinterpret_cast<std::uint8_t*>(stored.data()));
+    WritePacked("t.txZ", Packed("t.txt", text));
+    WritePacked("r.biZ", stored);
+    WritePacked("e.txZ", Packed("e.txt", ""));
+    for (const char* name : {"t.txt", "r.bin", "e.txt"}) {
+        std::string packed = std::string("C:\\media\\") + name;
+        packed.back() = 'Z';
+        UnpackFile(packed, "C:\\mavo");
+        ASSERT_EQ(LastUnpack, UnpackInstalled) << name;
+        const Bytes onDisk = ReadWholeFile(root + "/mavo/" + name);
+        EXPECT_EQ(PackedPlacedSize, static_cast<std::int64_t>(onDisk.size())) << name;
+        EXPECT_EQ(PackedPlacedCrc, crc32(0, reinterpret_cast<const Bytef*>(onDisk.data()), static_cast<uInt>(onDisk.size())))
+            << name;
+    }
+    fs::create_directories(root + "/mavo/x.txt");
+    WritePacked("x.txZ", Packed("x.txt", text));
+    UnpackFile("C:\\media\\x.txZ", "C:\\mavo");
+    EXPECT_NE(LastUnpack, UnpackInstalled);
+    Boxes.clear();
 }
 
 // Media may be hostile: a stored name that would write outside the folder,

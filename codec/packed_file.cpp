@@ -2,6 +2,7 @@
 #include "formats/le_bytes.h"
 
 #include "codec/internal/lzh_inline.h"
+#include "platform/block_worker.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
 #include "platform/short_string.h"
@@ -102,12 +103,88 @@ void ReleaseBuffers() {
     return true;
 }
 
-// Every byte an unpack writes, decoded or stored, goes through here.
-void TakeOutput(const std::uint8_t* data, std::size_t size) {
+// Where the block worker runs, an unpack's output goes to it in blocks:
+// its digests and writes overlap the decoding. The worker writes through
+// TryWriteBlock and keeps the first failure, which the unpack then ends
+// the program with, as its own write would have.
+bool Piped = false;
+std::uint8_t* OutBlock = nullptr;  // the block being filled, null when none is held
+std::size_t OutBlockFill = 0;
+bool WriteFailed = false;
+int WriteErrno = 0;
+
+void TakeBlock(const std::uint8_t* data, std::size_t size) {
     OutCrc = Crc32Update(OutCrc, data, size);
     OutWritten += static_cast<std::int64_t>(size);
     if (OutHashed) Sha256Add(OutSha, data, size);
-    WriteBlock(Out.file, data, size);
+    if (!WriteFailed && !TryWriteBlock(Out.file, data, size)) {
+        WriteFailed = true;
+        WriteErrno = errno;
+    }
+}
+
+// Every block handed is taken: the worker is idle and leaves the output
+// alone.
+void DrainOutput() {
+    if (OutBlock != nullptr) BlockWorkerPost(OutBlockFill);
+    OutBlock = nullptr;
+    OutBlockFill = 0;
+    BlockWorkerFinish();
+}
+
+void StopOutputWorker() {
+    DrainOutput();
+    Piped = false;
+    StagedCleanupFirst = nullptr;
+}
+
+// A file of a few blocks gains nothing from the hand-over, which costs
+// its own waits.
+constexpr std::int32_t PipedFrom = 4 * static_cast<std::int32_t>(BlockWorkerSize);
+
+void StartOutput(std::int32_t size) {
+    WriteFailed = false;
+    WriteErrno = 0;
+    Piped = size >= PipedFrom && BlockWorkerStart(TakeBlock);
+    if (Piped) StagedCleanupFirst = StopOutputWorker;
+}
+
+// The whole output taken; a write the worker could not make ends the
+// program here (and its temporary with it).
+void FinishOutput() {
+    if (!Piped) return;
+    StopOutputWorker();
+    if (WriteFailed) {
+        WriteFailed = false;
+        errno = WriteErrno;
+        RunTimeIOError(IoWriteError, "write", Out.file.name);
+    }
+}
+
+// Every byte an unpack writes, decoded or stored, goes through here.
+void TakeOutput(const std::uint8_t* data, std::size_t size) {
+    if (!Piped) {
+        OutCrc = Crc32Update(OutCrc, data, size);
+        OutWritten += static_cast<std::int64_t>(size);
+        if (OutHashed) Sha256Add(OutSha, data, size);
+        WriteBlock(Out.file, data, size);
+        return;
+    }
+    while (size > 0) {
+        if (OutBlock == nullptr) {
+            OutBlock = BlockWorkerBuffer();
+            OutBlockFill = 0;
+        }
+        std::size_t n = BlockWorkerSize - OutBlockFill < size ? BlockWorkerSize - OutBlockFill : size;
+        std::memcpy(OutBlock + OutBlockFill, data, n);
+        OutBlockFill += n;
+        data += n;
+        size -= n;
+        if (OutBlockFill == BlockWorkerSize) {
+            BlockWorkerPost(OutBlockFill);
+            OutBlock = nullptr;
+        }
+    }
 }
 
 void FlushOutput() {
@@ -124,7 +201,11 @@ inline void GetByteInline(void* data, std::uint16_t size, std::uint16_t& got) {
     }
     int n = size;
     if (n > InFill - InPos + 1) n = InFill - InPos + 1;
-    std::memcpy(data, InBuffer.get() + InPos - 1, static_cast<std::size_t>(n));
+    // The decoder reads a byte at a time: a call of the C library's
+    // memcpy for each (not inlined for a size it cannot see) was a good
+    // part of a large install's time.
+    if (n == 1) *static_cast<std::uint8_t*>(data) = InBuffer[InPos - 1];
+    else std::memcpy(data, InBuffer.get() + InPos - 1, static_cast<std::size_t>(n));
     InPos += n;
     got = static_cast<std::uint16_t>(n);
 }
@@ -135,7 +216,8 @@ inline void PutByteInline(const void* data, std::uint16_t size, std::uint16_t& p
         return;
     }
     if (OutPos > PackedBufferSize || OutPos + size > PackedBufferSize + 1) FlushOutput();
-    std::memcpy(OutBuffer.get() + OutPos - 1, data, size);
+    if (size == 1) OutBuffer[OutPos - 1] = *static_cast<const std::uint8_t*>(data);
+    else std::memcpy(OutBuffer.get() + OutPos - 1, data, size);
     OutPos += size;
     put = size;
 }
@@ -319,8 +401,10 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
         return;
     }
 
+    StartOutput(size);
     if (IsStoredField(field)) {
         StoredCopyResult copied = CopyStored(InFile, size, TakeOutput, InRead);
+        FinishOutput();
         if (copied == StoredShort || copied == StoredLong) {
             DropStaged(Out);
             DiscardFile(InFile);
@@ -338,6 +422,8 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
         Unpacking = true;
         LZHResult result = LZHUnpackWith(size, Get, Put);
         Unpacking = false;
+        if (!StreamEnded && result != LZHDamaged && !PackedFileStopped) FlushOutput();
+        FinishOutput();
         if (StreamEnded || result == LZHDamaged) {
             ReleaseBuffers();
             DropStaged(Out);
@@ -354,7 +440,6 @@ void UnpackFile(const std::string& packedName, const std::string& destFolder) {
             CloseFile(InFile);
             return;
         }
-        FlushOutput();
         ReleaseBuffers();
     }
     bool matches = !check.active || (check.version == 1 ? OutCrc == check.crc : Sha256End(OutSha) == check.sha256);
@@ -565,6 +650,8 @@ void PackFile(const std::string& sourceName, const std::string& destSub) {
 }
 
 void ResetPackedFiles() {
+    if (Piped) StopOutputWorker();
+    WriteFailed = false;
     PackedFileStop = nullptr;
     PackedFileStopped = false;
     PackedFileBox = PackedBoxOnStderr;

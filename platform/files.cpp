@@ -264,6 +264,27 @@ void WriteBlock(FileHandle& f, const void* data, std::size_t size) {
     }
 }
 
+bool TryWriteBlock(FileHandle& f, const void* data, std::size_t size) {
+    if (f.fp == nullptr) {
+        errno = EBADF;
+        return false;
+    }
+    if (size == 0) return true;
+    std::size_t fits = size;
+    const std::int64_t room = filehost::DiskSpaceLeft();
+    if (room >= 0 && static_cast<std::uint64_t>(room) < size) fits = static_cast<std::size_t>(room);
+    if (fits != 0 && std::fwrite(data, 1, fits, f.fp) != fits) return false;
+    if (room >= 0) {
+        filehost::SpendDiskSpace(static_cast<std::int64_t>(fits));
+        if (fits < size) {
+            std::fflush(f.fp);
+            errno = ENOSPC;
+            return false;
+        }
+    }
+    return true;
+}
+
 void CloseFile(FileHandle& f) {
     if (f.fp == nullptr) RunTimeIOError(IoFileNotOpen, "close", f.name);
     // A buffered write that fails shows itself here.

@@ -81,6 +81,10 @@ void OpenForRead(FileHandle& f, const std::string& name);
 void ReadBlock(FileHandle& f, void* data, std::size_t size);      // all of it, or error 100
 std::size_t ReadUpTo(FileHandle& f, void* data, std::size_t size);  // fewer only at the end
 void WriteBlock(FileHandle& f, const void* data, std::size_t size);
+// WriteBlock that fails instead of ending the program, and touches no
+// state but the file's: for a second thread. False with errno saying why;
+// the caller then ends the program as WriteBlock would.
+bool TryWriteBlock(FileHandle& f, const void* data, std::size_t size);
 void CloseFile(FileHandle& f);
 std::int64_t FileLength(FileHandle& f);
 // Moves the next read to offset bytes from the start.

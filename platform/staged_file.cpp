@@ -1,11 +1,14 @@
 #include "platform/staged_file.h"
 
+void (*StagedCleanupFirst)() = nullptr;
+
 namespace {
 
 // The one staged file whose temporary a run-time error must remove.
 StagedFile* Pending = nullptr;
 
 void RemovePending() {
+    if (StagedCleanupFirst != nullptr) StagedCleanupFirst();
     if (Pending != nullptr) DropStaged(*Pending);
 }
 
@@ -78,6 +81,7 @@ void DropStaged(StagedFile& s) {
 }
 
 void ResetStagedFiles() {
+    StagedCleanupFirst = nullptr;
     if (RunTimeErrorCleanup == RemovePending) RunTimeErrorCleanup = nullptr;
     Pending = nullptr;
 }

@@ -52,6 +52,10 @@ bool CommitStaged(StagedFile& s);
 // leaves the target untouched. Nothing happens when nothing is pending.
 void DropStaged(StagedFile& s);
 
+// Run first when a run-time error removes the pending temporary: a
+// second thread that writes it stops there. Null: nothing.
+extern void (*StagedCleanupFirst)();
+
 // Nothing pending, for a new run (a temporary of an earlier run is not
 // this run's to remove).
 void ResetStagedFiles();

@@ -4,11 +4,13 @@
 #include "tests/support/random_bytes.h"
 #include "tests/support/sim_world.h"
 
+#include "codec/checksum_list.h"
 #include "codec/lzh.h"
 #include "codec/packed_file.h"
 #include "codec/stored_copy.h"
 #include "codec/stored_path.h"
 #include "platform/files.h"
+#include "platform/sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -518,22 +520,63 @@ TEST_F(DamagedPackedFileTest, StreamThatEndsBeforeItsSizeIsAReadError) {
 }
 
 TEST_F(DamagedPackedFileTest, WriteErrorPartWayLeavesNeitherTheFileNorItsTemporary) {
-    // A disk that fills up part way: files may grow to 64 KiB only.
-    Bytes data = Text(200000);
-    WritePacked("main.exZ", Packed("main.exe", data));
-    WriteWholeFile(root + "/mavo/main.exe", "earlier copy");
-    EXPECT_EXIT(
-        {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit;
-            limit.rlim_cur = limit.rlim_max = 65536;
-            setrlimit(RLIMIT_FSIZE, &limit);
-            UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
-            std::exit(99);
-        },
-        ExitedWithCode(IoWriteError), "Runtime error 101: (write|close) 'C:.mavo.~mv00000.tmp'");
-    EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
-    EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
+    // A disk that fills up part way: files may grow to 64 KiB only. A
+    // file of a few MB goes through the block worker, whose failed write
+    // ends the program the same way.
+    for (std::size_t size : {200000u, 3000000u}) {
+        Bytes data = Text(size);
+        WritePacked("main.exZ", Packed("main.exe", data));
+        WriteWholeFile(root + "/mavo/main.exe", "earlier copy");
+        EXPECT_EXIT(
+            {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit;
+                limit.rlim_cur = limit.rlim_max = 65536;
+                setrlimit(RLIMIT_FSIZE, &limit);
+                UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
+                std::exit(99);
+            },
+            ExitedWithCode(IoWriteError), "Runtime error 101: (write|close) 'C:.mavo.~mv00000.tmp'")
+            << size;
+        EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
+        EXPECT_EQ(ReadWholeFile(root + "/mavo/main.exe"), "earlier copy");
+    }
+}
+
+// The digests are taken as the file is written, on the block worker for
+// a file of a few MB: a list that says other bytes still makes it damaged,
+// packed or stored, by its CRC-32 or its SHA-256; the right list installs.
+TEST_F(DamagedPackedFileTest, DigestsTakenWhileWritingCatchADamagedLargeFile) {
+    const Bytes data = Text(1500000) + RandomBytes(1600000, 7);
+    Bytes changed = data;
+    changed[2900000] ^= 1;
+    const Bytes& other = changed;
+    Bytes stored = Header("main.exe", static_cast<std::int32_t>(data.size())) + data;
+    MarkStoredField(reinterpret_cast<std::uint8_t*>(stored.data()));
+    auto crc = [](const Bytes& b) {
+        return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(b.data()), static_cast<uInt>(b.size())));
+    };
+    for (const Bytes& media : {Packed("main.exe", data), stored}) {
+        WritePacked("main.exZ", media);
+        for (int version : {1, 2}) {
+            for (const Bytes* listed : {&other, &data}) {
+                WriteWholeFile(root + "/mavo/main.exe", "earlier copy");
+                Boxes.clear();
+                UnpackCheck check{true, "main.exe", static_cast<std::int32_t>(data.size()), crc(*listed)};
+                check.version = version;
+                check.sha256 = Sha256Hex(listed->data(), listed->size());
+                NextUnpackCheck = check;
+                UnpackFile("C:\\media\\main.exZ", "C:\\mavo");
+                const bool right = listed == &data;
+                EXPECT_EQ(LastUnpack, right ? UnpackInstalled : UnpackDamaged) << version;
+                EXPECT_FALSE(PackedFileStopped);
+                EXPECT_EQ(Boxes.size(), right ? 0u : 1u);
+                EXPECT_TRUE(ReadWholeFile(root + "/mavo/main.exe") == (right ? data : Bytes("earlier copy")));
+                EXPECT_EQ(Tree(root + "/mavo"), std::vector<std::string>{"main.exe"});
+            }
+        }
+    }
+    Boxes.clear();
 }
 
 TEST_F(DamagedPackedFileTest, NegativeSizeIsAReadErrorAndKeepsTheEarlierCopy) {

@@ -1,5 +1,7 @@
 #include "installer/setup_driver.h"
 
+#include "formats/windows_name.h"
+
 #include "codec/vn_codepage.h"
 #include "gui/desktop_shell.h"
 #include "platform/engine.h"
@@ -87,6 +89,22 @@ bool FolderOfMedia(const std::string& utf8, std::string& out, std::string& why) 
     return true;
 }
 
+// The first part of a full path below its drive that Windows would not
+// take as a folder's name, "" when there is none (empty parts, "\\"
+// twice, are passed over as Windows does).
+std::string FolderPartProblem(const std::string& folder) {
+    std::string part;
+    for (std::size_t k = 3; k <= folder.size(); ++k) {
+        if (k < folder.size() && folder[k] != '\\' && folder[k] != '/') {
+            part += folder[k];
+            continue;
+        }
+        if (!part.empty() && !WindowsPartVerdict(part).ok()) return part;
+        part.clear();
+    }
+    return "";
+}
+
 // The command line's values as the run uses them; false with why for a
 // value the installer cannot take.
 bool TakeValues(const SetupOptions& o, std::string& why) {
@@ -106,6 +124,14 @@ bool TakeValues(const SetupOptions& o, std::string& why) {
     std::string folder = o.hasFolder ? o.folder : earlier ? Earlier().folder : DefaultDestination();
     if (folder.empty()) return why = "the system names no Program Files folder", false;
     if (!IsFullFolderPath(folder)) return why = "/D=: not a full path (a drive letter, \":\" and \"\\\"): " + folder, false;
+    // Windows would refuse such a folder, or make another (a second ":" is
+    // a stream, a trailing dot goes): most often a switch after /D=, which
+    // takes the rest of the line.
+    if (o.hasFolder) {
+        const std::string part = FolderPartProblem(folder);
+        if (!part.empty())
+            return why = "/D=: \"" + part + "\" is not a name Windows takes for a folder (/D= goes last: it takes the rest of the line)", false;
+    }
     std::string media;
     if (!FolderOfMedia(folder, media, why)) return false;
     // Silently, a folder no product may take ends the run: a bad value

@@ -224,6 +224,10 @@ TEST_F(Deploy, TheExitCodeTableRowByRow) {
         {"a folder that is no full path", "/S /D=mavo", "", 87, ""},
         {"a log that cannot be written", "/S /LOG=C:\\no\\such\\folder\\x.log", "", 87, ""},
         {"a drive's root", "/S /D=C:\\", "", 87, ""},
+        // /D= takes the rest of the line: a switch after it is no folder.
+        {"a switch after the folder", "/S /D=C:\\mavo /LOG=C:\\x.log", "", 87, ""},
+        {"a device as a folder", "/S /D=C:\\mavo\\con", "", 87, ""},
+        {"a folder Windows cuts", "/S /D=C:\\mavo\\lessons.", "", 87, ""},
         {"the user's Documents", "/S /D=C:\\Users\\An\\Documents", "", 87, ""},
         {"the record's own folder", "/S /D=C:\\Users\\An\\AppData\\Local\\MAVO\\x", "", 87, ""},
         {"the list of switches", "/?", "", 0, "/NOSHORTCUT   no desktop shortcut"},

@@ -129,13 +129,6 @@ const char* const Usage =
     "a problem found; 2 bad arguments; a stop by a signal ends it by that\n"
     "signal, with MEDIA as it was.\n";
 
-// The product the media install: the build's own, or the product file's.
-ProductInfo Shipped;
-// With a product file, the pictures it shows and where they come from;
-// the media carry these and the installer's fixed files, nothing else of
-// the assets folder. Empty without one: the whole folder, as always.
-std::vector<PictureSource> ShippedPictures;
-
 struct Payload {
     std::string name;    // the name it installs as, "\\" between folders
     std::string packed;  // its packed name in the media, in the same folders
@@ -147,11 +140,43 @@ struct Payload {
     std::string sha256;
 };
 
+// A run's new media are ".NAME" this PID beside MEDIA (its single file the
+// same beside OUT.exe); earlier runs made them inside MEDIA under this
+// prefix alone.
 const char* const StagePrefix = ".mavo-media-new.";
+
+struct BuildRun {
+    // The product the media install: the build's own, or the product file's.
+    ProductInfo shipped;
+    // With a product file, the pictures it shows and where they come from;
+    // the media carry these and the installer's fixed files, nothing else of
+    // the assets folder. Empty without one: the whole folder, as always.
+    std::vector<PictureSource> shippedPictures;
+    // The installer's own files that the media carry, each with where it is
+    // copied from: the folder media and the single file take this one list.
+    std::vector<PictureSource> ownFiles;
+    bool noStore = false;             // --no-store
+    bool progressOnTerminal = false;  // standard error is a terminal
+
+    // The media folder.
+    std::string media;        // --out, made absolute
+    std::string mediaArg;     // --out as given, for the messages
+    bool madeMedia = false;   // this run made the folder
+    std::string stage;        // the new media, beside media; after the exchange, the earlier ones
+    std::string parent;       // the folder that holds media
+    std::string base;         // media's own name in it
+    int guardPipe = -1;
+    int lockFd = -1;          // holds the lock on media
+    bool keepFolder = true;   // --out given: the folder media are the result
+
+    // The single file.
+    std::string singleOut;    // --single-file, made absolute
+    std::string singleTemp;   // the single file being made, beside singleOut
+};
 
 // Everything the installer could not install, all of it, before anything
 // is written.
-std::vector<Payload> CheckPayload(const std::string& dir) {
+std::vector<Payload> CheckPayload(const BuildRun& run, const std::string& dir) {
     std::vector<Payload> files;
     PayloadTree tree = WalkPayload(dir);
     std::vector<std::string> problems = tree.problems;
@@ -216,7 +241,7 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
     // What the installer's readers take of the media these files make,
     // with the folder verify judges them in.
     if (problems.empty()) {
-        std::string into = Shipped.defaultFolder;
+        std::string into = run.shipped.defaultFolder;
         while (into.size() > 3 && into.back() == '\\') into.pop_back();
         std::vector<PlannedFile> planned;
         for (const Payload& p : files) planned.push_back({p.name, p.packed, p.size});
@@ -228,11 +253,11 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
     }
     bool exe = false, icon = false;
     for (const Payload& p : files) {
-        exe = exe || Lower(p.name) == Lower(Shipped.shortcutProgram);
-        icon = icon || Lower(p.name) == Lower(Shipped.shortcutIcon);
+        exe = exe || Lower(p.name) == Lower(run.shipped.shortcutProgram);
+        icon = icon || Lower(p.name) == Lower(run.shipped.shortcutIcon);
     }
-    if (!exe) Warn("the payload has no " + Shown(Shipped.shortcutProgram) + ", the program the desktop shortcut starts");
-    if (!icon) Warn("the payload has no " + Shown(Shipped.shortcutIcon) + ", the desktop shortcut's icon");
+    if (!exe) Warn("the payload has no " + Shown(run.shipped.shortcutProgram) + ", the program the desktop shortcut starts");
+    if (!icon) Warn("the payload has no " + Shown(run.shipped.shortcutIcon) + ", the desktop shortcut's icon");
     return files;
 }
 
@@ -242,55 +267,43 @@ std::vector<Payload> CheckPayload(const std::string& dir) {
 // it, ".NAME.mavo-media-new.PID", and exchanged with it in one step.
 const char* const ProbePrefix = ".mavo-media-probe.";
 
-std::string Media;          // --out, made absolute
-std::string MediaArg;       // --out as given, for the messages
-bool MadeMedia = false;     // this run made the folder
-std::string Stage;          // the new media, beside Media; after the exchange, the earlier ones
-std::string Parent;         // the folder that holds Media
-std::string Base;           // Media's own name in it
-int GuardPipe = -1;
-int LockFd = -1;            // holds the lock on Media
-bool KeepFolder = true;     // --out given: the folder media are the result
-std::string SingleOut;      // --single-file, made absolute
-std::string SingleTemp;     // the single file being made, beside SingleOut
-
 // Refusals before anything is written leave no folder this run made.
-[[noreturn]] void Refuse(const std::string& message) {
-    if (MadeMedia) ::rmdir(Media.c_str());
+[[noreturn]] void Refuse(BuildRun& run, const std::string& message) {
+    if (run.madeMedia) ::rmdir(run.media.c_str());
     Die(message);
 }
 
-void LockMedia() {
+void LockMedia(BuildRun& run) {
     struct stat st;
-    if (::lstat(Media.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(S_ISLNK(st.st_mode) && ::stat(Media.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-        Die(Media + " is not a folder");
-    if (::mkdir(Media.c_str(), 0777) == 0) MadeMedia = true;
-    else if (errno != EEXIST) Die(Media + ": " + std::strerror(errno));
-    int fd = ::open(Media.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Refuse(Media + ": " + std::strerror(errno));
+    if (::lstat(run.media.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !(S_ISLNK(st.st_mode) && ::stat(run.media.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        Die(run.media + " is not a folder");
+    if (::mkdir(run.media.c_str(), 0777) == 0) run.madeMedia = true;
+    else if (errno != EEXIST) Die(run.media + ": " + std::strerror(errno));
+    int fd = ::open(run.media.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Refuse(run, run.media + ": " + std::strerror(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        Refuse("another mavo-media run is writing " + Media + "; nothing was done");
+        Refuse(run, "another mavo-media run is writing " + run.media + "; nothing was done");
     // Held until the program ends.
-    LockFd = fd;
+    run.lockFd = fd;
 }
 
-// The files of an earlier media in Media, to be replaced; anything else
+// The files of an earlier media in MEDIA, to be replaced; anything else
 // there is refused, all of it named.
-std::vector<std::string> EarlierMedia(const std::string& assets) {
+std::vector<std::string> EarlierMedia(BuildRun& run, const std::string& assets) {
     std::set<std::string> known = {"Setup.exe", ListName, ChecksumListName};
     for (const char* a : RequiredAssets) known.insert(a);
     for (const std::string& a : ListFolder(assets)) known.insert(a);
     // The pictures this product shows, and those the earlier media's own
     // product showed, wherever they came from.
     for (const std::string& a : BuiltInPictures()) known.insert(a);
-    for (const PictureSource& s : ShippedPictures) known.insert(s.name);
+    for (const PictureSource& s : run.shippedPictures) known.insert(s.name);
     ProductInfo earlierProduct;
     std::string why;
-    if (MediaProduct(Media, earlierProduct, why))
+    if (MediaProduct(run.media, earlierProduct, why))
         for (const ShownPicture& s : PicturesShown(earlierProduct)) known.insert(s.name);
     // The folders that hold the earlier media's packed files, and those.
     std::set<std::string> folders;
-    InstallEntries earlier = ReadInstallEntries(Media);
+    InstallEntries earlier = ReadInstallEntries(run.media);
     if (earlier.ours)
         for (const std::string& e : earlier.entries) {
             std::string path = DiskPath(e);
@@ -299,10 +312,10 @@ std::vector<std::string> EarlierMedia(const std::string& assets) {
                 folders.insert(path.substr(0, cut));
         }
     std::vector<std::string> ours, strays;
-    std::vector<std::string> todo = ListFolder(Media);
+    std::vector<std::string> todo = ListFolder(run.media);
     for (std::size_t i = 0; i < todo.size(); ++i) {
         const std::string name = todo[i];
-        std::string path = Media + "/" + name;
+        std::string path = run.media + "/" + name;
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0) continue;
         if (name.rfind(StagePrefix, 0) == 0 && S_ISDIR(st.st_mode)) {
@@ -324,7 +337,7 @@ std::vector<std::string> EarlierMedia(const std::string& assets) {
     std::string notOurs;
     if (!ours.empty() || !strays.empty()) {
         std::string crc;
-        bool sumsOurs = ReadAll(Media + "/" + ChecksumListName, crc) &&
+        bool sumsOurs = ReadAll(run.media + "/" + ChecksumListName, crc) &&
                         (crc.rfind("MAVO checksums 1\r\n", 0) == 0 || crc.rfind("MAVO checksums 2\r\n", 0) == 0);
         if (!earlier.ours) notOurs = std::string(ListName) + " is missing or not ours";
         else if (!sumsOurs) notOurs = std::string(ChecksumListName) + " is missing or not ours";
@@ -334,7 +347,7 @@ std::vector<std::string> EarlierMedia(const std::string& assets) {
         for (const std::string& s : strays) list += (list.empty() ? "" : ", ") + s;
         std::string mine;
         for (const std::string& s : ours) mine += (mine.empty() ? "" : ", ") + ("\"" + Shown(s) + "\"");
-        Refuse(Media + (strays.empty() ? std::string() : " holds what is not part of an earlier media: " + list + ";") +
+        Refuse(run, run.media + (strays.empty() ? std::string() : " holds what is not part of an earlier media: " + list + ";") +
                (notOurs.empty() ? std::string()
                                  : " is not media of ours (" + notOurs + ")" +
                                        (mine.empty() ? std::string() : ", so its " + mine + " are not ours to replace") + ";") +
@@ -345,53 +358,53 @@ std::vector<std::string> EarlierMedia(const std::string& assets) {
 
 // Folders beside MEDIA that runs killed outright left behind: nobody holds
 // them, since their run is gone.
-void RemoveStaleStages() {
-    std::string prefix = "." + Base + StagePrefix;
-    for (const std::string& name : ListFolder(Parent)) {
+void RemoveStaleStages(BuildRun& run) {
+    std::string prefix = "." + run.base + StagePrefix;
+    for (const std::string& name : ListFolder(run.parent)) {
         if (name.rfind(prefix, 0) != 0) continue;
         char* end = nullptr;
         long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
         if (end == name.c_str() + prefix.size() || *end != '\0' || pid <= 0) continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
-        RemoveTree(Parent + "/" + name);
+        RemoveTree(run.parent + "/" + name);
     }
 }
 
 // Refuses, before anything is written, a file system that cannot exchange
 // two folders in one step: replacing the media file by file could leave
 // them half old, half new.
-void CheckExchange() {
-    std::string a = Parent + "/." + Base + ProbePrefix + std::to_string(::getpid());
+void CheckExchange(BuildRun& run) {
+    std::string a = run.parent + "/." + run.base + ProbePrefix + std::to_string(::getpid());
     std::string b = a + "b";
     ::rmdir(a.c_str());
     ::rmdir(b.c_str());
     if (::mkdir(a.c_str(), 0700) != 0 || ::mkdir(b.c_str(), 0700) != 0) {
         std::string why = std::strerror(errno);
         ::rmdir(a.c_str());
-        Refuse("cannot write beside " + Media + " in " + Parent + ": " + why);
+        Refuse(run, "cannot write beside " + run.media + " in " + run.parent + ": " + why);
     }
     int rc = ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
     int err = errno;
     ::rmdir(a.c_str());
     ::rmdir(b.c_str());
     if (rc != 0)
-        Refuse("the file system of " + Media + " cannot exchange two folders in one step (" + std::strerror(err) +
+        Refuse(run, "the file system of " + run.media + " cannot exchange two folders in one step (" + std::strerror(err) +
                "); refused rather than replacing the media file by file: nothing was written");
 }
 
 // The new media's folder goes, and MEDIA too if this run made it and it
 // holds nothing.
-void RemoveStage() {
-    if (!SingleTemp.empty()) ::unlink(SingleTemp.c_str());
-    if (!Stage.empty()) RemoveTree(Stage);
-    if (MadeMedia) ::rmdir(Media.c_str());
+void RemoveStage(BuildRun& run) {
+    if (!run.singleTemp.empty()) ::unlink(run.singleTemp.c_str());
+    if (!run.stage.empty()) RemoveTree(run.stage);
+    if (run.madeMedia) ::rmdir(run.media.c_str());
 }
 
 // A process that removes the new media's folder if this one dies without
 // doing so (killed outright); a clean end tells it there is nothing to do.
 // The workers hold the pipe too, so a run killed outright is cleaned up
 // only after its last worker, killed with it, has stopped writing.
-void StartGuard() {
+void StartGuard(BuildRun& run) {
     int fds[2];
     if (::pipe(fds) != 0) Die(std::string("cannot start: ") + std::strerror(errno));
     std::fflush(stdout);
@@ -401,85 +414,103 @@ void StartGuard() {
     if (pid == 0) {
         ::close(fds[1]);
         // The next run may start as soon as this one has ended.
-        ::close(LockFd);
+        ::close(run.lockFd);
         for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_IGN);
         UnblockInterrupts();
         char c = 0;
         ssize_t n;
         while ((n = ::read(fds[0], &c, 1)) < 0 && errno == EINTR) {
         }
-        if (n != 1) RemoveStage();
+        if (n != 1) RemoveStage(run);
         std::_Exit(0);
     }
     ::close(fds[0]);
     ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    GuardPipe = fds[1];
-    WorkerKeeps = GuardPipe;
+    run.guardPipe = fds[1];
+    WorkerKeeps = run.guardPipe;
 }
 
-void EndGuard() {
-    if (GuardPipe < 0) return;
+void EndGuard(BuildRun& run) {
+    if (run.guardPipe < 0) return;
     char c = 'k';
-    ssize_t ignored = ::write(GuardPipe, &c, 1);
+    ssize_t ignored = ::write(run.guardPipe, &c, 1);
     (void)ignored;
-    ::close(GuardPipe);
-    GuardPipe = -1;
+    ::close(run.guardPipe);
+    run.guardPipe = -1;
 }
 
 // Failures after the first write: the new media go, the earlier stay.
-[[noreturn]] void Fail(const std::string& message) {
-    RemoveStage();
-    EndGuard();
+[[noreturn]] void Fail(BuildRun& run, const std::string& message) {
+    RemoveStage(run);
+    EndGuard(run);
     Die(message);
 }
 
-[[noreturn]] void Stopped() {
-    RemoveStage();
-    EndGuard();
-    Say(stderr, "mavo-media: stopped by signal " + std::to_string(static_cast<int>(Interrupted)) + "; " + MediaArg +
+[[noreturn]] void Stopped(BuildRun& run) {
+    RemoveStage(run);
+    EndGuard(run);
+    Say(stderr, "mavo-media: stopped by signal " + std::to_string(static_cast<int>(Interrupted)) + "; " + run.mediaArg +
                     " is as it was");
     EndByInterrupt();
 }
 
-void CheckStop() {
-    if (Interrupted != 0) Stopped();
+void CheckStop(BuildRun& run) {
+    if (Interrupted != 0) Stopped(run);
 }
 
 // A new file in the new media's folder, created exclusively.
-void CopyInto(const std::string& from, const std::string& name) {
+void CopyInto(BuildRun& run, const std::string& from, const std::string& name) {
     std::string bytes;
-    if (!ReadAll(from, bytes)) Fail("cannot read " + from + ": " + std::strerror(errno));
-    std::string to = Stage + "/" + name;
+    if (!ReadAll(from, bytes)) Fail(run, "cannot read " + from + ": " + std::strerror(errno));
+    std::string to = run.stage + "/" + name;
     int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) Fail("cannot write " + to + ": " + std::strerror(errno));
+    if (fd < 0) Fail(run, "cannot write " + to + ": " + std::strerror(errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ::close(fd);
-            Fail("cannot write " + to + ": " + std::strerror(errno));
+            Fail(run, "cannot write " + to + ": " + std::strerror(errno));
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) Fail("cannot write " + to + ": " + std::strerror(errno));
+    if (::close(fd) != 0) Fail(run, "cannot write " + to + ": " + std::strerror(errno));
 }
 
-void WriteNew(const std::string& name, const std::string& bytes) {
-    std::string to = Stage + "/" + name;
+void WriteNew(BuildRun& run, const std::string& name, const std::string& bytes) {
+    std::string to = run.stage + "/" + name;
     int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     ok = fd >= 0 && ::close(fd) == 0 && ok;
-    if (!ok) Fail("cannot write " + to + ": " + std::strerror(errno));
+    if (!ok) Fail(run, "cannot write " + to + ": " + std::strerror(errno));
 }
+
+// Exchanges the new media with MEDIA in one step, so that MEDIA is always
+// the earlier media or the new, whole; then the earlier ones, now in the
+// new media's place, go. Interrupts wait meanwhile.
+void Commit(BuildRun& run) {
+    BlockInterrupts();
+    if (::renameat2(AT_FDCWD, run.stage.c_str(), AT_FDCWD, run.media.c_str(), RENAME_EXCHANGE) != 0) {
+        std::string why = std::strerror(errno);
+        UnblockInterrupts();
+        Fail(run, "cannot put the new media in place of " + run.media + ": " + why);
+    }
+    run.madeMedia = false;
+    RemoveStage(run);
+    EndGuard(run);
+    UnblockInterrupts();
+}
+
+// --- Sealing and signing
 
 // Binds the media's Setup.exe to the checksum list: it then installs from
 // exactly that list or nothing.
-void SealSetup(const std::string& listText) {
+void SealSetup(BuildRun& run, const std::string& listText) {
     SetupEdits edits;
     edits.seal = FormatSeal(listText);
     std::string why;
-    if (!EditSetupResources(Stage + "/Setup.exe", edits, why)) Fail("cannot seal Setup.exe: " + why);
+    if (!EditSetupResources(run.stage + "/Setup.exe", edits, why)) Fail(run, "cannot seal Setup.exe: " + why);
 }
 
 // Whether the seal can go into this Setup.exe, before anything is written.
@@ -490,8 +521,6 @@ void CheckSealable(const std::string& setup) {
     if (!ReadAll(setup, bytes)) Die("cannot read " + setup + ": " + std::strerror(errno));
     if (!EditSetupBytes(bytes, edits, out, why)) Die(setup + ": cannot take the seal: " + why);
 }
-
-// --- Signing
 
 void CheckSigningAtBuild(Signing& s, bool haveSetup) {
     std::string problem;
@@ -506,36 +535,37 @@ void CheckSigningAtBuild(Signing& s, bool haveSetup) {
 }
 
 // Signs the program at path (shown by that name), the last change to it.
-void SignProgram(const Signing& s, const std::string& path, const std::string& shown) {
+void SignProgram(BuildRun& run, const Signing& s, const std::string& path, const std::string& shown) {
     std::string why, output;
     bool ok = SignFile(path, s, why, output);
-    CheckStop();
+    CheckStop(run);
     if (!ok) {
         SayLines(stderr, output);
-        Fail("signing " + shown + " with " + s.cert + " failed" + (why.empty() ? "" : ": " + why) + "; nothing was changed in " + MediaArg);
+        Fail(run, "signing " + shown + " with " + s.cert + " failed" + (why.empty() ? "" : ": " + why) + "; nothing was changed in " + run.mediaArg);
     }
     Say(stdout, "mavo-media: " + shown + " signed with " + s.cert + (s.timestamp.empty() ? "" : ", timestamped by " + Shown(s.timestamp)));
 }
 
-void SignSetup(const Signing& s) {
+void SignSetup(BuildRun& run, const Signing& s) {
     if (s.cert.empty()) return;
-    SignProgram(s, Stage + "/Setup.exe", "Setup.exe");
+    SignProgram(run, s, run.stage + "/Setup.exe", "Setup.exe");
 }
 
 // --- Packing
 
-bool ProgressOnTerminal = false;
-bool ProgressShowing = false;
-
-void ClearProgressLine() {
-    if (!ProgressShowing) return;
+// The progress line on a terminal goes before a line is said.
+void ClearProgressLine(bool& showing) {
+    if (!showing) return;
     std::fputs("\r\x1b[K", stderr);
     std::fflush(stderr);
-    ProgressShowing = false;
+    showing = false;
 }
 
+// In a worker, what the codec's callbacks reach: they are plain functions
+// without an argument of ours, and a worker packs one file, so these two
+// are the worker's own.
 WorkerSlot* ChildSlot = nullptr;
-bool NoStore = false;
+std::string ChildReason;
 
 bool CountRead() {
     ChildSlot->progress = PackedBytesRead();
@@ -546,7 +576,6 @@ void ChildFailed(WorkerSlot& slot, const std::string& why) {
     std::snprintf(slot.message, sizeof slot.message, "%s", why.c_str());
 }
 
-std::string ChildReason;
 void ChildFatal(int, const std::string&, const std::string&) { ChildReason = PackedFailureReason; }
 
 // The length, CRC-32 and SHA-256 of a file, read in blocks: a worker's
@@ -575,7 +604,7 @@ bool DigestFile(const std::string& path, std::int64_t& size, std::uint32_t& crc,
 // through a link under the file's plain name, so that the packed file
 // lands in that folder and stores exactly that name; then decodes it and
 // takes the CRC-32 of the source, which must agree.
-void PackInWorker(const Payload& p, const std::string& source, const std::string& work, WorkerSlot& slot) {
+void PackInWorker(const Payload& p, const std::string& source, const std::string& work, bool mayStore, WorkerSlot& slot) {
     if (::mkdir(work.c_str(), 0777) != 0) return ChildFailed(slot, work + ": " + std::strerror(errno));
     if (::chdir(work.c_str()) != 0) return ChildFailed(slot, work + ": " + std::strerror(errno));
     std::string why;
@@ -586,7 +615,7 @@ void PackInWorker(const Payload& p, const std::string& source, const std::string
     ChildSlot = &slot;
     PackedFileStop = CountRead;
     PackedFileFatal = ChildFatal;
-    PackedFileMayStore = !NoStore;
+    PackedFileMayStore = mayStore;
     PackFile(p.name, "");
     PackedFileStop = nullptr;
     if (!ChildReason.empty()) return ChildFailed(slot, ChildReason);
@@ -607,7 +636,7 @@ void PackInWorker(const Payload& p, const std::string& source, const std::string
     slot.isStored = check.isStored;
 }
 
-void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) {
+void PackAll(BuildRun& run, std::vector<Payload>& files, const std::string& payload, int jobs) {
     std::int64_t total = 0;
     for (const Payload& p : files) total += p.size;
     std::printf("mavo-media: packing %zu files (%lld bytes) in %d process%s\n", files.size(),
@@ -618,18 +647,20 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
     std::string failure;
     const int width = static_cast<int>(std::to_string(files.size()).size());
     int shownPercent = -1;
+    bool progressShowing = false;
     auto work = [&](std::size_t i, WorkerSlot& slot) {
-        PackInWorker(files[i], Absolute(payload + "/" + files[i].path), Stage + "/:work" + std::to_string(i), slot);
+        PackInWorker(files[i], Absolute(payload + "/" + files[i].path), run.stage + "/:work" + std::to_string(i), !run.noStore,
+                     slot);
     };
     auto finished = [&](std::size_t i, bool ok, WorkerSlot& slot) {
         Payload& p = files[i];
-        std::string workDir = Stage + "/:work" + std::to_string(i);
+        std::string workDir = run.stage + "/:work" + std::to_string(i);
         std::string from = workDir + "/" + DiskPath(p.packed), why;
-        ok = ok && MakeParents(Stage, DiskPath(p.packed), why) &&
-             ::rename(from.c_str(), (Stage + "/" + DiskPath(p.packed)).c_str()) == 0;
+        ok = ok && MakeParents(run.stage, DiskPath(p.packed), why) &&
+             ::rename(from.c_str(), (run.stage + "/" + DiskPath(p.packed)).c_str()) == 0;
         RemoveTree(workDir);
         ++done;
-        ClearProgressLine();
+        ClearProgressLine(progressShowing);
         if (!ok) {
             Say(stderr, "mavo-media: packing \"" + p.name + "\" failed: " + slot.message);
             if (failure.empty()) failure = p.name;
@@ -654,20 +685,20 @@ void PackAll(std::vector<Payload>& files, const std::string& payload, int jobs) 
     };
     // Within a long file too, on a terminal only: the share of all bytes read.
     auto tick = [&](const std::vector<WorkerSlot*>& busy) {
-        if (!ProgressOnTerminal || total <= 0) return;
+        if (!run.progressOnTerminal || total <= 0) return;
         std::int64_t now = bytesDone;
         for (const WorkerSlot* s : busy) now += s->progress;
         int percent = static_cast<int>(std::min<std::int64_t>(now, total) * 100 / total);
-        if (percent == shownPercent && ProgressShowing) return;
+        if (percent == shownPercent && progressShowing) return;
         shownPercent = percent;
         std::fprintf(stderr, "\r\x1b[Kpacking: %3d%% of %lld bytes", percent, static_cast<long long>(total));
         std::fflush(stderr);
-        ProgressShowing = true;
+        progressShowing = true;
     };
     bool whole = RunWorkers(files.size(), jobs, work, finished, tick);
-    ClearProgressLine();
-    if (!whole) Stopped();
-    if (!failure.empty()) Fail("failed: " + Media + " is as it was (packing \"" + Shown(failure) + "\" failed)");
+    ClearProgressLine(progressShowing);
+    if (!whole) Stopped(run);
+    if (!failure.empty()) Fail(run, "failed: " + run.media + " is as it was (packing \"" + Shown(failure) + "\" failed)");
 }
 
 std::string InstallListText(const std::vector<Payload>& files) {
@@ -683,41 +714,21 @@ std::string InstallListText(const std::vector<Payload>& files) {
 
 // Every payload file as it was found before packing, or the run fails,
 // naming what changed: the media must hold what the list says.
-void CheckPayloadUnchanged(const std::vector<Payload>& files, const std::string& payload) {
+void CheckPayloadUnchanged(BuildRun& run, const std::vector<Payload>& files, const std::string& payload) {
     for (const Payload& p : files) {
         struct stat st;
         if (::lstat((payload + "/" + p.path).c_str(), &st) != 0)
-            Fail("payload \"" + Shown(p.name) + "\" went while the run packed: " + std::strerror(errno));
+            Fail(run, "payload \"" + Shown(p.name) + "\" went while the run packed: " + std::strerror(errno));
         if (st.st_size != p.size || st.st_mtim.tv_sec != p.modified.tv_sec || st.st_mtim.tv_nsec != p.modified.tv_nsec)
-            Fail("payload \"" + Shown(p.name) + "\" changed while the run packed; nothing was changed in " + Media);
+            Fail(run, "payload \"" + Shown(p.name) + "\" changed while the run packed; nothing was changed in " + run.media);
     }
-}
-
-// Exchanges the new media with MEDIA in one step, so that MEDIA is always
-// the earlier media or the new, whole; then the earlier ones, now in the
-// new media's place, go. Interrupts wait meanwhile.
-void Commit() {
-    BlockInterrupts();
-    if (::renameat2(AT_FDCWD, Stage.c_str(), AT_FDCWD, Media.c_str(), RENAME_EXCHANGE) != 0) {
-        std::string why = std::strerror(errno);
-        UnblockInterrupts();
-        Fail("cannot put the new media in place of " + Media + ": " + why);
-    }
-    MadeMedia = false;
-    RemoveStage();
-    EndGuard();
-    UnblockInterrupts();
 }
 
 // --- The single file
 
-// The installer's own files that the media carry, each with where it is
-// copied from: the folder media and the single file take this one list.
-std::vector<PictureSource> OwnFiles;
-
-std::vector<std::string> OwnFileNames() {
+std::vector<std::string> OwnFileNames(const BuildRun& run) {
     std::vector<std::string> own;
-    for (const PictureSource& f : OwnFiles) own.push_back(f.name);
+    for (const PictureSource& f : run.ownFiles) own.push_back(f.name);
     return own;
 }
 
@@ -726,7 +737,7 @@ std::vector<std::string> OwnFileNames() {
 // and its bytes (packing that saves less than 5 % stores the file), the
 // lists to the byte (their lines have a fixed form), the directory and the
 // room for the signature. What packing makes is counted again once known.
-void CheckSingleFile(const std::vector<Payload>& files, bool haveSetup,
+void CheckSingleFile(const BuildRun& run, const std::vector<Payload>& files, bool haveSetup,
                      const std::string& setupPath, std::size_t setupSize) {
     if (!haveSetup) Die("--single-file needs a Setup.exe (build the win32 preset, or give --setup): it carries the media");
     std::int64_t bytes = static_cast<std::int64_t>(setupSize);
@@ -741,7 +752,7 @@ void CheckSingleFile(const std::vector<Payload>& files, bool haveSetup,
         directory += 19 + static_cast<std::int64_t>(p.packed.size());
     }
     bytes += static_cast<std::int64_t>(FormatChecksumList(sums).size() + InstallListText(files).size());
-    for (const PictureSource& f : OwnFiles) {
+    for (const PictureSource& f : run.ownFiles) {
         if (::stat(f.path.c_str(), &st) == 0) bytes += st.st_size;
         directory += 51 + static_cast<std::int64_t>(f.name.size());
     }
@@ -749,38 +760,38 @@ void CheckSingleFile(const std::vector<Payload>& files, bool haveSetup,
     const std::string tooLarge = SingleFileTooLarge(bytes);
     if (!tooLarge.empty()) Die("refused: " + tooLarge + "; nothing was written");
     struct stat out;
-    if (::lstat(SingleOut.c_str(), &out) == 0 && !S_ISREG(out.st_mode))
-        Die(SingleOut + ": not a plain file that the single file could replace; nothing was written");
+    if (::lstat(run.singleOut.c_str(), &out) == 0 && !S_ISREG(out.st_mode))
+        Die(run.singleOut + ": not a plain file that the single file could replace; nothing was written");
 }
 
-void MakeSingleFile(const std::vector<Payload>& files, const std::string& listText,
+void MakeSingleFile(BuildRun& run, const std::vector<Payload>& files, const std::string& listText,
                     const Signing& signing) {
     std::vector<std::string> packed;
     for (const Payload& p : files) packed.push_back(p.packed);
     std::string sealed, why;
-    if (!ReadAll(Stage + "/Setup.exe", sealed)) Fail("cannot read the sealed Setup.exe");
+    if (!ReadAll(run.stage + "/Setup.exe", sealed)) Fail(run, "cannot read the sealed Setup.exe");
     std::int64_t bytes = 0;
-    if (!WriteSingleFile(sealed, FormatSeal(listText), Stage, SingleFileMembers(packed, OwnFileNames()), packed.size(),
-                         SingleTemp, bytes, why))
-        Fail("the single file cannot be made: " + why + "; nothing was written");
-    CheckStop();
+    if (!WriteSingleFile(sealed, FormatSeal(listText), run.stage, SingleFileMembers(packed, OwnFileNames(run)), packed.size(),
+                         run.singleTemp, bytes, why))
+        Fail(run, "the single file cannot be made: " + why + "; nothing was written");
+    CheckStop(run);
     if (!signing.cert.empty()) {
-        SignProgram(signing, SingleTemp, SingleOut.substr(SingleOut.rfind('/') + 1));
+        SignProgram(run, signing, run.singleTemp, run.singleOut.substr(run.singleOut.rfind('/') + 1));
         struct stat st;
-        if (::stat(SingleTemp.c_str(), &st) != 0 || st.st_size > SingleFileLimit())
-            Fail("the signed single file is larger than a single Setup.exe can hold; make folder media (--out MEDIA)");
+        if (::stat(run.singleTemp.c_str(), &st) != 0 || st.st_size > SingleFileLimit())
+            Fail(run, "the signed single file is larger than a single Setup.exe can hold; make folder media (--out MEDIA)");
     }
 }
 
 // The single file over OUT.exe in one step.
-void PlaceSingleFile() {
+void PlaceSingleFile(BuildRun& run) {
     BlockInterrupts();
-    if (::rename(SingleTemp.c_str(), SingleOut.c_str()) != 0) {
+    if (::rename(run.singleTemp.c_str(), run.singleOut.c_str()) != 0) {
         std::string why = std::strerror(errno);
         UnblockInterrupts();
-        Fail("cannot put the single file in place of " + SingleOut + ": " + why);
+        Fail(run, "cannot put the single file in place of " + run.singleOut + ": " + why);
     }
-    SingleTemp.clear();
+    run.singleTemp.clear();
     UnblockInterrupts();
 }
 
@@ -793,6 +804,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "preview") return PreviewMain({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "sign") return SignMain({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "winget") return WingetMain({args.begin() + 1, args.end()});
+    BuildRun run;
     std::string productFile, payload, setup = MAVO_DEFAULT_SETUP, assets = MAVO_DEFAULT_ASSETS;
     Signing signing;
     bool setupGiven = false;
@@ -808,12 +820,12 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--payload") payload = value();
-        else if (a == "--out") Media = value();
+        else if (a == "--out") run.media = value();
         else if (a == "--setup") setup = value(), setupGiven = true;
         else if (a == "--product") productFile = value();
         else if (a == "--assets") assets = value();
         else if (a == "--sign") signing.cert = value();
-        else if (a == "--no-store") NoStore = true;
+        else if (a == "--no-store") run.noStore = true;
         else if (a == "--sign-password-file") signing.passwordFile = value();
         else if (a == "--timestamp") signing.timestamp = value();
         else if (a == "--timestamp-timeout") {
@@ -822,7 +834,7 @@ int main(int argc, char** argv) {
                 return ExitUsage;
             }
         }
-        else if (a == "--single-file") SingleOut = value();
+        else if (a == "--single-file") run.singleOut = value();
         else if (a == "--jobs") {
             std::string v = value();
             char* end = nullptr;
@@ -841,16 +853,16 @@ int main(int argc, char** argv) {
             return ExitUsage;
         }
     }
-    if (payload.empty() || (Media.empty() && SingleOut.empty())) {
+    if (payload.empty() || (run.media.empty() && run.singleOut.empty())) {
         std::fputs(Usage, stderr);
         return ExitUsage;
     }
     CatchInterrupts();
-    ProgressOnTerminal = ::isatty(2) == 1;
+    run.progressOnTerminal = ::isatty(2) == 1;
 
     // Everything is checked before the first byte is written.
     ResetProduct();
-    Shipped = Product;
+    run.shipped = Product;
     ProductFile product;
     if (!productFile.empty()) {
         std::vector<std::string> problems;
@@ -858,15 +870,15 @@ int main(int argc, char** argv) {
             for (const std::string& m : problems) Say(stderr, "mavo-media: " + m);
             Die("refused: nothing was written");
         }
-        Shipped = product.product;
+        run.shipped = product.product;
         // Another vendor's product of the same name would take this one's
         // entry and record: a key of one's own keeps them apart.
         if (product.idFromName)
-            Warn("product.id is not given: the product's key is its name \"" + Shown(Shipped.id) +
+            Warn("product.id is not given: the product's key is its name \"" + Shown(run.shipped.id) +
                  "\"; give product.id (e.g. \"Publisher.Product\") so that no product of the same name shares its entry");
     }
-    std::vector<Payload> files = CheckPayload(payload);
-    ShippedPictures = product.pictures;
+    std::vector<Payload> files = CheckPayload(run, payload);
+    run.shippedPictures = product.pictures;
     const std::vector<std::string> builtIn = BuiltInPictures();
     auto isBuiltInPicture = [&](const std::string& name) {
         return std::find(builtIn.begin(), builtIn.end(), name) != builtIn.end();
@@ -876,16 +888,16 @@ int main(int argc, char** argv) {
         if (!productFile.empty() && isBuiltInPicture(name)) continue;
         if (!IsFile(assets + "/" + name)) Die("the installer's own file " + assets + "/" + name + " is missing");
     }
-    OwnFiles.clear();
+    run.ownFiles.clear();
     if (productFile.empty()) {
         for (const std::string& name : ListFolder(assets))
-            if (IsFile(assets + "/" + name) && name[0] != '.') OwnFiles.push_back({"", name, assets + "/" + name});
+            if (IsFile(assets + "/" + name) && name[0] != '.') run.ownFiles.push_back({"", name, assets + "/" + name});
     } else {
         // The installer's fixed files, then the product's own pictures:
         // a picture the product does not show is not shipped.
         for (const char* name : RequiredAssets)
-            if (!isBuiltInPicture(name)) OwnFiles.push_back({"", name, assets + "/" + name});
-        for (const PictureSource& s : ShippedPictures) OwnFiles.push_back(s);
+            if (!isBuiltInPicture(name)) run.ownFiles.push_back({"", name, assets + "/" + name});
+        for (const PictureSource& s : run.shippedPictures) run.ownFiles.push_back(s);
     }
     bool haveSetup = !setup.empty() && IsFile(setup);
     if (setupGiven && !haveSetup) Die(setup + ": no such file");
@@ -903,67 +915,67 @@ int main(int argc, char** argv) {
     }
     CheckSigningAtBuild(signing, haveSetup);
     if (haveSetup) CheckSealable(setup);
-    if (!SingleOut.empty()) CheckSingleFile(files, haveSetup, setupBytes.empty() ? setup : std::string(), setupBytes.size());
+    if (!run.singleOut.empty()) CheckSingleFile(run, files, haveSetup, setupBytes.empty() ? setup : std::string(), setupBytes.size());
     struct stat st;
     if (::stat(payload.c_str(), &st) == 0) {
         struct stat out;
-        if (::stat(Media.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
+        if (::stat(run.media.c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
             Die("the media folder must not be the payload folder");
     }
-    if (Media.empty()) {
+    if (run.media.empty()) {
         // The single file alone: the folder media are made beside it and
         // go once it is made.
-        KeepFolder = false;
-        const std::string leaf = SingleOut.substr(SingleOut.rfind('/') + 1);
-        const std::string folder = SingleOut.find('/') == std::string::npos ? "." : SingleOut.substr(0, SingleOut.rfind('/'));
-        Media = folder + "/." + leaf + ".mavo-media";
-        MediaArg = SingleOut;
+        run.keepFolder = false;
+        const std::string leaf = run.singleOut.substr(run.singleOut.rfind('/') + 1);
+        const std::string folder = run.singleOut.find('/') == std::string::npos ? "." : run.singleOut.substr(0, run.singleOut.rfind('/'));
+        run.media = folder + "/." + leaf + ".mavo-media";
+        run.mediaArg = run.singleOut;
     } else {
-        MediaArg = Media;
+        run.mediaArg = run.media;
     }
-    Media = Absolute(Media);
-    while (Media.size() > 1 && Media.back() == '/') Media.pop_back();
-    Parent = Media.substr(0, Media.rfind('/'));
-    Base = Media.substr(Media.rfind('/') + 1);
-    if (Parent.empty()) Parent = "/";
-    if (Base.empty() || Base == "." || Base == "..") Die(Media + ": not a folder the media can be made in");
-    if (IsInside(Media, payload)) Die("the media folder must not lie inside the payload folder");
-    if (!SingleOut.empty()) {
+    run.media = Absolute(run.media);
+    while (run.media.size() > 1 && run.media.back() == '/') run.media.pop_back();
+    run.parent = run.media.substr(0, run.media.rfind('/'));
+    run.base = run.media.substr(run.media.rfind('/') + 1);
+    if (run.parent.empty()) run.parent = "/";
+    if (run.base.empty() || run.base == "." || run.base == "..") Die(run.media + ": not a folder the media can be made in");
+    if (IsInside(run.media, payload)) Die("the media folder must not lie inside the payload folder");
+    if (!run.singleOut.empty()) {
         // The single file goes beside neither the payload's files nor the
         // folder media's, which would take it for one of theirs.
-        const std::string folder = SingleOut.find('/') == std::string::npos ? "." : SingleOut.substr(0, SingleOut.rfind('/') + 1);
-        if (IsInside(SingleOut, payload)) Die("--single-file must not lie inside the payload folder");
-        if (KeepFolder && IsInside(SingleOut, Media)) Die("--single-file must not lie inside the media folder");
+        const std::string folder = run.singleOut.find('/') == std::string::npos ? "." : run.singleOut.substr(0, run.singleOut.rfind('/') + 1);
+        if (IsInside(run.singleOut, payload)) Die("--single-file must not lie inside the payload folder");
+        if (run.keepFolder && IsInside(run.singleOut, run.media)) Die("--single-file must not lie inside the media folder");
         struct stat where;
         if (::stat(folder.c_str(), &where) != 0 || !S_ISDIR(where.st_mode))
-            Die("--single-file " + SingleOut + ": its folder does not exist; nothing was written");
+            Die("--single-file " + run.singleOut + ": its folder does not exist; nothing was written");
     }
-    if (IsInside(payload, Media)) Die("the payload folder must not lie inside the media folder");
-    LockMedia();
-    EarlierMedia(assets);
-    CheckExchange();
-    RemoveStaleStages();
-    CheckStop();
+    if (IsInside(payload, run.media)) Die("the payload folder must not lie inside the media folder");
+    LockMedia(run);
+    EarlierMedia(run, assets);
+    CheckExchange(run);
+    RemoveStaleStages(run);
+    CheckStop(run);
 
-    Stage = Parent + "/." + Base + StagePrefix + std::to_string(::getpid());
-    if (!SingleOut.empty()) {
-        SingleOut = Absolute(SingleOut);
-        SingleTemp = SingleOut.substr(0, SingleOut.rfind('/') + 1) + "." + SingleOut.substr(SingleOut.rfind('/') + 1) +
+    run.stage = run.parent + "/." + run.base + StagePrefix + std::to_string(::getpid());
+    if (!run.singleOut.empty()) {
+        run.singleOut = Absolute(run.singleOut);
+        run.singleTemp = run.singleOut.substr(0, run.singleOut.rfind('/') + 1) + "." + run.singleOut.substr(run.singleOut.rfind('/') + 1) +
                      StagePrefix + std::to_string(::getpid());
     }
-    if (::mkdir(Stage.c_str(), 0777) != 0) Refuse(Stage + ": " + std::strerror(errno));
-    StartGuard();
-    CheckStop();
-    for (const PictureSource& f : OwnFiles) CopyInto(f.path, f.name);
+    if (::mkdir(run.stage.c_str(), 0777) != 0) Refuse(run, run.stage + ": " + std::strerror(errno));
+    StartGuard(run);
+    CheckStop(run);
+    for (const PictureSource& f : run.ownFiles) CopyInto(run, f.path, f.name);
     if (haveSetup) {
-        if (setupBytes.empty()) CopyInto(setup, "Setup.exe");
-        else WriteNew("Setup.exe", setupBytes);
+        if (setupBytes.empty()) CopyInto(run, setup, "Setup.exe");
+        else WriteNew(run, "Setup.exe", setupBytes);
     } else {
         Warn("no Setup.exe (" + (setup.empty() ? std::string("none given") : setup + " is missing: build the win32 preset") +
              "); the media serve the simulator only");
     }
-    CheckStop();
-    PackAll(files, payload, std::max(1, std::min<int>(jobs, static_cast<int>(files.size()))));
+    CheckStop(run);
+    PackAll(run, files, payload, std::max(1, std::min<int>(jobs, static_cast<int>(files.size()))));
     ChecksumList sums;
     std::int64_t unpacked = 0, packed = 0;
     for (const Payload& p : files) {
@@ -972,29 +984,29 @@ int main(int argc, char** argv) {
         packed += p.packedSize;
     }
     const std::string listText = FormatChecksumList(sums);
-    WriteNew(ChecksumListName, listText);
-    WriteNew(ListName, InstallListText(files));
-    CheckPayloadUnchanged(files, payload);
+    WriteNew(run, ChecksumListName, listText);
+    WriteNew(run, ListName, InstallListText(files));
+    CheckPayloadUnchanged(run, files, payload);
     // The list is final: Setup.exe is sealed with it, then signed, so that
     // the signature covers the seal.
     if (haveSetup) {
-        SealSetup(listText);
-        if (!SingleOut.empty()) MakeSingleFile(files, listText, signing);
-        if (KeepFolder) SignSetup(signing);
+        SealSetup(run, listText);
+        if (!run.singleOut.empty()) MakeSingleFile(run, files, listText, signing);
+        if (run.keepFolder) SignSetup(run, signing);
     }
-    CheckStop();
-    if (!SingleOut.empty()) PlaceSingleFile();
-    if (!KeepFolder) {
+    CheckStop(run);
+    if (!run.singleOut.empty()) PlaceSingleFile(run);
+    if (!run.keepFolder) {
         BlockInterrupts();
-        RemoveStage();
-        EndGuard();
+        RemoveStage(run);
+        EndGuard(run);
         UnblockInterrupts();
-        Say(stdout, "mavo-media: " + MediaArg + " is ready: " + std::to_string(files.size()) + " payload files inside (" +
+        Say(stdout, "mavo-media: " + run.mediaArg + " is ready: " + std::to_string(files.size()) + " payload files inside (" +
                         std::to_string(unpacked) + " bytes packed to " + std::to_string(packed) + ")");
         return ExitDone;
     }
-    Commit();
-    Say(stdout, "mavo-media: " + MediaArg + " is ready: " + std::to_string(files.size()) + " payload files in setup.inf (" +
+    Commit(run);
+    Say(stdout, "mavo-media: " + run.mediaArg + " is ready: " + std::to_string(files.size()) + " payload files in setup.inf (" +
                     std::to_string(unpacked) + " bytes packed to " + std::to_string(packed) + ")");
     return ExitDone;
 }

@@ -6,8 +6,8 @@
 // Here: the arguments, and every check of a build before its first write.
 // The build itself is in parts (build_run.h): the media folder's
 // transaction, the packing run, the single file, the seal and signature.
+#include "codec/checksum_list.h"
 #include "codec/packed_file.h"
-#include "codec/stored_path.h"
 #include "installer/product.h"
 #include "tools/mavo-media/build_run.h"
 #include "tools/mavo-media/media_limits.h"
@@ -21,7 +21,6 @@
 #include "tools/mavo-media/signing.h"
 #include "tools/mavo-media/single_file_build.h"
 #include "tools/mavo-media/winget.h"
-#include "codec/checksum_list.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

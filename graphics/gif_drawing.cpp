@@ -1,9 +1,18 @@
 // Drawing a decoded GIF picture into the frame, and the pages' calls that
-// decode a file and draw it.
+// decode a file and draw it in the installer's colour table.
 #include "graphics/drawing.h"
 #include "graphics/gif_decoder.h"
+#include "platform/files.h"
 
 #include <algorithm>
+
+namespace {
+
+// Kept from one picture to the next: a file without any colour table is
+// drawn in the colours the previous one left.
+GifColourTable InstallerColours;
+
+}  // namespace
 
 void DrawGifPicture(const GifPicture& picture, std::int16_t x, std::int16_t y, std::int16_t transparentIndex) {
     const std::int32_t rows = std::min<std::int32_t>(picture.height, static_cast<std::int32_t>(picture.rows.size()));
@@ -26,7 +35,10 @@ void DrawGifPicture(const GifPicture& picture, std::int16_t x, std::int16_t y, s
 GifStatus DecodeGif(std::int16_t x, std::int16_t y, std::int16_t transparentIndex, const std::string& fileName,
                     std::int32_t* width, std::int32_t* height) {
     GifPicture picture;
-    const GifStatus status = ReadGifPicture(fileName, picture);
+    const GifStatus status = ReadGifPicture(fileName, InstallerColours, picture);
+    // The installer has always read these parts strictly: their end, or a
+    // disk that fails, ends the run with the read's run-time error.
+    if (status == GifCutShort || status == GifReadFailed) RunTimeIOError(IoReadError, "read", GifFileName(fileName));
     DrawGifPicture(picture, x, y, transparentIndex);
     if (width != nullptr) *width = picture.width;
     if (height != nullptr) *height = picture.height;
@@ -38,3 +50,5 @@ void DrawGif(std::int16_t x, std::int16_t y, const std::string& fileName) { Deco
 void DrawGifKeyed(std::int16_t x, std::int16_t y, const std::string& fileName) {
     DecodeGif(x, y, GifKeyIndex, fileName);
 }
+
+void ResetGifDrawing() { InstallerColours = GifColourTable{}; }

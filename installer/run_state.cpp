@@ -50,7 +50,7 @@ void ResetForRun() {
     // Graphics.
     ResetFonts();
     ResetDrawing();
-    ResetGifDecoder();
+    ResetGifDrawing();
 
     // Widgets.
     ResetEvents();

@@ -1,6 +1,7 @@
 // The decoder against giflib and ImageMagick on files they wrote: every
 // pixel of the frame must be what the outside decoder makes of the file,
-// put through RgbToColor16, with the rest of the frame untouched.
+// put through RgbToColor16, with the rest of the frame untouched, whether
+// the installer's call reads the file or the bytes come from memory.
 #include "tests/gif/gif_support.h"
 
 #include "graphics/gif_decoder.h"
@@ -32,6 +33,16 @@ void ExpectLikeGiflib(const std::string& path, std::initializer_list<Placement> 
         EXPECT_EQ(width, want.width);
         EXPECT_EQ(height, want.height);
         EXPECT_EQ(CompareFrame(want, p.x, p.y), "") << path << " at " << p.x << "," << p.y;
+        // The same bytes from memory, in a colour table of the caller's.
+        FillFrame();
+        const std::string bytes = ReadWholeFile(path);
+        GifMemorySource source(bytes);
+        GifColourTable colours;
+        GifPicture picture;
+        EXPECT_EQ(ReadGifPicture(source, colours, picture), GifOk) << path << " from memory";
+        DrawGifPicture(picture, static_cast<std::int16_t>(p.x), static_cast<std::int16_t>(p.y),
+                       keyed ? GifKeyIndex : -1);
+        EXPECT_EQ(CompareFrame(want, p.x, p.y), "") << path << " from memory at " << p.x << "," << p.y;
     }
 }
 

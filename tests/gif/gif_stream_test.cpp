@@ -1,9 +1,11 @@
-// Files built byte by byte: every status, the reads that end the program,
-// the LZW corner cases, and pictures the installer never uses (empty,
-// very wide, with data past the last row), which must stay in bounds.
+// Files built byte by byte: every status, the cuts that end the
+// installer's run, the LZW corner cases, and pictures the installer never
+// uses (empty, very wide, with data past the last row), which must stay in
+// bounds.
 #include "tests/gif/gif_support.h"
 
 #include "graphics/gif_decoder.h"
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "tests/support/sim_world.h"
 
@@ -99,35 +101,43 @@ TEST_F(GifStream, EveryStatusFromAFileThatShowsIt) {
     EXPECT_STREQ(GifStatusName(GifBadLzwCode), "Bad LZW Code");
 }
 
-TEST_F(GifStream, StatusNames) {
-    const char* names[] = {"Ok",           "Bad File",       "Bad Read",       "Unexpected End",
-                           "Bad LZW Code", "Bad First Code", "File Not Found", "Bad Symbol Size"};
-    for (int i = 0; i < 8; ++i) EXPECT_STREQ(GifStatusName(static_cast<GifStatus>(i)), names[i]);
-}
-
 using GifStrictReads = GifStream;
 
-TEST_F(GifStrictReads, EndOfFileWhereTheFormatNeedsMoreEndsTheProgram) {
+// The installer's call ends the program where it has always read without
+// a check; the decoder itself only says Cut Short (Read Failed for a disk
+// that fails).
+TEST_F(GifStrictReads, TheInstallersCallEndsTheProgramWhereTheDecoderSaysCutShort) {
     const Bytes head = GifHeader(4, 3, 2) + ColorTableBytes(Four);
     const Bytes desc = ImageDescriptor(0, 0, 4, 3, -1, false);
+    const Bytes data = std::string(1, '\x02') + SubBlocks(LzwEncode(MakeIndexes(4, 3, 4, 2), 2));
     struct Case {
         const char* name;
         Bytes file;
+        std::int64_t readable;  // the file stops reading after that many bytes; -1: never
     } cases[] = {
-        {"no introducer after the header", head},
-        {"only stray zeros", head + std::string(3, '\0')},
-        {"no extension label", head + "\x21"},
-        {"inside a graphic control extension", head + std::string("\x21\xF9\x04\x00", 4)},
-        {"inside a comment", head + "\x21\xFE\x05" "ab"},
-        {"comment without its terminator", head + "\x21\xFE\x02" "ab"},
-        {"inside an application extension", head + "\x21\xFF\x0BNETSCAPE"},
-        {"no introducer after an extension", head + std::string("\x21\xFE\x01x\x00", 5)},
-        {"no sub-block size while codes are expected", head + desc + std::string("\x02\x01\x0C", 3)},
+        {"no introducer after the header", head, -1},
+        {"only stray zeros", head + std::string(3, '\0'), -1},
+        {"no extension label", head + "\x21", -1},
+        {"inside a graphic control extension", head + std::string("\x21\xF9\x04\x00", 4), -1},
+        {"inside a comment", head + "\x21\xFE\x05" "ab", -1},
+        {"comment without its terminator", head + "\x21\xFE\x02" "ab", -1},
+        {"inside an application extension", head + "\x21\xFF\x0BNETSCAPE", -1},
+        {"no introducer after an extension", head + std::string("\x21\xFE\x01x\x00", 5), -1},
+        {"no sub-block size while codes are expected", head + desc + std::string("\x02\x01\x0C", 3), -1},
+        {"stops reading in the header", head + desc + data + ";", 5},
+        {"stops reading in the colour table", head + desc + data + ";", 20},
+        {"stops reading in the picture data", head + desc + data + ";", static_cast<std::int64_t>(head.size() + 12)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = Write(std::string("strict-") + std::to_string(&c - cases) + ".gif", c.file);
-        EXPECT_EXIT(DecodeGif(0, 0, -1, path), ::testing::ExitedWithCode(IoReadError), "Runtime error 100");
+        if (c.readable >= 0) FileFaultReadFailsAfter(path, c.readable);
+        GifColourTable colours;
+        GifPicture picture;
+        EXPECT_EQ(ReadGifPicture(path, colours, picture), c.readable >= 0 ? GifReadFailed : GifCutShort);
+        EXPECT_EXIT(DecodeGif(0, 0, -1, path), ::testing::ExitedWithCode(IoReadError),
+                    "Runtime error 100: read '[^']*strict-[0-9]+\\.gif': disk read error");
+        ClearFileFaults();
     }
 }
 

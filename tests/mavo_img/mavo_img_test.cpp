@@ -189,6 +189,10 @@ TEST_F(MavoImg, Gif2ImgOnBrokenFiles) {
         {"bad-code", head + desc + "\x02" + SubBlocks(codes({{4, 3}, {1, 3}, {7, 3}})), "4 3 Bad LZW Code\n"},
         {"bad-first", head + desc + "\x02" + SubBlocks(codes({{4, 3}, {6, 3}})), "4 3 Bad First Code\n"},
         {"symbol-size", head + desc + "\x09" + SubBlocks(codes({{512, 10}})), "4 3 Bad Symbol Size\n"},
+        // Where the installer ends its run: in an extension, and where a
+        // data block's size is due.
+        {"cut-extension", head + "\x21\xFE\x09" "abc", "0 0 Cut Short\n"},
+        {"cut-block-size", head + desc + "\x02" + std::string(1, '\x01') + codes({{4, 3}, {1, 3}}), "4 3 Cut Short\n"},
     };
     for (const Case& c : cases) {
         std::string path = Path(std::string(c.name) + ".gif");
@@ -196,6 +200,9 @@ TEST_F(MavoImg, Gif2ImgOnBrokenFiles) {
         Result r = Run("gif2img '" + path + "' '" + Path("out.img") + "'");
         EXPECT_EQ(r.out, c.line) << c.name;
         EXPECT_EQ(r.exitCode, 2) << c.name;
+        const bool cut = std::string(c.line).find("Cut Short") != std::string::npos;
+        EXPECT_EQ(r.err.find("Setup.exe would stop on it with run-time error 100") != std::string::npos, cut)
+            << c.name << ": " << r.err;
     }
     // A missing file is a file that cannot be read, and gives no output.
     std::remove(Path("out.img").c_str());
@@ -205,12 +212,6 @@ TEST_F(MavoImg, Gif2ImgOnBrokenFiles) {
     std::string cannotOpen = "cannot open '" + Path("absent") + ".GIF': No such file or directory";
     EXPECT_NE(missing.err.find(cannotOpen), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(Path("out.img")));
-    // A file that ends where the installer reads strictly stops the tool
-    // with the installer's run-time error.
-    WriteWholeFile(Path("cut.gif"), head + "\x21\xFE\x09" "abc");
-    Result cut = Run("gif2img '" + Path("cut.gif") + "' '" + Path("out.img") + "'");
-    EXPECT_EQ(cut.exitCode, 100);
-    EXPECT_NE(cut.err.find("Runtime error 100"), std::string::npos) << cut.err;
 }
 
 TEST_F(MavoImg, Font2PngShowsEveryGlyphOnAGrid) {

@@ -61,9 +61,8 @@ const char* const Usage =
     "Exit codes: 0 done; 1 bad arguments or a file that cannot be read or\n"
     "written (nothing is written then); 2 gif2img decoded the picture with a\n"
     "status other than Ok (the canvas is still written). A GIF that ends\n"
-    "inside a part the installer reads strictly stops the tool with the\n"
-    "installer's run-time I/O error (its line on standard error, exit code\n"
-    "100), as it would stop Setup.exe.\n";
+    "where the installer reads on without a check is 'Cut Short', and a line\n"
+    "on standard error says that Setup.exe would stop on it.\n";
 
 constexpr int ExitDone = 0;
 constexpr int ExitError = 1;
@@ -335,12 +334,18 @@ int Gif2Img(const std::vector<std::string>& args) {
     // The file the decoder will open, under the name it will use.
     std::string gifName = GifFileName(names[0]);
     std::string shownName = names[0] + (gifName.size() > names[0].size() ? ".GIF" : "");
-    FileHandle probe;
-    if (!TryOpenForRead(probe, gifName)) Fail("cannot open '" + shownName + "': " + FileErrorText());
-    DiscardFile(probe);
+    FileHandle in;
+    if (!TryOpenForRead(in, gifName)) Fail("cannot open '" + shownName + "': " + FileErrorText());
+    GifFileSource source(in);
+    GifColourTable colours;  // a picture without a table comes out in colour 0
     GifPicture picture;
-    GifStatus status = ReadGifPicture(names[0], picture, UINT64_MAX);
-    if (status == GifFileNotFound) Fail("cannot open '" + shownName + "': " + FileErrorText());
+    GifStatus status = ReadGifPicture(source, colours, picture, UINT64_MAX);
+    if (status == GifReadFailed) {
+        const std::string why = FileErrorText();
+        DiscardFile(in);
+        Fail("cannot read '" + shownName + "': " + why);
+    }
+    DiscardFile(in);
     // The canvas a row at a time: the rows the decode completed over the
     // fill, the key's index left as the fill where it is kept out.
     BeginOutput(names[1]);
@@ -355,6 +360,13 @@ int Gif2Img(const std::vector<std::string>& args) {
     }
     FinishOutput();
     std::printf("%d %d %s\n", picture.width, picture.height, GifStatusName(status));
+    if (status == GifCutShort) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "mavo-img: '%s' ends where the installer reads on without a check: Setup.exe would stop on it "
+                     "with run-time error 100\n",
+                     shownName.c_str());
+    }
     return status == GifOk ? ExitDone : ExitGifStatus;
 }
 
@@ -438,7 +450,6 @@ int main(int argc, char** argv) {
     // bring in every room, the window among them).
     ResetFiles();
     ResetStagedFiles();
-    ResetGifDecoder();
     // Pictures and fonts may come from a pipe or a device ("-" is
     // /dev/stdin), read only as far as needed.
     RegularFilesOnly = false;

@@ -5,10 +5,6 @@
 #include "platform/pe_resources.h"
 #include "tools/mavo-media/media_tool.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -25,10 +21,10 @@ constexpr int SlideWidth = 496, SlideHeight = 296;
 constexpr int LogoWidth = 200, LogoHeight = 60;
 constexpr int WelcomeSide = 48;
 
-// What the decoding child tells: the decoder's status, the picture's size,
+// What the decode tells: the decoder's status, the picture's size,
 // whether every row came, the highest palette index of a pixel.
 struct Decoded {
-    std::int32_t status = -1;
+    GifStatus status = GifOk;
     std::int32_t width = 0, height = 0;
     std::int32_t rowsDone = 0;
     std::int32_t maxIndex = -1;
@@ -70,68 +66,34 @@ bool ColourTableEntries(const std::string& b, int& entries) {
     return false;
 }
 
-// The installer's decoder over the file, in a child: its strict reads end
-// a process at a cut, and this one must go on to name the file.
-bool DecodeInChild(const std::string& path, Decoded& out, std::string& why) {
-    int fds[2];
-    if (::pipe(fds) != 0) return why = std::string("cannot decode it: ") + std::strerror(errno), false;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return why = std::string("cannot decode it: ") + std::strerror(errno), false;
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) ::dup2(null, 2);
-        std::size_t slash = path.rfind('/');
-        if (slash != std::string::npos && ::chdir(path.substr(0, slash + 1).c_str()) != 0) ::_exit(1);
-        ResetGifDecoder();
-        GifPicture picture;
-        Decoded d;
-        d.status = ReadGifPicture(slash == std::string::npos ? path : path.substr(slash + 1), picture);
-        d.width = picture.width;
-        d.height = picture.height;
-        for (const auto& row : picture.rows) {
-            if (row.empty()) continue;
-            ++d.rowsDone;
-            for (std::uint8_t v : row) d.maxIndex = v > d.maxIndex ? v : d.maxIndex;
-        }
-        ssize_t n = ::write(fds[1], &d, sizeof d);
-        ::_exit(n == static_cast<ssize_t>(sizeof d) ? 0 : 1);
-    }
-    ::close(fds[1]);
+// The installer's decoder over the file's bytes, in a colour table of its
+// own (the installer's would hold the pictures before it; a picture
+// without a table is refused below).
+Decoded Decode(const std::string& bytes) {
+    GifMemorySource source(bytes);
+    GifColourTable colours;
+    GifPicture picture;
     Decoded d;
-    std::size_t got = 0;
-    while (got < sizeof d) {
-        ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&d) + got, sizeof d - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+    d.status = ReadGifPicture(source, colours, picture);
+    d.width = picture.width;
+    d.height = picture.height;
+    for (const auto& row : picture.rows) {
+        if (row.empty()) continue;
+        ++d.rowsDone;
+        for (std::uint8_t v : row) d.maxIndex = v > d.maxIndex ? v : d.maxIndex;
     }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (got != sizeof d)
-        return why = "is cut short: the installer's reader meets its end where it reads on (a run-time error at install)",
-               false;
-    out = d;
-    return true;
+    return d;
 }
 
 std::string SizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
-std::string GifProblem(const std::string& path, const std::string& bytes, PictureKind kind) {
+std::string GifProblem(const std::string& bytes, PictureKind kind) {
     if (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0) return "is not a GIF picture";
-    Decoded d;
-    std::string why;
-    if (!DecodeInChild(path, d, why)) return why;
+    const Decoded d = Decode(bytes);
+    if (d.status == GifCutShort)
+        return "is cut short: the installer's reader meets its end where it reads on (a run-time error at install)";
     if (d.status != GifOk)
-        return std::string("does not decode as the installer reads GIFs (") + GifStatusName(static_cast<GifStatus>(d.status)) +
+        return std::string("does not decode as the installer reads GIFs (") + GifStatusName(d.status) +
                ")";
     if (d.rowsDone != d.height) return "ends before its last row: the installer would show part of it";
     const bool slide = kind == PictureKind::Slide;
@@ -190,7 +152,7 @@ std::string PictureProblem(const std::string& path, PictureKind kind) {
     const std::string key = std::to_string(static_cast<int>(kind)) + "\n" + path + "\n" + bytes;
     auto it = judged.find(key);
     if (it != judged.end()) return it->second;
-    std::string problem = GifProblem(path, bytes, kind);
+    std::string problem = GifProblem(bytes, kind);
     if (judged.size() < 64) judged.emplace(key, problem);
     return problem;
 }

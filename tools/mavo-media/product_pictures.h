@@ -27,9 +27,9 @@ std::vector<ShownPicture> PicturesShown(const ProductInfo& product);
 std::vector<std::string> BuiltInPictures();
 
 // "" when the file is what its place needs, else what is wrong, in words
-// that follow its name. A GIF is decoded by the installer's own decoder
-// in a process of its own, so that a file cut where the installer reads
-// strictly cannot end this one.
+// that follow its name. A GIF is decoded from its bytes by the
+// installer's own decoder, here in this process: a file cut where the
+// installer ends its run is a problem like any other.
 std::string PictureProblem(const std::string& path, PictureKind kind);
 
 // The product of the media's Setup.exe: its product block, else the

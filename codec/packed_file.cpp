@@ -201,6 +201,10 @@ inline void GetByteInline(void* data, std::uint16_t size, std::uint16_t& got) {
     }
     int n = size;
     if (n > InFill - InPos + 1) n = InFill - InPos + 1;
+    if (n < 1) {  // cannot be after a refill; said so for the compiler's bounds
+        got = 0;
+        return;
+    }
     // The decoder reads a byte at a time: a call of the C library's
     // memcpy for each (not inlined for a size it cannot see) was a good
     // part of a large install's time.

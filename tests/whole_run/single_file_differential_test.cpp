@@ -7,6 +7,7 @@
 // folder ends in the success box with every payload file whole.
 #include "platform/media_archive.h"
 #include "platform/program_file.h"
+#include "platform/standin/win32_standin.h"
 #include "tests/support/media_mutations.h"
 #include "tests/support/sim_world.h"
 #include "tools/mavo-media/single_file.h"
@@ -93,6 +94,9 @@ protected:
     // reaches it: the media mounted from it, the payload, the program.
     bool VerifyPasses(const fs::path& file, std::string& lines) {
         std::string why;
+        // mavo-media maps no drive: a host path must not be taken for one
+        // below the C: an earlier run in this process left mapped.
+        StandInResetDriveFolders();
         const bool mounted = MountMediaOf(file.string(), why);
         bool pass = false;
         if (!mounted || !MediaMounted()) {

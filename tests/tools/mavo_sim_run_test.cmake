@@ -61,7 +61,7 @@ set(shortcut_box "msgbox \" Create a shortcut\" \"B\\xABn mu\\xE8n t\\xABo Short
 set(success_box "msgbox \"Installation successful\" \"C\\xA7i \\xA6\\xB5t th\\xA7nh c\\xA3ng.\\x0DNow enjoy...\" -> Ok\n")
 set(first_pages "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\nawait page LicencePage\nkey Enter\nawait page UserDetailsPage\n")
 
-# The README's example: every default, by keys; the environment name in
+# The example of docs/mavo-sim.md: every default, by keys; the environment name in
 # another case finds the desktop all the same.
 go(NAME defaults EXIT 0
    OUT "${to_details}${shortcut_box} -> Yes\npage CopyFilesPage\n${success_box}exit 0\n"

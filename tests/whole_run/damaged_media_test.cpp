@@ -1,5 +1,5 @@
 // Media built by mavo-media, damaged on the way to the user, installed in
-// mavo-sim with the README's defaults script: whatever the damage, no run
+// mavo-sim with docs/mavo-sim.md's defaults script: whatever the damage, no run
 // leaves a wrong or cut file under a payload file's name, nor a file under
 // a name of no payload file, and a run whose media were damaged never ends
 // with the success box. Each fault is tried on a packed file and on a

@@ -39,7 +39,7 @@ const std::string FirstPages =
     "await page GraphicsCheckPage\nkey Enter\nawait page WelcomePage\nkey Enter\n"
     "await page LicencePage\nkey Enter\nawait page UserDetailsPage\nkey Esc\n"
     "await box  Create a shortcut\nkey Enter\n";
-// The README's script, every default accepted.
+// The example script of docs/mavo-sim.md, every default accepted.
 const std::string Defaults = FirstPages + "await box Installation successful\nkey Enter\n";
 
 class MavoSimStops : public WholeRun {};

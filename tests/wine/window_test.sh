@@ -2,7 +2,7 @@
 # The window probe on a real window system: Windows under Wine, or the SDL
 # device, each on a virtual X display of its own. Checks that the presented
 # frame is on the screen where it belongs (pixel for pixel unscaled, or
-# scaled onto a larger screen by the rule the README gives), and that a click,
+# scaled onto a larger screen by the rule docs/windows.md gives), and that a click,
 # keys, a close request, a minimise and restore and a Yes/No box reach the
 # engine as Windows delivers them.
 #
